@@ -1,0 +1,17 @@
+// dawn_demo_game DIR: writes the demo game folder into DIR.
+#include <cstdio>
+
+#include "demo_game.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s DIR\n", argc > 0 ? argv[0] : "dawn_demo_game");
+    return 2;
+  }
+  std::string error;
+  if (!dawn::demo::WriteDemoGame(argv[1], error)) {
+    std::fprintf(stderr, "dawn_demo_game: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace dawn::test {
+
+struct ChildResult {
+  int exit_code = -1;  // the exit status, or 128 + signal number when killed
+  std::string out;
+  std::string err;
+};
+
+struct ChildOptions {
+  std::filesystem::path working_dir;       // empty: the test's own
+  std::map<std::string, std::string> env;  // added to (or replacing in) the test's environment
+  int timeout_seconds = 120;               // the child is killed after this
+};
+
+// Runs argv[0] with the arguments argv, capturing both output streams.
+// An empty argv list runs the program with no arguments at all (argc 0).
+ChildResult RunChild(const std::filesystem::path& program, const std::vector<std::string>& argv,
+                     const ChildOptions& options = {});
+
+}  // namespace dawn::test
