@@ -1,0 +1,366 @@
+#include "rex/cvar.h"
+
+#include <toml++/toml.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+
+namespace rex::cvar {
+namespace {
+
+struct Flag {
+  FlagEntry entry;
+  Source source = Source::kDefault;
+  std::vector<ChangeCallback> callbacks;
+};
+
+struct Registry {
+  std::mutex mutex;
+  std::map<std::string, Flag, std::less<>> flags;
+};
+
+// Function-local, so flags registered during static initialisation of any
+// translation unit find it constructed.
+Registry& GetRegistry() {
+  static Registry* registry = new Registry();
+  return *registry;
+}
+
+bool IsAllowed(const FlagEntry& entry, std::string_view value) {
+  if (!entry.allowed_values.empty() &&
+      std::find(entry.allowed_values.begin(), entry.allowed_values.end(), value) ==
+          entry.allowed_values.end()) {
+    return false;
+  }
+  if (entry.range && entry.type != FlagType::kString && entry.type != FlagType::kBool) {
+    const std::optional<double> number = ParseDoubleText(value);
+    if (number && (*number < entry.range->min || *number > entry.range->max)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+struct Change {
+  std::string value;
+  std::function<void()> on_change;
+  std::vector<ChangeCallback> callbacks;
+};
+
+enum class Outcome { kTaken, kOutranked, kRefused, kUnknown };
+
+// Applies a value from a source unless a source of higher precedence set the flag.
+Outcome Apply(std::string_view name, std::string_view value, Source source) {
+  Registry& registry = GetRegistry();
+  std::optional<Change> change;
+  {
+    std::lock_guard lock(registry.mutex);
+    const auto found = registry.flags.find(name);
+    if (found == registry.flags.end()) {
+      return Outcome::kUnknown;
+    }
+    Flag& flag = found->second;
+    if (source != Source::kProgram && static_cast<int>(flag.source) > static_cast<int>(source)) {
+      return Outcome::kOutranked;
+    }
+    if (!IsAllowed(flag.entry, value)) {
+      return Outcome::kRefused;
+    }
+    const std::string before = flag.entry.to_text();
+    if (!flag.entry.parse(value)) {
+      return Outcome::kRefused;
+    }
+    flag.source = source;
+    std::string after = flag.entry.to_text();
+    if (after != before) {
+      change = Change{std::move(after), flag.entry.on_change, flag.callbacks};
+    }
+  }
+  // Outside the lock, so a callback may read and set flags itself.
+  if (change) {
+    if (change->on_change) {
+      change->on_change();
+    }
+    for (const ChangeCallback& callback : change->callbacks) {
+      callback(name, change->value);
+    }
+  }
+  return Outcome::kTaken;
+}
+
+bool IsKnown(std::string_view name) {
+  Registry& registry = GetRegistry();
+  std::lock_guard lock(registry.mutex);
+  return registry.flags.contains(name);
+}
+
+std::optional<FlagType> TypeOfFlag(std::string_view name) {
+  const std::optional<FlagEntry> entry = GetFlagInfo(name);
+  return entry ? std::optional(entry->type) : std::nullopt;
+}
+
+bool LooksLikeBoolText(std::string_view text) {
+  static constexpr std::string_view kTexts[] = {"1", "0", "true", "false", "yes", "no"};
+  return std::find(std::begin(kTexts), std::end(kTexts), text) != std::end(kTexts);
+}
+
+void ApplyFromCommandLine(std::string_view name, std::string_view value, LoadReport& report) {
+  if (Apply(name, value, Source::kCommandLine) == Outcome::kRefused) {
+    report.problems.push_back("flag --" + std::string(name) + " refused the value '" +
+                              std::string(value) + "'");
+  }
+}
+
+// A TOML value as the flag text it stands for.
+std::optional<std::string> TomlValueText(const toml::node& node) {
+  if (const auto* text = node.as_string()) {
+    return text->get();
+  }
+  if (const auto* flag = node.as_boolean()) {
+    return flag->get() ? "true" : "false";
+  }
+  if (const auto* integer = node.as_integer()) {
+    return std::to_string(integer->get());
+  }
+  if (const auto* number = node.as_floating_point()) {
+    return DoubleToText(number->get());
+  }
+  return std::nullopt;
+}
+
+void ApplyTable(const toml::table& table, const std::string& file, LoadReport& report) {
+  for (const auto& [key, node] : table) {
+    if (const auto* section = node.as_table()) {
+      ApplyTable(*section, file, report);
+      continue;
+    }
+    const std::string name(key.str());
+    if (!IsKnown(name)) {
+      continue;  // unknown keys are kept in the file and ignored here
+    }
+    const std::optional<std::string> text = TomlValueText(node);
+    if (!text || Apply(name, *text, Source::kSettingsFile) == Outcome::kRefused) {
+      report.problems.push_back(file + ":" + std::to_string(node.source().begin.line) +
+                                ": the value of " + name + " was refused");
+    }
+  }
+}
+
+}  // namespace
+
+FlagRegistrar::FlagRegistrar(FlagEntry entry) : name_(entry.name) {
+  if (!RegisterFlag(std::move(entry))) {
+    std::fprintf(stderr, "flag %s is registered twice\n", name_.c_str());
+    std::abort();
+  }
+}
+
+FlagRegistrar::~FlagRegistrar() {
+  UnregisterFlag(name_);
+}
+
+bool RegisterFlag(FlagEntry entry) {
+  Registry& registry = GetRegistry();
+  std::lock_guard lock(registry.mutex);
+  if (registry.flags.contains(entry.name)) {
+    return false;
+  }
+  std::string name = entry.name;
+  if (entry.parse) {
+    entry.parse(entry.default_value);
+  }
+  registry.flags.emplace(std::move(name), Flag{std::move(entry), Source::kDefault, {}});
+  return true;
+}
+
+void UnregisterFlag(std::string_view name) {
+  Registry& registry = GetRegistry();
+  std::lock_guard lock(registry.mutex);
+  const auto found = registry.flags.find(name);
+  if (found != registry.flags.end()) {
+    registry.flags.erase(found);
+  }
+}
+
+std::string GetFlagByName(std::string_view name) {
+  Registry& registry = GetRegistry();
+  std::lock_guard lock(registry.mutex);
+  const auto found = registry.flags.find(name);
+  return found == registry.flags.end() ? std::string() : found->second.entry.to_text();
+}
+
+bool SetFlagByName(std::string_view name, std::string_view value) {
+  return Apply(name, value, Source::kProgram) == Outcome::kTaken;
+}
+
+std::optional<FlagEntry> GetFlagInfo(std::string_view name) {
+  Registry& registry = GetRegistry();
+  std::lock_guard lock(registry.mutex);
+  const auto found = registry.flags.find(name);
+  if (found == registry.flags.end()) {
+    return std::nullopt;
+  }
+  return found->second.entry;
+}
+
+bool HasNonDefaultValue(std::string_view name) {
+  Registry& registry = GetRegistry();
+  std::lock_guard lock(registry.mutex);
+  const auto found = registry.flags.find(name);
+  return found != registry.flags.end() &&
+         found->second.entry.to_text() != found->second.entry.default_value;
+}
+
+Source GetFlagSource(std::string_view name) {
+  Registry& registry = GetRegistry();
+  std::lock_guard lock(registry.mutex);
+  const auto found = registry.flags.find(name);
+  return found == registry.flags.end() ? Source::kDefault : found->second.source;
+}
+
+std::vector<std::string> ListFlags() {
+  Registry& registry = GetRegistry();
+  std::lock_guard lock(registry.mutex);
+  std::vector<std::string> names;
+  for (const auto& [name, flag] : registry.flags) {
+    names.push_back(name);
+  }
+  return names;
+}
+
+void RegisterChangeCallback(std::string_view name, ChangeCallback callback) {
+  Registry& registry = GetRegistry();
+  std::lock_guard lock(registry.mutex);
+  const auto found = registry.flags.find(name);
+  if (found != registry.flags.end()) {
+    found->second.callbacks.push_back(std::move(callback));
+  }
+}
+
+LoadReport Init(int argc, const char* const* argv) {
+  LoadReport report;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (!arg.starts_with("--") || arg.size() == 2) {
+      report.problems.push_back("ignored argument '" + std::string(arg) + "'");
+      continue;
+    }
+    const std::string_view body = arg.substr(2);
+    const auto equals = body.find('=');
+    const std::string_view name = body.substr(0, equals);
+    const std::optional<FlagType> type = TypeOfFlag(name);
+    if (!type) {
+      report.problems.push_back("unknown flag --" + std::string(name));
+      continue;
+    }
+    if (equals != std::string_view::npos) {
+      ApplyFromCommandLine(name, body.substr(equals + 1), report);
+    } else if (*type == FlagType::kBool) {
+      // A bare bool flag is set; it takes a following value only if that is a bool text.
+      if (i + 1 < argc && LooksLikeBoolText(argv[i + 1])) {
+        ApplyFromCommandLine(name, argv[++i], report);
+      } else {
+        ApplyFromCommandLine(name, "true", report);
+      }
+    } else if (i + 1 < argc) {
+      ApplyFromCommandLine(name, argv[++i], report);
+    } else {
+      report.problems.push_back("flag --" + std::string(name) + " needs a value");
+    }
+  }
+  return report;
+}
+
+LoadReport ApplyEnvironment(std::string_view prefix) {
+  LoadReport report;
+  for (const std::string& name : ListFlags()) {
+    std::string variable(prefix);
+    for (const char c : name) {
+      variable.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    }
+    const char* value = std::getenv(variable.c_str());
+    if (value != nullptr && Apply(name, value, Source::kEnvironment) == Outcome::kRefused) {
+      report.problems.push_back(variable + " refused the value '" + value + "'");
+    }
+  }
+  return report;
+}
+
+LoadReport LoadConfig(const std::filesystem::path& path) {
+  LoadReport report;
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) {
+    return report;
+  }
+  const std::string file = path.string();
+  try {
+    const toml::table table = toml::parse_file(file);
+    ApplyTable(table, file, report);
+  } catch (const toml::parse_error& error) {
+    report.problems.push_back("Settings: " + file + ":" +
+                              std::to_string(error.source().begin.line) +
+                              " does not parse: " + std::string(error.description()));
+  }
+  return report;
+}
+
+bool ParseBoolText(std::string_view text) {
+  return text == "1" || text == "yes" || text == "true";
+}
+
+std::optional<double> ParseDoubleText(std::string_view text) {
+  if (text.empty()) {
+    return std::nullopt;
+  }
+  const std::string copy(text);
+  char* end = nullptr;
+  errno = 0;
+  const double value = std::strtod(copy.c_str(), &end);
+  if (end != copy.c_str() + copy.size()) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+std::optional<long long> ParseIntegerText(std::string_view text, long long min, long long max) {
+  std::size_t at = 0;
+  bool negative = false;
+  if (at < text.size() && text[at] == '-') {
+    negative = true;
+    ++at;
+  }
+  const std::size_t digits_start = at;
+  unsigned long long magnitude = 0;
+  constexpr unsigned long long kLimit = 1ULL << 63;
+  while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])) != 0) {
+    magnitude = magnitude * 10 + static_cast<unsigned long long>(text[at] - '0');
+    if (magnitude > kLimit) {
+      return std::nullopt;
+    }
+    ++at;
+  }
+  if (at == digits_start) {
+    return std::nullopt;
+  }
+  if (!negative && magnitude == kLimit) {
+    return std::nullopt;
+  }
+  const long long value =
+      negative ? static_cast<long long>(0ULL - magnitude) : static_cast<long long>(magnitude);
+  if (value < min || value > max) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+std::string DoubleToText(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%f", value);
+  return text;
+}
+
+}  // namespace rex::cvar

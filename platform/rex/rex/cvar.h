@@ -1,0 +1,177 @@
+#pragma once
+
+// Flags: named settings with a type, a category (their section in the settings
+// file), help, a default and optional allowed values or range. A flag's value can
+// come from its default, the settings file, the environment, the command line or
+// the program; the command line wins over the environment, which wins over the
+// settings file, which wins over the default. Anything set by the program
+// (SetFlagByName) wins over all of them. All functions are safe from any thread.
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+namespace rex::cvar {
+
+// Numeric codes are part of the contract: the settings file quotes type 6 values,
+// the settings schema maps 0 to bool, 1-4 to int, 5 to float.
+enum class FlagType : int {
+  kBool = 0,
+  kInt32 = 1,
+  kUInt32 = 2,
+  kInt64 = 3,
+  kUInt64 = 4,
+  kDouble = 5,
+  kString = 6,
+};
+
+// 1: applies at once. 2: read at start only. 0: the flag may refuse a new value
+// while running; the settings file still stores it for the next start.
+enum class Lifecycle : int {
+  kStoredForRestart = 0,
+  kImmediate = 1,
+  kStartOnly = 2,
+};
+
+// Where the current value came from, in rising precedence. Only kDefault is
+// tested by callers; kProgram is what SetFlagByName records.
+enum class Source : int {
+  kDefault = 0,
+  kSettingsFile = 1,
+  kEnvironment = 2,
+  kCommandLine = 3,
+  kProgram = 4,
+};
+
+struct Range {
+  double min = 0;
+  double max = 0;
+};
+
+struct FlagEntry {
+  std::string name;
+  FlagType type = FlagType::kString;
+  std::string category;
+  std::string help;
+  // Takes a text; returns false (and keeps the value) when the text is refused.
+  std::function<bool(std::string_view)> parse;
+  // The value as text, as the settings file stores it.
+  std::function<std::string()> to_text;
+  // Runs after every change of the value.
+  std::function<void()> on_change;
+  std::string default_value;
+  // When not empty, the only texts the flag takes.
+  std::vector<std::string> allowed_values;
+  Lifecycle lifecycle = Lifecycle::kImmediate;
+  // Numeric flags outside the range are refused.
+  std::optional<Range> range;
+};
+
+// Registers a flag for the lifetime of the object (a static object at namespace
+// scope registers at static initialisation and unregisters at exit).
+class FlagRegistrar {
+ public:
+  explicit FlagRegistrar(FlagEntry entry);
+  ~FlagRegistrar();
+  FlagRegistrar(const FlagRegistrar&) = delete;
+  FlagRegistrar& operator=(const FlagRegistrar&) = delete;
+
+ private:
+  std::string name_;
+};
+
+// Adds a flag to the registry; its value is set from its default text.
+// Returns false when a flag of that name is registered already.
+bool RegisterFlag(FlagEntry entry);
+void UnregisterFlag(std::string_view name);
+
+// The flag's current value as text; empty for an unknown name.
+std::string GetFlagByName(std::string_view name);
+// True when the flag took the value.
+bool SetFlagByName(std::string_view name, std::string_view value);
+// A copy of the flag's registration, or no value for an unknown name.
+std::optional<FlagEntry> GetFlagInfo(std::string_view name);
+// True when the value's text differs from the default text.
+bool HasNonDefaultValue(std::string_view name);
+Source GetFlagSource(std::string_view name);
+// Every registered flag's name, sorted.
+std::vector<std::string> ListFlags();
+
+using ChangeCallback = std::function<void(std::string_view name, std::string_view value)>;
+// Called on the changing thread, with the new text, after each change.
+void RegisterChangeCallback(std::string_view name, ChangeCallback callback);
+
+// Problems found while reading a source; the sources are read before logging
+// starts, so the caller logs them later.
+struct LoadReport {
+  std::vector<std::string> problems;
+};
+
+// Command line: "--name=value", "--name value", or a bare "--name" for a bool.
+LoadReport Init(int argc, const char* const* argv);
+// Environment: the variable prefix + the upper-case name, e.g. DAWNRECOMP_PORTAL_MODE.
+LoadReport ApplyEnvironment(std::string_view prefix = "DAWNRECOMP_");
+// Settings file (TOML): keys are matched by name in any section. A missing file
+// is no problem; a file that does not parse is one problem naming file, line and
+// reason, and no value of it is taken.
+LoadReport LoadConfig(const std::filesystem::path& path);
+
+// Text conversions every typed flag uses.
+bool ParseBoolText(std::string_view text);                     // exactly "1", "yes" or "true"
+std::optional<double> ParseDoubleText(std::string_view text);  // the whole text, else none
+std::optional<long long> ParseIntegerText(std::string_view text, long long min, long long max);
+std::string DoubleToText(double value);  // "%f"
+
+// The value of a typed flag. Reads and writes are safe from any thread.
+template <typename T>
+class FlagStorage {
+ public:
+  explicit FlagStorage(T value) : value_(std::move(value)) {}
+  T Get() const {
+    std::lock_guard lock(mutex_);
+    return value_;
+  }
+  void Set(T value) {
+    std::lock_guard lock(mutex_);
+    value_ = std::move(value);
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  T value_;
+};
+
+struct FlagOptions {
+  std::vector<std::string> allowed_values;
+  Lifecycle lifecycle = Lifecycle::kImmediate;
+  std::optional<Range> range;
+  std::function<void()> on_change;
+};
+
+template <typename T>
+FlagEntry MakeFlagEntry(std::string name, std::string category, std::string help,
+                        FlagStorage<T>& storage, const T& default_value, FlagOptions options = {});
+
+}  // namespace rex::cvar
+
+// Defines a flag with its storage accessor FLAGS_<name>_storage_() and registers
+// it at static initialisation. Other files reach it through REX_DECLARE_FLAG.
+#define REX_DEFINE_FLAG(ctype, name, default_value, category, help, ...)                \
+  ::rex::cvar::FlagStorage<ctype>& FLAGS_##name##_storage_() {                          \
+    static ::rex::cvar::FlagStorage<ctype> storage{ctype(default_value)};               \
+    return storage;                                                                     \
+  }                                                                                     \
+  static const ::rex::cvar::FlagRegistrar FLAGS_##name##_registrar_ {                   \
+    ::rex::cvar::MakeFlagEntry<ctype>(#name, category, help, FLAGS_##name##_storage_(), \
+                                      ctype(default_value) __VA_OPT__(, ) __VA_ARGS__)  \
+  }
+
+#define REX_DECLARE_FLAG(ctype, name) ::rex::cvar::FlagStorage<ctype>& FLAGS_##name##_storage_()
+
+#include "rex/cvar_inl.h"

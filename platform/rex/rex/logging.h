@@ -1,0 +1,43 @@
+#pragma once
+
+// Category loggers. Every line carries its source file, line and function, so
+// log through the REXLOG_* macros rather than the raw logger.
+
+#include <spdlog/spdlog.h>
+
+#include <filesystem>
+#include <memory>
+#include <string_view>
+
+namespace rex {
+
+// Registers the category's logger once; later calls do nothing.
+void RegisterLogCategory(std::string_view category);
+
+// The category's logger, registered on first use. Safe from any thread.
+std::shared_ptr<spdlog::logger> GetLoggerRaw(std::string_view category);
+
+// Full logging: every category also writes to log_file (its folder is created).
+// Before this is called, lines go to standard error only. Returns false, and
+// keeps logging to standard error, when the file cannot be opened.
+bool InitLogging(const std::filesystem::path& log_file);
+
+// The least level logged by every category (the flag log_level sets it at start).
+void SetLogLevel(spdlog::level::level_enum level);
+
+// Whether a line of this level would be written, for lines costly to build.
+bool ShouldLog(std::string_view category, spdlog::level::level_enum level);
+
+// Writes out everything buffered; called before every immediate process end.
+void FlushLogging();
+
+}  // namespace rex
+
+#define REXLOG_AT(category, level, ...)                                                         \
+  ::rex::GetLoggerRaw(category)->log(::spdlog::source_loc{__FILE__, __LINE__, __func__}, level, \
+                                     __VA_ARGS__)
+#define REXLOG_TRACE(category, ...) REXLOG_AT(category, ::spdlog::level::trace, __VA_ARGS__)
+#define REXLOG_DEBUG(category, ...) REXLOG_AT(category, ::spdlog::level::debug, __VA_ARGS__)
+#define REXLOG_INFO(category, ...) REXLOG_AT(category, ::spdlog::level::info, __VA_ARGS__)
+#define REXLOG_WARN(category, ...) REXLOG_AT(category, ::spdlog::level::warn, __VA_ARGS__)
+#define REXLOG_ERROR(category, ...) REXLOG_AT(category, ::spdlog::level::err, __VA_ARGS__)
