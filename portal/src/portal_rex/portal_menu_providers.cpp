@@ -1,0 +1,101 @@
+#include "portal_rex/portal_menu_providers.h"
+
+#include <mutex>
+#include <utility>
+
+namespace brightkins {
+namespace {
+
+struct ProviderSlots {
+  std::mutex mutex;
+  FigureImageProvider figure_image;
+  FigureNameProvider figure_name;
+  std::string location_piece_label;
+  NamedImageProvider named_image;
+  UpgradesProvider upgrades;
+  HatProvider hat;
+  PromptOnScreenProvider prompt_on_screen;
+};
+
+ProviderSlots& Slots() {
+  static ProviderSlots slots;
+  return slots;
+}
+
+template <typename T>
+void Replace(T ProviderSlots::*slot, T value) {
+  T previous;
+  {
+    std::lock_guard lock(Slots().mutex);
+    previous = std::exchange(Slots().*slot, std::move(value));
+  }
+  // The previous provider is destroyed outside the lock: its captures may take locks.
+}
+
+template <typename T>
+T Copy(T ProviderSlots::*slot) {
+  std::lock_guard lock(Slots().mutex);
+  return Slots().*slot;
+}
+
+}  // namespace
+
+void SetFigureImageProvider(FigureImageProvider provider) {
+  Replace(&ProviderSlots::figure_image, std::move(provider));
+}
+void SetFigureNameProvider(FigureNameProvider provider) {
+  Replace(&ProviderSlots::figure_name, std::move(provider));
+}
+void SetLocationPieceLabel(std::string label) {
+  Replace(&ProviderSlots::location_piece_label, std::move(label));
+}
+void SetNamedImageProvider(NamedImageProvider provider) {
+  Replace(&ProviderSlots::named_image, std::move(provider));
+}
+void SetUpgradesProvider(UpgradesProvider provider) {
+  Replace(&ProviderSlots::upgrades, std::move(provider));
+}
+void SetHatProvider(HatProvider provider) {
+  Replace(&ProviderSlots::hat, std::move(provider));
+}
+void SetPromptOnScreenProvider(PromptOnScreenProvider provider) {
+  Replace(&ProviderSlots::prompt_on_screen, std::move(provider));
+}
+
+std::shared_ptr<const FigureImage> ProvidedFigureImage(std::uint16_t toy_id,
+                                                       std::uint16_t variant) {
+  const auto provider = Copy(&ProviderSlots::figure_image);
+  return provider ? provider(toy_id, variant) : nullptr;
+}
+
+std::optional<std::string> ProvidedFigureName(std::uint16_t toy_id, std::uint16_t variant) {
+  const auto provider = Copy(&ProviderSlots::figure_name);
+  return provider ? provider(toy_id, variant) : std::nullopt;
+}
+
+std::string ProvidedLocationPieceLabel() {
+  return Copy(&ProviderSlots::location_piece_label);
+}
+
+std::shared_ptr<const FigureImage> ProvidedNamedImage(const std::string& name) {
+  const auto provider = Copy(&ProviderSlots::named_image);
+  return provider ? provider(name) : nullptr;
+}
+
+std::shared_ptr<const FigureUpgrades> ProvidedUpgrades(std::uint16_t toy_id,
+                                                       std::uint16_t variant) {
+  const auto provider = Copy(&ProviderSlots::upgrades);
+  return provider ? provider(toy_id, variant) : nullptr;
+}
+
+std::shared_ptr<const HatInfo> ProvidedHat(std::uint16_t hat_id) {
+  const auto provider = Copy(&ProviderSlots::hat);
+  return provider ? provider(hat_id) : nullptr;
+}
+
+bool ProvidedPromptOnScreen() {
+  const auto provider = Copy(&ProviderSlots::prompt_on_screen);
+  return provider && provider();
+}
+
+}  // namespace brightkins
