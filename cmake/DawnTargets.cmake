@@ -31,3 +31,16 @@ function(dawn_add_benchmark)
   dawn_target_defaults(${ARG_NAME})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} benchmark::benchmark)
 endfunction()
+
+# dawn_add_fuzzer(NAME fuzz_name SOURCES ... [LIBS ...])
+# A libFuzzer target (preset "fuzz", clang). scripts/test runs each one for a
+# short bounded time, starting from corpus/<name> beside the sources when present.
+function(dawn_add_fuzzer)
+  cmake_parse_arguments(ARG "" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${ARG_NAME} ${ARG_SOURCES})
+  dawn_target_defaults(${ARG_NAME})
+  target_compile_options(${ARG_NAME} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${ARG_NAME} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS})
+  set_target_properties(${ARG_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzzers)
+endfunction()
