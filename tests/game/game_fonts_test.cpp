@@ -8,7 +8,7 @@
 
 #include "demo_content.h"
 #include "demo_game.h"
-#include "game_text_fixture.h"
+#include "game_content_fixture.h"
 #include "temp_dir.h"
 
 namespace {
@@ -17,11 +17,9 @@ using brightkins::GameFont;
 using brightkins::GameFontGlyph;
 using dawn::demo::FontEntry;
 using dawn::demo::Texel;
+using dawn::test::Bytes;
+using dawn::test::PutBigEndian32;
 using dawn::test::TempDir;
-
-std::span<const std::uint8_t> Bytes(const std::string& bytes) {
-  return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
-}
 
 std::size_t EntryOf(int code) {
   return code < 128 ? code - 33 : code + 33;
@@ -192,11 +190,6 @@ TEST(GameFontsTest, BaselineFromTheLetterH) {
     ASSERT_TRUE(font);
     EXPECT_FLOAT_EQ(font->baseline, c.baseline);
   }
-}
-
-void PutBigEndian32(std::string& bytes, std::size_t at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i)
-    bytes[at + i] = static_cast<char>(value >> (24 - 8 * i));
 }
 
 TEST(GameFontsTest, DamagedFontsAreRefused) {

@@ -8,7 +8,7 @@
 
 #include "demo_content.h"
 #include "demo_game.h"
-#include "game_text_fixture.h"
+#include "game_content_fixture.h"
 #include "portal_rex/portal_menu_providers.h"
 #include "temp_dir.h"
 
@@ -16,21 +16,14 @@ namespace {
 
 using dawn::demo::GameTextFileBytes;
 using dawn::demo::TextEntry;
+using dawn::test::Bytes;
 using dawn::test::CoreLogCapture;
 using dawn::test::InstallTextFixture;
+using dawn::test::PutBigEndian32;
 using dawn::test::SetGameLanguage;
 using dawn::test::TempDir;
 using dawnrecomp::GameTextFault;
 using dawnrecomp::LookupGameText;
-
-std::span<const std::uint8_t> Bytes(const std::string& bytes) {
-  return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
-}
-
-void PutBigEndian32(std::string& bytes, std::size_t at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i)
-    bytes[at + i] = static_cast<char>(value >> (24 - 8 * i));
-}
 
 void ClearTextSlots() {
   brightkins::SetFigureNameProvider(nullptr);

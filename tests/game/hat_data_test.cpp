@@ -9,7 +9,7 @@
 #include "demo_game.h"
 #include "game/game_text.h"
 #include "game/hat_keys.h"
-#include "game_text_fixture.h"
+#include "game_content_fixture.h"
 #include "portal_rex/portal_menu_providers.h"
 #include "temp_dir.h"
 

@@ -2,8 +2,10 @@
 
 #include <spdlog/sinks/ostream_sink.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -11,6 +13,12 @@
 #include "demo_content.h"
 
 namespace dawn::test {
+
+// A byte string as the readers take it.
+std::span<const std::uint8_t> Bytes(const std::string& bytes);
+
+// Overwrites four bytes at `at` with a big-endian number, to damage a fixture.
+void PutBigEndian32(std::string& bytes, std::size_t at, std::uint32_t value);
 
 // Sets the game's language number (the flag user_language), registering a
 // stand-in for the flag when the platform has none.

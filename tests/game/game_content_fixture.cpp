@@ -1,4 +1,4 @@
-#include "game_text_fixture.h"
+#include "game_content_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,15 @@
 #include "temp_dir.h"
 
 namespace dawn::test {
+
+std::span<const std::uint8_t> Bytes(const std::string& bytes) {
+  return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
+}
+
+void PutBigEndian32(std::string& bytes, std::size_t at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i)
+    bytes[at + i] = static_cast<char>(value >> (24 - 8 * i));
+}
 
 void SetGameLanguage(int number) {
   static const bool registered = [] {
