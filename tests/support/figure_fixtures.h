@@ -24,7 +24,7 @@ struct SavedCharacter {
   std::uint8_t platforms = 0;
   std::uint8_t hat = 0;
   bool add_extension_experience = false;
-  std::u16string nickname;  // stored as UTF-16LE, cut at 16 units
+  std::u16string nickname = {};  // stored as UTF-16LE, cut at 16 units
   std::uint16_t year = 0;
   std::uint8_t month = 0;
   std::uint8_t day = 0;
