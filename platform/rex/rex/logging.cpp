@@ -4,9 +4,12 @@
 #include <spdlog/sinks/dist_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
 
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <string>
+
+#include "rex/cvar.h"
 
 namespace rex {
 namespace {
@@ -32,6 +35,16 @@ LogState& State() {
 
 }  // namespace
 
+// Every change of the flag (command line, settings file, ...) applies at once.
+REX_DEFINE_FLAG(std::string, log_level, "info", "Logging",
+                "Least level written: trace, debug, info, warn or error",
+                {.allowed_values = {"trace", "debug", "info", "warn", "error"},
+                 .lifecycle = cvar::Lifecycle::kImmediate,
+                 .range = std::nullopt,
+                 .on_change = [] {
+                   SetLogLevel(spdlog::level::from_str(FLAGS_log_level_storage_().Get()));
+                 }});
+
 void RegisterLogCategory(std::string_view category) {
   GetLoggerRaw(category);
 }
@@ -51,7 +64,11 @@ std::shared_ptr<spdlog::logger> GetLoggerRaw(std::string_view category) {
 }
 
 bool InitLogging(const std::filesystem::path& log_file) {
+  static const bool flush_at_exit = [] { return std::atexit([] { FlushLogging(); }) == 0; }();
+  (void)flush_at_exit;
   try {
+    std::error_code ec;
+    std::filesystem::create_directories(log_file.parent_path(), ec);
     auto file = std::make_shared<spdlog::sinks::basic_file_sink_mt>(log_file.string(), true);
     file->set_pattern(kPattern);
     State().sinks->add_sink(file);

@@ -19,10 +19,12 @@ std::shared_ptr<spdlog::logger> GetLoggerRaw(std::string_view category);
 
 // Full logging: every category also writes to log_file (its folder is created).
 // Before this is called, lines go to standard error only. Returns false, and
-// keeps logging to standard error, when the file cannot be opened.
+// keeps logging to standard error, when the file cannot be opened. The logs
+// are also flushed when the process exits normally.
 bool InitLogging(const std::filesystem::path& log_file);
 
-// The least level logged by every category (the flag log_level sets it at start).
+// The least level logged by every category; every change of the flag log_level
+// ("trace", "debug", "info", "warn", "error") sets it.
 void SetLogLevel(spdlog::level::level_enum level);
 
 // Whether a line of this level would be written, for lines costly to build.
