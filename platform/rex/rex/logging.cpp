@@ -4,7 +4,6 @@
 #include <spdlog/sinks/dist_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
 
-#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <string>
@@ -64,8 +63,6 @@ std::shared_ptr<spdlog::logger> GetLoggerRaw(std::string_view category) {
 }
 
 bool InitLogging(const std::filesystem::path& log_file) {
-  static const bool flush_at_exit = [] { return std::atexit([] { FlushLogging(); }) == 0; }();
-  (void)flush_at_exit;
   try {
     std::error_code ec;
     std::filesystem::create_directories(log_file.parent_path(), ec);

@@ -19,8 +19,7 @@ std::shared_ptr<spdlog::logger> GetLoggerRaw(std::string_view category);
 
 // Full logging: every category also writes to log_file (its folder is created).
 // Before this is called, lines go to standard error only. Returns false, and
-// keeps logging to standard error, when the file cannot be opened. The logs
-// are also flushed when the process exits normally.
+// keeps logging to standard error, when the file cannot be opened.
 bool InitLogging(const std::filesystem::path& log_file);
 
 // The least level logged by every category; every change of the flag log_level
@@ -30,7 +29,8 @@ void SetLogLevel(spdlog::level::level_enum level);
 // Whether a line of this level would be written, for lines costly to build.
 bool ShouldLog(std::string_view category, spdlog::level::level_enum level);
 
-// Writes out everything buffered; called before every immediate process end.
+// Writes out everything buffered; called before every process end (the
+// windowed entry and the window close do).
 void FlushLogging();
 
 }  // namespace rex

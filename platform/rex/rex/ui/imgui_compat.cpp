@@ -122,6 +122,9 @@ void AddConcavePolyFilled(ImDrawList* draw_list, const ImVec2* points, int num_p
     std::vector<ImVec2> reversed(polygon.rbegin(), polygon.rend());
     polygon.swap(reversed);
   }
+  // Anti-aliased fringes would show along the edges shared by the ears.
+  const ImDrawListFlags flags = draw_list->Flags;
+  draw_list->Flags &= ~ImDrawListFlags_AntiAliasedFill;
   while (polygon.size() > 3) {
     bool clipped = false;
     const std::size_t n = polygon.size();
@@ -150,6 +153,7 @@ void AddConcavePolyFilled(ImDrawList* draw_list, const ImVec2* points, int num_p
     }
   }
   draw_list->AddConvexPolyFilled(polygon.data(), static_cast<int>(polygon.size()), col);
+  draw_list->Flags = flags;
 }
 
 void AddImage(ImDrawList* draw_list, ImTextureRef texture, const ImVec2& p_min, const ImVec2& p_max,
