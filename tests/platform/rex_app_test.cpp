@@ -15,7 +15,9 @@ using dawn::test::TempDir;
 
 ChildResult RunTestApp(const TempDir& dir, std::vector<std::string> args) {
   ChildOptions options;
-  options.env = {{"SDL_VIDEODRIVER", "offscreen"},
+  // The dummy video driver: the offscreen one leaves allocations of its EGL
+  // libraries behind, which the leak checker of the asan build reports.
+  options.env = {{"SDL_VIDEODRIVER", "dummy"},
                  {"SDL_AUDIODRIVER", "dummy"},
                  {"XDG_DATA_HOME", (dir / "data").string()}};
   options.timeout_seconds = 60;

@@ -1,5 +1,7 @@
 #include "rex/ui/windowed_app.h"
 
+#include <SDL.h>
+
 #include <cstdio>
 
 #include "rex/cvar.h"
@@ -34,6 +36,7 @@ int RunWindowedApp(int argc, char** argv, WindowedAppCreator creator) {
     app->OnDestroy();
   }
   app.reset();
+  SDL_Quit();  // whatever the application left running
   FlushLogging();
   std::fflush(nullptr);
   return exit_code;
