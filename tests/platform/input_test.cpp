@@ -121,6 +121,11 @@ TEST_F(SdlControllerTest, AVirtualControllerArrivesInTheXinputLayoutAndComesBack
   ASSERT_EQ(driver_.GetState(id, &state), kResultSuccess);
   EXPECT_EQ(state.gamepad.buttons & kButtonGuide, 0);
 
+  PadCapabilities capabilities;
+  ASSERT_EQ(driver_.GetCapabilities(id, &capabilities), kResultSuccess);
+  EXPECT_EQ(capabilities.gamepad.buttons, 0xF3FF) << "no guide while guide_button is false";
+  EXPECT_EQ(capabilities.vibration.left_motor_speed, 0xFFFF) << "the pad can rumble";
+
   PadVibration vibration{40000, 1000};
   EXPECT_EQ(driver_.SetState(id, &vibration), kResultSuccess);
   EXPECT_EQ(rumble.calls, 1);

@@ -17,6 +17,17 @@ class Window;
 
 namespace rex::input {
 
+// The capabilities of a full pad: every control at its full range, the given
+// buttons, and both motors when it has them.
+inline PadCapabilities FullPadCapabilities(std::uint16_t buttons, bool has_rumble) {
+  PadCapabilities capabilities;
+  capabilities.gamepad = Gamepad{buttons, 0xFF, 0xFF, 0x7FFF, 0x7FFF, 0x7FFF, 0x7FFF};
+  if (has_rumble) {
+    capabilities.vibration = PadVibration{0xFFFF, 0xFFFF};
+  }
+  return capabilities;
+}
+
 class InputDriver {
  public:
   InputDriver(ui::Window* window, std::size_t window_z_order)

@@ -133,14 +133,7 @@ std::uint32_t MnkInputDriver::GetCapabilities(DeviceId device, PadCapabilities* 
     return kResultDeviceNotConnected;
   }
   if (capabilities != nullptr) {
-    *capabilities = PadCapabilities{};
-    capabilities->gamepad.buttons = 0xF7FF;
-    capabilities->gamepad.left_trigger = 0xFF;
-    capabilities->gamepad.right_trigger = 0xFF;
-    capabilities->gamepad.thumb_lx = 0x7FFF;
-    capabilities->gamepad.thumb_ly = 0x7FFF;
-    capabilities->gamepad.thumb_rx = 0x7FFF;
-    capabilities->gamepad.thumb_ry = 0x7FFF;
+    *capabilities = FullPadCapabilities(0xF7FF, false);
   }
   return kResultSuccess;
 }

@@ -201,18 +201,9 @@ std::uint32_t SDLInputDriver::GetCapabilities(DeviceId device, PadCapabilities* 
     return kResultDeviceNotConnected;
   }
   if (capabilities != nullptr) {
-    *capabilities = PadCapabilities{};
-    capabilities->gamepad.buttons = 0xF3FF | (FLAGS_guide_button_storage_().Get() ? 0x0400 : 0);
-    capabilities->gamepad.left_trigger = 0xFF;
-    capabilities->gamepad.right_trigger = 0xFF;
-    capabilities->gamepad.thumb_lx = 0x7FFF;
-    capabilities->gamepad.thumb_ly = 0x7FFF;
-    capabilities->gamepad.thumb_rx = 0x7FFF;
-    capabilities->gamepad.thumb_ry = 0x7FFF;
-    if (SDL_GameControllerHasRumble(controller->handle)) {
-      capabilities->vibration.left_motor_speed = 0xFFFF;
-      capabilities->vibration.right_motor_speed = 0xFFFF;
-    }
+    const std::uint16_t guide = FLAGS_guide_button_storage_().Get() ? kButtonGuide : 0;
+    *capabilities = FullPadCapabilities(static_cast<std::uint16_t>(0xF3FF | guide),
+                                        SDL_GameControllerHasRumble(controller->handle));
   }
   return kResultSuccess;
 }
