@@ -1,5 +1,7 @@
 #include "demo_game.h"
 
+#include "demo_pictures.h"
+
 #include <cstdint>
 #include <fstream>
 #include <system_error>
@@ -51,7 +53,7 @@ bool WriteDemoGame(const std::filesystem::path& dir, std::string& error) {
     error = "cannot create " + dir.string() + ": " + ec.message();
     return false;
   }
-  return WriteFile(dir / "default.xex", DemoXexBytes(), error);
+  return WriteFile(dir / "default.xex", DemoXexBytes(), error) && WriteDemoPictures(dir, error);
 }
 
 }  // namespace dawn::demo
