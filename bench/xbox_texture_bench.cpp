@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/xbox_texture.h"
+#include "throughput_reporter.h"
 #include "xbox_texture_encoder.h"
 
 namespace {
@@ -66,29 +67,6 @@ void BM_Memcpy(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPictureBytes));
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      bytes_per_second_[run.benchmark_name()] = run.counters.at("bytes_per_second").value;
-    }
-  }
-
-  void PrintRatio(const char* label, const std::string& ours) const {
-    const auto our_run = bytes_per_second_.find(ours);
-    const auto peer_run = bytes_per_second_.find("BM_Memcpy");
-    if (our_run != bytes_per_second_.end() && peer_run != bytes_per_second_.end()) {
-      std::printf("%s: %.0f MB/s, memcpy %.0f MB/s, %.3fx memcpy's throughput\n", label,
-                  our_run->second / 1e6, peer_run->second / 1e6,
-                  our_run->second / peer_run->second);
-    }
-  }
-
- private:
-  std::map<std::string, double> bytes_per_second_;
-};
-
 }  // namespace
 
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMicrosecond);
@@ -100,11 +78,11 @@ BENCHMARK(BM_Decode)
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  dawn::bench::ThroughputReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatio("DXT1 tiled 1024x1024", "BM_Decode/0");
-  reporter.PrintRatio("DXT2/3 tiled 1024x1024", "BM_Decode/1");
-  reporter.PrintRatio("DXT4/5 tiled 1024x1024", "BM_Decode/2");
+  reporter.PrintRatio("DXT1 tiled 1024x1024", "BM_Decode/0", "BM_Memcpy", "memcpy");
+  reporter.PrintRatio("DXT2/3 tiled 1024x1024", "BM_Decode/1", "BM_Memcpy", "memcpy");
+  reporter.PrintRatio("DXT4/5 tiled 1024x1024", "BM_Decode/2", "BM_Memcpy", "memcpy");
   benchmark::Shutdown();
   return 0;
 }

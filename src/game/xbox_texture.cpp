@@ -96,6 +96,17 @@ std::uint32_t LittleEndian32(const std::uint8_t* bytes) {
 template <typename Write>
 void ForEachPixelInside(brightkins::FigureImage& picture, std::uint32_t x, std::uint32_t y,
                         Write write) {
+  if (x + kBlockPixels <= picture.width && y + kBlockPixels <= picture.height) {
+    // A whole block: fixed bounds the compiler can unroll.
+    for (std::uint32_t row = 0; row < kBlockPixels; ++row) {
+      std::uint8_t* line =
+          picture.pixels.data() + (static_cast<std::size_t>(y + row) * picture.width + x) * 4;
+      for (std::uint32_t column = 0; column < kBlockPixels; ++column) {
+        write(row * kBlockPixels + column, line + column * 4);
+      }
+    }
+    return;
+  }
   for (std::uint32_t row = 0; row < kBlockPixels && y + row < picture.height; ++row) {
     std::uint8_t* line =
         picture.pixels.data() + (static_cast<std::size_t>(y + row) * picture.width + x) * 4;
