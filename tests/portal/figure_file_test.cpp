@@ -1,12 +1,16 @@
 #include "portal/figure_file.h"
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <csignal>
+#endif
+
+#include <atomic>
 #include <thread>
 
 #include "figure_fixtures.h"
@@ -122,22 +126,28 @@ INSTANTIATE_TEST_SUITE_P(Sizes, LoadFigureFileSizes,
 TEST(LoadFigureFile, RefusesWhatIsNoRegularFigureFile) {
   TempDir dir;
   fs::create_directory(dir / "folder.dump");
+  std::vector<std::string> names = {"folder.dump", "absent.dump"};
+#ifndef _WIN32
   fs::create_symlink(dir / "missing.dump", dir / "dangling.dump");
   ASSERT_EQ(mkfifo((dir / "pipe.dump").c_str(), 0600), 0);
-  for (const char* name : {"folder.dump", "dangling.dump", "pipe.dump", "absent.dump"}) {
+  names.insert(names.end(), {"dangling.dump", "pipe.dump"});
+#endif
+  for (const std::string& name : names) {
     std::string why;
     EXPECT_FALSE(LoadFigureFile(dir / name, &why)) << name;
     EXPECT_FALSE(why.empty()) << name;
   }
 }
 
-TEST(LoadFigureFile, FollowsLinksAndLoadsAnyName) {
+TEST(LoadFigureFile, LoadsAnyName) {
   TempDir dir;
   const FigureDump dump = Patterned(3);
   WriteFileBytes(dir / "stored.bin", FileBytes(dump));
-  fs::create_symlink(dir / "stored.bin", dir / "linked.dump");
   EXPECT_EQ(LoadFigureFile(dir / "stored.bin"), dump);
-  EXPECT_EQ(LoadFigureFile(dir / "linked.dump"), dump);
+#ifndef _WIN32
+  fs::create_symlink(dir / "stored.bin", dir / "linked.dump");
+  EXPECT_EQ(LoadFigureFile(dir / "linked.dump"), dump) << "links are followed";
+#endif
 }
 
 TEST(SaveFigureFile, CreatesAndReplacesByteForByte) {
@@ -157,6 +167,9 @@ TEST(SaveFigureFile, IntoAMissingFolderFailsAndCreatesNothing) {
   EXPECT_TRUE(FolderContents(dir.path()).empty());
 }
 
+// Windows has no file-size limit for a process; its failed writes are tested
+// with the Windows calls' own tests.
+#ifndef _WIN32
 // The file-size limit makes the write of the temporary file fail after the given
 // number of bytes, as a full disk or a write error would.
 class InterruptedSave : public testing::TestWithParam<rlim_t> {};
@@ -182,6 +195,7 @@ TEST_P(InterruptedSave, LeavesTheOldFileWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AfterBytes, InterruptedSave, testing::Values(0, 1, 16, 512, 1023));
+#endif
 
 TEST(SaveFigureFile, AFailedRenameLeavesTheTargetAndNoTemporary) {
   TempDir dir;
@@ -232,14 +246,21 @@ TEST(UniqueDumpPath, TakesTheFirstFreeNumberedName) {
   EXPECT_EQ(UniqueDumpPath(dir.path(), "Name"), dir / "Name (3).dump");
   fs::create_directory(dir / "Folder.dump");
   EXPECT_EQ(UniqueDumpPath(dir.path(), "Folder"), dir / "Folder (2).dump");
+#ifndef _WIN32
   fs::create_symlink(dir / "nowhere", dir / "Link.dump");
   EXPECT_EQ(UniqueDumpPath(dir.path(), "Link"), dir / "Link (2).dump")
       << "a dangling link is not overwritten";
+#endif
 }
 
 TEST(UniqueDumpPath, IsEmptyWhenANameCannotBeChecked) {
   TempDir dir;
+  // Windows reports an overlong name as absent; the save to it fails instead.
+#ifdef _WIN32
+  EXPECT_FALSE(SaveFigureFile(UniqueDumpPath(dir.path(), std::string(300, 'n')), FigureDump{}));
+#else
   EXPECT_EQ(UniqueDumpPath(dir.path(), std::string(300, 'n')), fs::path());
+#endif
   EXPECT_FALSE(SaveFigureFile(fs::path(), FigureDump{}));
 }
 
@@ -247,9 +268,11 @@ TEST(UniqueDumpPath, KeepsUtf8NamesAsTheyAre) {
   TempDir dir;
   const std::string name = "Keeper\u2019s Lockbox";
   const auto path = UniqueDumpPath(dir.path(), name);
-  EXPECT_EQ(path.filename().string(), name + ".dump");
+  EXPECT_EQ(path.filename(), fs::path(u8"Keeper\u2019s Lockbox.dump"));
   ASSERT_TRUE(SaveFigureFile(path, Patterned(4)));
-  EXPECT_EQ(UniqueDumpPath(dir.path(), name).filename().string(), name + " (2).dump");
+  EXPECT_EQ(LoadFigureFile(path), Patterned(4));
+  EXPECT_EQ(UniqueDumpPath(dir.path(), name).filename(),
+            fs::path(u8"Keeper\u2019s Lockbox (2).dump"));
 }
 
 }  // namespace

@@ -93,6 +93,8 @@ TEST(Sha256Compress, ShaExtensionsMatchPortableCode) {
   }
 }
 
+// sha256sum is the Linux host's tool.
+#ifndef _WIN32
 TEST(HashFile, AgreesWithSha256sum) {
   dawn::test::TempDir dir;
   for (const std::size_t size : {0, 1, 64, 65535, 65536, 65537, 3 * 1024 * 1024 + 17}) {
@@ -103,6 +105,7 @@ TEST(HashFile, AgreesWithSha256sum) {
     EXPECT_EQ(HashFile(path), tool.out.substr(0, 64)) << "size " << size;
   }
 }
+#endif
 
 }  // namespace
 }  // namespace dawnrecomp

@@ -3,10 +3,26 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 
 namespace dawn::test {
 
+#ifdef _WIN32
+// The Windows C runtime has no mkdtemp: random names until one is created afresh.
+TempDir::TempDir() {
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const auto candidate =
+        std::filesystem::temp_directory_path() / ("dawn-test-" + std::to_string(random()));
+    if (std::filesystem::create_directory(candidate)) {
+      path_ = candidate;
+      return;
+    }
+  }
+  throw std::runtime_error("cannot create a temporary folder");
+}
+#else
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "dawn-test-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) {
@@ -14,6 +30,7 @@ TempDir::TempDir() {
   }
   path_ = pattern;
 }
+#endif
 
 TempDir::~TempDir() {
   std::error_code ignored;

@@ -12,6 +12,7 @@
 namespace {
 
 using dawn::test::RunChild;
+using dawnrecomp::PathToUtf8;
 
 constexpr const char* kAdvice =
     "\nPut your extracted Brightkins: Dawnrise disc contents in the game folder (default.xex must "
@@ -41,8 +42,9 @@ std::string AnotherBuildMessage(const std::filesystem::path& path) {
 }
 
 TEST_F(XexCheckToolTest, TheDemoXexIsTheSupportedBuild) {
-  for (const auto& folder : {dir_ / "game", dir_ / "Spiele \xC3\xA4\xE6\x99\xB4"}) {
-    const auto result = RunChild(XEXCHECK_TOOL, {"dawnrecomp_xexcheck", WriteDemoXex(folder)});
+  for (const auto& folder : {dir_ / "game", dir_ / u8"Spiele \u00e4\u6674"}) {
+    const auto result =
+        RunChild(XEXCHECK_TOOL, {"dawnrecomp_xexcheck", PathToUtf8(WriteDemoXex(folder))});
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(result.out, "OK\n");
     EXPECT_EQ(result.err, "");
@@ -55,7 +57,7 @@ TEST_F(XexCheckToolTest, OtherBuildsExitWithTwo) {
   for (const std::string& bytes : {changed, std::string()}) {
     const auto path = dir_ / "default.xex";
     dawn::test::WriteFileBytes(path, bytes);
-    const auto result = RunChild(XEXCHECK_TOOL, {"dawnrecomp_xexcheck", path});
+    const auto result = RunChild(XEXCHECK_TOOL, {"dawnrecomp_xexcheck", PathToUtf8(path)});
     EXPECT_EQ(result.exit_code, 2);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, AnotherBuildMessage(path));
@@ -65,9 +67,9 @@ TEST_F(XexCheckToolTest, OtherBuildsExitWithTwo) {
 TEST_F(XexCheckToolTest, UnreadablePathsExitWithThreeNamingThePathAsTyped) {
   std::filesystem::create_directories(dir_ / "folder" / "default.xex");
   const std::string cases[] = {
-      (dir_ / "missing.xex").string(),
-      (dir_ / "folder" / "default.xex").string(),
-      (dir_ / "Dämmerung \xE6\x99\xB4" / "default.xex").string(),
+      PathToUtf8(dir_ / "missing.xex"),
+      PathToUtf8(dir_ / "folder" / "default.xex"),
+      PathToUtf8(dir_ / u8"D\u00e4mmerung \u6674" / "default.xex"),
       "relative/../default.xex",
   };
   for (const std::string& path : cases) {
@@ -83,12 +85,18 @@ TEST_F(XexCheckToolTest, WrongArgumentCountsPrintTheUsage) {
   struct Case {
     std::vector<std::string> argv;
     std::string usage;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {{"/opt/tools/xexcheck"}, "usage: /opt/tools/xexcheck <path-to-default.xex>\n"},
       {{"xexcheck", "a", "b"}, "usage: xexcheck <path-to-default.xex>\n"},
-      {{}, "usage: dawnrecomp_xexcheck <path-to-default.xex>\n"},
+      {{"C:/Spiele/D\xC3\xA4mmerung/xexcheck.exe"},
+       "usage: C:/Spiele/D\xC3\xA4mmerung/xexcheck.exe <path-to-default.xex>\n"},
       {{""}, "usage: dawnrecomp_xexcheck <path-to-default.xex>\n"},
   };
+  // The Windows C runtime names the program itself when the command line is empty.
+#ifndef _WIN32
+  cases.push_back({{}, "usage: dawnrecomp_xexcheck <path-to-default.xex>\n"});
+#endif
   for (const Case& c : cases) {
     const auto result = RunChild(XEXCHECK_TOOL, c.argv);
     EXPECT_EQ(result.exit_code, 4);
@@ -99,18 +107,21 @@ TEST_F(XexCheckToolTest, WrongArgumentCountsPrintTheUsage) {
 
 TEST_F(XexCheckToolTest, AMalformedPinnedDigestExitsWithFourWhateverTheFile) {
   for (const auto& path : {WriteDemoXex(dir_.path()), dir_ / "missing.xex"}) {
-    const auto result = RunChild(XEXCHECK_MALFORMED_PIN_TOOL, {"xexcheck", path});
+    const auto result = RunChild(XEXCHECK_MALFORMED_PIN_TOOL, {"xexcheck", PathToUtf8(path)});
     EXPECT_EQ(result.exit_code, 4);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "Internal error: the pinned SHA-256 is malformed.\n");
   }
 }
 
+// The Windows build carries only the demo default.xex, not the folder's writer.
+#ifndef _WIN32
 TEST(DemoGame, PinnedDigestIsTheDemoXexDigest) {
   dawn::test::TempDir dir;
   std::string error;
   ASSERT_TRUE(dawn::demo::WriteDemoGame(dir.path(), error)) << error;
   EXPECT_EQ(dawnrecomp::HashFile(dir / "default.xex"), DEMO_XEX_SHA256);
 }
+#endif
 
 }  // namespace

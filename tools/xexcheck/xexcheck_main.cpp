@@ -3,6 +3,11 @@
 #include <filesystem>
 #include <string>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 #include "pinned_digest.h"
 #include "xex_check.h"
 
@@ -42,14 +47,22 @@ const Char* ProgramName(int argc, Char** argv, const Char* fallback) {
   return argv[0];
 }
 
+int PrintUsage(const std::string& program_name) {
+  std::fprintf(stderr, "usage: %s <path-to-default.xex>\n", program_name.c_str());
+  return kUsageExitCode;
+}
+
 }  // namespace
 
 #ifdef _WIN32
+// Both streams carry the UTF-8 bytes unchanged: in the C runtime's text mode
+// every line break would become CR LF, and its wide printing would drop
+// characters outside the C locale from the program's name.
 int wmain(int argc, wchar_t** argv) {
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
   if (argc != 2) {
-    std::fwprintf(stderr, L"usage: %ls <path-to-default.xex>\n",
-                  ProgramName(argc, argv, L"dawnrecomp_xexcheck"));
-    return kUsageExitCode;
+    return PrintUsage(dawnrecomp::PathToUtf8(ProgramName(argc, argv, L"dawnrecomp_xexcheck")));
   }
   return CheckOnePath(std::filesystem::path(argv[1]));
 }
@@ -58,9 +71,7 @@ int wmain(int argc, wchar_t** argv) {
 // the native form of a path here, so no wide conversion is needed.
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <path-to-default.xex>\n",
-                 ProgramName(argc, argv, "dawnrecomp_xexcheck"));
-    return kUsageExitCode;
+    return PrintUsage(ProgramName(argc, argv, "dawnrecomp_xexcheck"));
   }
   return CheckOnePath(std::filesystem::path(argv[1]));
 }

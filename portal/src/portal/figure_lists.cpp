@@ -45,16 +45,24 @@ struct SortKey {
   }
 };
 
+// Names are kept as UTF-8 whatever the platform's own form of a path is.
+std::string Utf8(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
 // The first folder below the listed one, taken from the walk's own path text, so
 // that a linked file is grouped where the link lies, not where it points.
 std::string GameFolderOf(const std::filesystem::path& file, std::size_t folder_length, int depth) {
   if (depth == 0) {
     return {};
   }
-  std::string_view rest(file.native());
+  using Char = std::filesystem::path::value_type;
+  constexpr Char kSeparators[] = {'/', std::filesystem::path::preferred_separator, '\0'};
+  std::basic_string_view<Char> rest(file.native());
   rest.remove_prefix(std::min(folder_length, rest.size()));
-  rest.remove_prefix(std::min(rest.find_first_not_of('/'), rest.size()));
-  return std::string(rest.substr(0, rest.find('/')));
+  rest.remove_prefix(std::min(rest.find_first_not_of(kSeparators), rest.size()));
+  return Utf8(std::filesystem::path(rest.substr(0, rest.find_first_of(kSeparators))));
 }
 
 void SortEntries(std::vector<FigureDumpEntry>& entries) {
@@ -86,17 +94,17 @@ std::vector<FigureDumpEntry> ListFigureDumps(const std::filesystem::path& folder
       folder, std::filesystem::directory_options::skip_permission_denied, error);
   for (; !error && walk != std::filesystem::recursive_directory_iterator(); walk.increment(error)) {
     const auto& path = walk->path();
-    if (Lowered(path.extension().string()) != ".dump") {
+    if (Lowered(Utf8(path.extension())) != ".dump") {
       continue;
     }
     std::string why;
     const auto dump = LoadFigureFile(path, &why);
     if (!dump) {
-      REXLOG_WARN("core", "Figures: skipping '{}': {}", path.string(), why);
+      REXLOG_WARN("core", "Figures: skipping '{}': {}", Utf8(path), why);
       continue;
     }
     FigureDumpEntry entry;
-    entry.file_stem = path.stem().string();
+    entry.file_stem = Utf8(path.stem());
     entry.display_name = FigureDisplayName(*dump);
     if (entry.display_name.empty()) {
       entry.display_name = entry.file_stem;
