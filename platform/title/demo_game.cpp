@@ -4,6 +4,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "demo_content.h"
+
 namespace dawn::demo {
 namespace {
 
@@ -51,7 +53,7 @@ bool WriteDemoGame(const std::filesystem::path& dir, std::string& error) {
     error = "cannot create " + dir.string() + ": " + ec.message();
     return false;
   }
-  return WriteFile(dir / "default.xex", DemoXexBytes(), error);
+  return WriteFile(dir / "default.xex", DemoXexBytes(), error) && WriteDemoContent(dir, error);
 }
 
 }  // namespace dawn::demo
