@@ -27,32 +27,30 @@ const std::vector<std::uint8_t>& TenMinutesOfCodes() {
   return codes;
 }
 
-void BM_G721DecoderOurs(benchmark::State& state) {
+// Decodes the ten minutes packet by packet with a fresh decoder per run.
+template <typename Decoder, typename Decode>
+void DecodeTenMinutes(benchmark::State& state, Decode decode) {
   const std::span<const std::uint8_t> codes = TenMinutesOfCodes();
   std::vector<std::int16_t> samples;
   for (auto _ : state) {
-    brightkins::portal::G721Decoder decoder;
+    Decoder decoder;
     for (std::size_t start = 0; start < codes.size(); start += kPacketBody) {
       samples.clear();
-      decoder.DecodeBytes(codes.subspan(start, kPacketBody), samples);
+      decode(decoder, codes.subspan(start, kPacketBody), samples);
       benchmark::DoNotOptimize(samples.data());
     }
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(2 * codes.size()));
 }
 
+void BM_G721DecoderOurs(benchmark::State& state) {
+  DecodeTenMinutes<brightkins::portal::G721Decoder>(
+      state, [](auto& decoder, auto codes, auto& samples) { decoder.DecodeBytes(codes, samples); });
+}
+
 void BM_G721DecoderFfmpeg(benchmark::State& state) {
-  const std::span<const std::uint8_t> codes = TenMinutesOfCodes();
-  std::vector<std::int16_t> samples;
-  for (auto _ : state) {
-    dawn::test::FfmpegG726Decoder decoder;
-    for (std::size_t start = 0; start < codes.size(); start += kPacketBody) {
-      samples.clear();
-      decoder.Decode(codes.subspan(start, kPacketBody), samples);
-      benchmark::DoNotOptimize(samples.data());
-    }
-  }
-  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(2 * codes.size()));
+  DecodeTenMinutes<dawn::test::FfmpegG726Decoder>(
+      state, [](auto& decoder, auto codes, auto& samples) { decoder.Decode(codes, samples); });
 }
 
 BENCHMARK(BM_G721DecoderOurs)->Unit(benchmark::kMillisecond);

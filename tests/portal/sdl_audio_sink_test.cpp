@@ -6,26 +6,15 @@
 #include <cstdlib>
 
 #include "child_process.h"
-#include "speaker_log_capture.h"
+#include "speaker_test_support.h"
 
 namespace brightkins {
 namespace {
 
-class RecordingOutput : public SpeakerOutput {
- public:
-  explicit RecordingOutput(std::vector<std::vector<std::int16_t>>& chunks) : chunks_(chunks) {}
-  void Put(std::span<const std::int16_t> chunk) override {
-    chunks_.emplace_back(chunk.begin(), chunk.end());
-  }
-
- private:
-  std::vector<std::vector<std::int16_t>>& chunks_;
-};
-
 struct SinkFixture {
   std::vector<std::vector<std::int16_t>> chunks;
   double now = 100.0;
-  SdlPortalAudioSink sink{std::make_unique<RecordingOutput>(chunks), [this] { return now; }};
+  SdlPortalAudioSink sink{std::make_unique<test::RecordingOutput>(chunks), [this] { return now; }};
 
   std::vector<std::int16_t> Played() const {
     std::vector<std::int16_t> played;

@@ -6,6 +6,7 @@
 
 #include "portal/portal_audio_sink.h"
 #include "portal_rex/sdl_audio_sink.h"
+#include "speaker_test_support.h"
 
 namespace brightkins::portal {
 namespace {
@@ -24,17 +25,6 @@ class RecordingSink : public PortalAudioSink {
     blocks.emplace_back(samples.begin(), samples.end());
   }
   std::vector<std::vector<std::int16_t>> blocks;
-};
-
-class RecordingOutput : public SpeakerOutput {
- public:
-  explicit RecordingOutput(std::vector<std::vector<std::int16_t>>& chunks) : chunks_(chunks) {}
-  void Put(std::span<const std::int16_t> chunk) override {
-    chunks_.emplace_back(chunk.begin(), chunk.end());
-  }
-
- private:
-  std::vector<std::vector<std::int16_t>>& chunks_;
 };
 
 // What the portal handler does with a game packet: speaker audio is decoded
@@ -79,7 +69,7 @@ TEST(SpeakerAudioPacket, DecodesIntoTheSinkWithTwoSamplesPerCodeByte) {
 // The PC sink takes any block size and passes it on in chunks of at most 64.
 TEST(SpeakerAudioPacket, ReachesThePcSinkInChunksOfAtMost64) {
   std::vector<std::vector<std::int16_t>> chunks;
-  brightkins::SdlPortalAudioSink sink(std::make_unique<RecordingOutput>(chunks),
+  brightkins::SdlPortalAudioSink sink(std::make_unique<brightkins::test::RecordingOutput>(chunks),
                                       [] { return 1.0; });
   G721Decoder decoder;
   std::vector<std::int16_t> buffer;

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <numeric>
 
-#include "speaker_log_capture.h"
+#include "speaker_test_support.h"
 
 namespace brightkins::portal {
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 
-// Collects the text of the lines logged on "core" while it lives.
+// Test doubles of the portal speaker's tests: the log lines and the chunks a
+// PC sink plays.
 
 #include <spdlog/sinks/ringbuffer_sink.h>
 
@@ -9,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "portal_rex/sdl_audio_sink.h"
 #include "rex/logging.h"
 
 namespace brightkins::test {
 
+// Collects the text of the lines logged on "core" while it lives.
 class CapturedLog {
  public:
   CapturedLog() : sink_(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(1024)) {
@@ -38,6 +41,18 @@ class CapturedLog {
 
  private:
   std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_;
+};
+
+// Records every chunk a sink puts out.
+class RecordingOutput : public SpeakerOutput {
+ public:
+  explicit RecordingOutput(std::vector<std::vector<std::int16_t>>& chunks) : chunks_(chunks) {}
+  void Put(std::span<const std::int16_t> chunk) override {
+    chunks_.emplace_back(chunk.begin(), chunk.end());
+  }
+
+ private:
+  std::vector<std::vector<std::int16_t>>& chunks_;
 };
 
 }  // namespace brightkins::test
