@@ -62,6 +62,13 @@ std::string PngHeaderOnly(std::uint32_t width, std::uint32_t height) {
   return "\x89PNG\r\n\x1a\n" + Chunk("IHDR", header) + Chunk("IEND", "");
 }
 
+// A small PNG whose pixel data chunk claims to be almost 2 GiB long.
+std::string PngWithOversizedChunk() {
+  const std::string header = BigEndian(2) + BigEndian(2) + std::string("\x08\x06\0\0\0", 5);
+  return "\x89PNG\r\n\x1a\n" + Chunk("IHDR", header) + BigEndian(0x7FFFFFF0u) + "IDATx\x9c" +
+         Chunk("IEND", "");
+}
+
 class PictureFilesTest : public ::testing::Test {
  protected:
   dawn::test::TempDir temp_;
@@ -158,6 +165,7 @@ TEST_F(PictureFilesTest, BadFilesAreRefused) {
       {"huge-header.png", PngHeaderOnly(0x7FFFFFFF, 0x7FFFFFFF)},
       {"over-limit.png", PngHeaderOnly(5000, 1)},
       {"zero-width.png", PngHeaderOnly(0, 16)},
+      {"oversized-chunk.png", PngWithOversizedChunk()},
   };
   for (const auto& [name, bytes] : cases) {
     WriteFileBytes(temp_ / name, bytes);

@@ -1,13 +1,35 @@
 #include "portal/picture_files.h"
 
 #include <climits>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <system_error>
 
+namespace {
+
+// No single buffer of the decoder needs more than this for the biggest picture
+// taken (4096 x 4096 at 16 bits a channel, with one filter byte a row). A file
+// that asks for more, such as a chunk claiming gigabytes or compressed data
+// that expands without end, is refused instead of taking the memory.
+constexpr std::size_t kDecoderAllocationLimit = std::size_t{256} << 20;
+
+void* DecoderMalloc(std::size_t size) {
+  return size <= kDecoderAllocationLimit ? std::malloc(size) : nullptr;
+}
+
+void* DecoderRealloc(void* block, std::size_t size) {
+  return size <= kDecoderAllocationLimit ? std::realloc(block, size) : nullptr;
+}
+
+}  // namespace
+
 // The codec is compiled into this file with internal linkage, so the fuzz and
 // sanitizer builds check it along with the code around it. Only the formats the
 // callers can meet are built in.
+#define STBI_MALLOC(size) DecoderMalloc(size)
+#define STBI_REALLOC(block, size) DecoderRealloc(block, size)
+#define STBI_FREE(block) std::free(block)
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_NO_STDIO
