@@ -23,8 +23,7 @@ using dawn::test::WriteFileBytes;
 using ::testing::EndsWith;
 using ::testing::StartsWith;
 
-constexpr std::array<std::string_view, 6> kSeries = {"Dawnrise",   "Tallhold",  "Mixmorph",
-                                                     "Cagewarden", "Wheelborn", "Dreamforge"};
+using dawn::test::kTestSeriesNames;
 
 // Every regular file below folder: relative path -> contents.
 std::map<std::string, std::string> ReadTree(const fs::path& folder) {
@@ -41,14 +40,18 @@ std::map<std::string, std::string> ReadTree(const fs::path& folder) {
 class DataFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fs::create_directories(home());
-    env_.Set("HOME", home().string());
-    env_.Unset("XDG_CONFIG_HOME");
-    env_.Unset("XDG_DOCUMENTS_DIR");
-    for (const char* flag : {"user_data_root", "cache_root", "settings_schema"}) {
-      dawn::test::SetStringFlag(flag, "");
-    }
+    dawn::test::IsolateDataFolders(env_, home());
     TakeDataFolderNotice();
+  }
+
+  struct Paths {
+    fs::path user_data;
+    fs::path cache;
+  };
+  // One start-up: the SDK's paths before, the ones to use after.
+  static Paths Start(Paths paths, std::string_view title = "Dawnrise") {
+    UseSharedDataFolder(paths.user_data, paths.cache, title);
+    return paths;
   }
 
   fs::path home() const { return temp_ / "home"; }
@@ -204,19 +207,19 @@ TEST(RootFromGameFolder, FindsTheFamilyFolder) {
       {"save", "save"},
   };
   for (const auto& [user_data, expected] : cases) {
-    EXPECT_EQ(RootFromGameFolder(user_data, kSeries), expected) << user_data;
+    EXPECT_EQ(RootFromGameFolder(user_data, kTestSeriesNames), expected) << user_data;
   }
 }
 
 TEST(SeriesNames, ProgramsAndFolderNames) {
-  EXPECT_TRUE(IsSeriesFolderName("Cagewarden", kSeries));
-  EXPECT_FALSE(IsSeriesFolderName("cagewarden", kSeries));
-  EXPECT_FALSE(IsSeriesFolderName("Cagewarden ", kSeries));
-  EXPECT_EQ(SeriesOfProgram("dawnrecomp", kSeries), "Dawnrise");
-  EXPECT_EQ(SeriesOfProgram("dreamforgerecomp", kSeries), "Dreamforge");
-  EXPECT_EQ(SeriesOfProgram("mixmorphrecomp", kSeries), "Mixmorph");
-  EXPECT_EQ(SeriesOfProgram("dawnriserecomp", kSeries), "");
-  EXPECT_EQ(SeriesOfProgram("", kSeries), "");
+  EXPECT_TRUE(IsSeriesFolderName("Cagewarden", kTestSeriesNames));
+  EXPECT_FALSE(IsSeriesFolderName("cagewarden", kTestSeriesNames));
+  EXPECT_FALSE(IsSeriesFolderName("Cagewarden ", kTestSeriesNames));
+  EXPECT_EQ(SeriesOfProgram("dawnrecomp", kTestSeriesNames), "Dawnrise");
+  EXPECT_EQ(SeriesOfProgram("dreamforgerecomp", kTestSeriesNames), "Dreamforge");
+  EXPECT_EQ(SeriesOfProgram("mixmorphrecomp", kTestSeriesNames), "Mixmorph");
+  EXPECT_EQ(SeriesOfProgram("dawnriserecomp", kTestSeriesNames), "");
+  EXPECT_EQ(SeriesOfProgram("", kTestSeriesNames), "");
 }
 
 // --- the folder copy -------------------------------------------------------
@@ -323,12 +326,10 @@ TEST_F(DataFolderTest, MovedNoteNamesTheNewFolder) {
 // --- the start-up migration ------------------------------------------------
 
 TEST_F(DataFolderTest, FirstRunCreatesTheSharedFolder) {
-  fs::path user_data = old_folder();
-  fs::path cache = old_folder() / "cache";
-  UseSharedDataFolder(user_data, cache, "Dawnrise");
   const fs::path target = default_root() / "Dawnrise";
-  EXPECT_EQ(user_data, target);
-  EXPECT_EQ(cache, target / "cache");
+  const Paths paths = Start({old_folder(), old_folder() / "cache"});
+  EXPECT_EQ(paths.user_data, target);
+  EXPECT_EQ(paths.cache, target / "cache");
   EXPECT_TRUE(fs::is_directory(target));
   EXPECT_EQ(TakeDataFolderNotice(), "Data folder: " + target.string());
   EXPECT_EQ(TakeDataFolderNotice(), "");
@@ -338,13 +339,11 @@ TEST_F(DataFolderTest, OldFolderIsMovedWithItsFigureFiles) {
   WriteOldGameData();
   WriteFileBytes(old_folder() / "figures" / "Tallhold" / "Gale.dump", std::string(512, 'g'));
   const auto before = ReadTree(old_folder());
-  fs::path user_data = old_folder();
-  fs::path cache = old_folder() / "cache";
-  UseSharedDataFolder(user_data, cache, "Dawnrise");
-
   const fs::path target = default_root() / "Dawnrise";
-  EXPECT_EQ(user_data, target);
-  EXPECT_EQ(cache, target / "cache");
+  const Paths paths = Start({old_folder(), old_folder() / "cache"});
+
+  EXPECT_EQ(paths.user_data, target);
+  EXPECT_EQ(paths.cache, target / "cache");
   EXPECT_EQ(ReadTree(target), before);
   auto old_now = ReadTree(old_folder());
   ASSERT_TRUE(old_now.contains("MOVED_TO.txt"));
@@ -358,18 +357,14 @@ TEST_F(DataFolderTest, OldFolderIsMovedWithItsFigureFiles) {
 
   // The next start finds the target and copies nothing again.
   WriteFileBytes(old_folder() / "newer.bin", "newer");
-  user_data = old_folder();
-  UseSharedDataFolder(user_data, cache, "Dawnrise");
-  EXPECT_EQ(user_data, target);
+  EXPECT_EQ(Start({old_folder(), {}}).user_data, target);
   EXPECT_FALSE(fs::exists(target / "newer.bin"));
   EXPECT_EQ(TakeDataFolderNotice(), "Data folder: " + target.string());
 }
 
 TEST_F(DataFolderTest, KilobytesAreRoundedDown) {
   WriteFileBytes(old_folder() / "a.bin", std::string(1536, 'a'));
-  fs::path user_data = old_folder();
-  fs::path cache;
-  UseSharedDataFolder(user_data, cache, "Dawnrise");
+  Start({old_folder(), {}});
   EXPECT_THAT(TakeDataFolderNotice(), ::testing::HasSubstr(" (1 files, 1 KB)"));
 }
 
@@ -378,11 +373,9 @@ TEST_F(DataFolderTest, RedirectFileNamesAnotherFolder) {
   const auto before = ReadTree(old_folder());
   const fs::path elsewhere = temp_ / "big disk" / "Brightkins";
   WriteFileBytes(pointer_file(), "\xEF\xBB\xBF" + elsewhere.string() + "\r\n");
-  fs::path user_data = old_folder();
-  fs::path cache = old_folder() / "cache";
-  UseSharedDataFolder(user_data, cache, "Dawnrise");
-  EXPECT_EQ(user_data, elsewhere / "Dawnrise");
-  EXPECT_EQ(cache, elsewhere / "Dawnrise" / "cache");
+  const Paths paths = Start({old_folder(), old_folder() / "cache"});
+  EXPECT_EQ(paths.user_data, elsewhere / "Dawnrise");
+  EXPECT_EQ(paths.cache, elsewhere / "Dawnrise" / "cache");
   EXPECT_EQ(ReadTree(elsewhere / "Dawnrise"), before);
   EXPECT_FALSE(fs::exists(default_root()));
 }
@@ -391,10 +384,7 @@ TEST_F(DataFolderTest, ExistingTargetIsUsedAsItIs) {
   WriteOldGameData();
   const fs::path target = default_root() / "Dawnrise";
   WriteFileBytes(target / "settings.bin", "older");
-  fs::path user_data = old_folder();
-  fs::path cache;
-  UseSharedDataFolder(user_data, cache, "Dawnrise");
-  EXPECT_EQ(user_data, target);
+  EXPECT_EQ(Start({old_folder(), {}}).user_data, target);
   EXPECT_EQ(ReadFileBytes(target / "settings.bin"), "older");
   EXPECT_FALSE(fs::exists(old_folder() / "MOVED_TO.txt"));
   EXPECT_EQ(TakeDataFolderNotice(), "Data folder: " + target.string());
@@ -402,52 +392,44 @@ TEST_F(DataFolderTest, ExistingTargetIsUsedAsItIs) {
 
 TEST_F(DataFolderTest, EmptyOrLinkedOldFolderIsNotCopied) {
   fs::create_directories(old_folder());
-  fs::path user_data = old_folder();
-  fs::path cache;
-  UseSharedDataFolder(user_data, cache, "Dawnrise");
-  EXPECT_EQ(user_data, default_root() / "Dawnrise");
+  EXPECT_EQ(Start({old_folder(), {}}).user_data, default_root() / "Dawnrise");
   EXPECT_FALSE(fs::exists(old_folder() / "MOVED_TO.txt"));
   EXPECT_EQ(TakeDataFolderNotice(), "Data folder: " + (default_root() / "Dawnrise").string());
 
   WriteFileBytes(temp_ / "real" / "save.bin", "save");
   fs::create_directory_symlink(temp_ / "real", temp_ / "linked");
-  user_data = temp_ / "linked";
-  UseSharedDataFolder(user_data, cache, "Tallhold");
-  EXPECT_EQ(user_data, default_root() / "Tallhold");
+  EXPECT_EQ(Start({temp_ / "linked", {}}, "Tallhold").user_data, default_root() / "Tallhold");
   EXPECT_TRUE(fs::is_empty(default_root() / "Tallhold"));
 }
 
-TEST_F(DataFolderTest, UserDataRootFlagKeepsEverything) {
+// Runs that leave the paths alone: the user named the folder, or a settings
+// schema is being written.
+TEST_F(DataFolderTest, FlagsThatKeepThePaths) {
+  const struct {
+    const char* flag;
+    std::function<std::string(const fs::path& old_folder)> expected_notice;
+  } cases[] = {
+      {"user_data_root",
+       [](const fs::path& old) { return "Data folder: " + old.string() + " (--user_data_root)"; }},
+      {"settings_schema", [](const fs::path&) { return std::string(); }},
+  };
   WriteOldGameData();
-  dawn::test::SetStringFlag("user_data_root", old_folder().string());
-  fs::path user_data = old_folder();
-  fs::path cache = temp_ / "cache";
-  UseSharedDataFolder(user_data, cache, "Dawnrise");
-  EXPECT_EQ(user_data, old_folder());
-  EXPECT_EQ(cache, temp_ / "cache");
-  EXPECT_FALSE(fs::exists(default_root()));
-  EXPECT_THAT(TakeDataFolderNotice(), EndsWith(old_folder().string() + " (--user_data_root)"));
-}
-
-TEST_F(DataFolderTest, SettingsSchemaRunChangesNothing) {
-  WriteOldGameData();
-  dawn::test::SetStringFlag("settings_schema", (temp_ / "schema.json").string());
-  fs::path user_data = old_folder();
-  fs::path cache = temp_ / "cache";
-  UseSharedDataFolder(user_data, cache, "Dawnrise");
-  EXPECT_EQ(user_data, old_folder());
-  EXPECT_EQ(cache, temp_ / "cache");
-  EXPECT_FALSE(fs::exists(default_root()));
-  EXPECT_EQ(TakeDataFolderNotice(), "");
+  for (const auto& [flag, expected_notice] : cases) {
+    dawn::test::SetStringFlag(flag, (temp_ / "named by the user").string());
+    const Paths paths = Start({old_folder(), temp_ / "cache"});
+    EXPECT_EQ(paths.user_data, old_folder()) << flag;
+    EXPECT_EQ(paths.cache, temp_ / "cache") << flag;
+    EXPECT_FALSE(fs::exists(default_root())) << flag;
+    EXPECT_EQ(TakeDataFolderNotice(), expected_notice(old_folder())) << flag;
+    dawn::test::SetStringFlag(flag, "");
+  }
 }
 
 TEST_F(DataFolderTest, CacheRootFlagKeepsTheCachePath) {
   dawn::test::SetStringFlag("cache_root", (temp_ / "my cache").string());
-  fs::path user_data = old_folder();
-  fs::path cache = temp_ / "my cache";
-  UseSharedDataFolder(user_data, cache, "Dawnrise");
-  EXPECT_EQ(user_data, default_root() / "Dawnrise");
-  EXPECT_EQ(cache, temp_ / "my cache");
+  const Paths paths = Start({old_folder(), temp_ / "my cache"});
+  EXPECT_EQ(paths.user_data, default_root() / "Dawnrise");
+  EXPECT_EQ(paths.cache, temp_ / "my cache");
 }
 
 // The data root lies below a plain file: the copy cannot even start.
@@ -456,11 +438,9 @@ TEST_F(DataFolderTest, TargetThatCannotBeCreatedKeepsTheOldFolder) {
   const auto before = ReadTree(old_folder());
   WriteFileBytes(temp_ / "plain-file", "x");
   WriteFileBytes(pointer_file(), (temp_ / "plain-file" / "Brightkins").string() + "\n");
-  fs::path user_data = old_folder();
-  fs::path cache = old_folder() / "cache";
-  UseSharedDataFolder(user_data, cache, "Dawnrise");
-  EXPECT_EQ(user_data, old_folder());
-  EXPECT_EQ(cache, old_folder() / "cache");
+  const Paths paths = Start({old_folder(), old_folder() / "cache"});
+  EXPECT_EQ(paths.user_data, old_folder());
+  EXPECT_EQ(paths.cache, old_folder() / "cache");
   EXPECT_EQ(ReadTree(old_folder()), before);
   const std::string target = (temp_ / "plain-file" / "Brightkins" / "Dawnrise").string();
   EXPECT_THAT(
@@ -481,10 +461,8 @@ TEST_F(DataFolderTest, MoveFailingHalfwayLeavesEverythingAsItWas) {
 
   enum Outcome { kAsItWas = 0, kSwitched = 1, kNoteWritten = 2, kCopyLeft = 3, kNotice = 4 };
   const int outcome = dawn::test::RunUnprivileged(temp_.path(), [&] {
-    fs::path user_data = old_folder();
-    fs::path cache = old_folder() / "cache";
-    UseSharedDataFolder(user_data, cache, "Dawnrise");
-    if (user_data != old_folder() || cache != old_folder() / "cache") {
+    const Paths paths = Start({old_folder(), old_folder() / "cache"});
+    if (paths.user_data != old_folder() || paths.cache != old_folder() / "cache") {
       return kSwitched;
     }
     if (fs::exists(old_folder() / "MOVED_TO.txt")) {
@@ -506,10 +484,7 @@ TEST_F(DataFolderTest, MoveFailingHalfwayLeavesEverythingAsItWas) {
 
   fs::permissions(old_folder() / "zz-locked.bin", fs::perms::owner_read | fs::perms::owner_write);
   const auto before = ReadTree(old_folder());
-  fs::path user_data = old_folder();
-  fs::path cache;
-  UseSharedDataFolder(user_data, cache, "Dawnrise");
-  EXPECT_EQ(user_data, target);
+  EXPECT_EQ(Start({old_folder(), {}}).user_data, target);
   EXPECT_EQ(ReadTree(target), before);
   EXPECT_TRUE(fs::exists(old_folder() / "MOVED_TO.txt"));
 }
@@ -517,9 +492,7 @@ TEST_F(DataFolderTest, MoveFailingHalfwayLeavesEverythingAsItWas) {
 // A title is a name from data: it names one folder inside the data root.
 TEST_F(DataFolderTest, TitleNeverLeavesTheDataRoot) {
   for (const char* title : {"../../escape", "..", "a/b", "C:\\games"}) {
-    fs::path user_data = old_folder();
-    fs::path cache;
-    UseSharedDataFolder(user_data, cache, title);
+    const fs::path user_data = Start({old_folder(), {}}, title).user_data;
     EXPECT_EQ(user_data.parent_path(), default_root()) << title;
     EXPECT_NE(user_data.filename(), "..") << title;
   }

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -75,6 +76,22 @@ inline void EnsureStringFlag(const std::string& name) {
 inline void SetStringFlag(const std::string& name, const std::string& value) {
   EnsureStringFlag(name);
   rex::cvar::SetFlagByName(name, value);
+}
+
+// The series names the catalogue hands to the folder functions.
+inline constexpr std::array<std::string_view, 6> kTestSeriesNames = {
+    "Dawnrise", "Tallhold", "Mixmorph", "Cagewarden", "Wheelborn", "Dreamforge"};
+
+// A home folder of the test's own, no XDG variables, the SDK's path flags empty
+// and no data-folder notice left from before.
+inline void IsolateDataFolders(ScopedEnvironment& env, const std::filesystem::path& home) {
+  std::filesystem::create_directories(home);
+  env.Set("HOME", home.string());
+  env.Unset("XDG_CONFIG_HOME");
+  env.Unset("XDG_DOCUMENTS_DIR");
+  for (const char* flag : {"user_data_root", "cache_root", "settings_schema"}) {
+    SetStringFlag(flag, "");
+  }
 }
 
 // Runs body in a forked child and returns its exit code (-1 when it did not

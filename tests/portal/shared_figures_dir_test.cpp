@@ -5,7 +5,6 @@
 #include <spdlog/sinks/ringbuffer_sink.h>
 
 #include <algorithm>
-#include <array>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -25,8 +24,7 @@ using dawn::test::WriteFileBytes;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-constexpr std::array<std::string_view, 6> kSeries = {"Dawnrise",   "Tallhold",  "Mixmorph",
-                                                     "Cagewarden", "Wheelborn", "Dreamforge"};
+using dawn::test::kTestSeriesNames;
 
 // The lines logged on "core" while it lives, as "<level> <text>".
 class LogCapture {
@@ -80,7 +78,7 @@ TEST_F(SharedFiguresDirTest, CopiesTheMissingFiguresOnceAndKeepsSharedOnes) {
   WriteFileBytes(per_game() / "Tallhold" / "Shared.dump", "per-game copy");
   WriteFileBytes(shared() / "Tallhold" / "Shared.dump", "shared copy");
 
-  EXPECT_EQ(SharedFiguresDir(user_data(), kSeries), shared());
+  EXPECT_EQ(SharedFiguresDir(user_data(), kTestSeriesNames), shared());
   EXPECT_EQ(ReadFileBytes(shared() / "Dawnrise" / "Spark.dump"), std::string(1024, 'a'));
   EXPECT_EQ(ReadFileBytes(shared() / "Tallhold" / "Gale.dump"), std::string(1024, 'b'));
   EXPECT_EQ(ReadFileBytes(shared() / "Loose.dump"), std::string(1024, 'c'));
@@ -94,13 +92,13 @@ TEST_F(SharedFiguresDirTest, CopiesTheMissingFiguresOnceAndKeepsSharedOnes) {
 
   // With the marker there, nothing is copied again.
   WriteFileBytes(per_game() / "Later.dump", "later");
-  EXPECT_EQ(SharedFiguresDir(user_data(), kSeries), shared());
+  EXPECT_EQ(SharedFiguresDir(user_data(), kTestSeriesNames), shared());
   EXPECT_FALSE(fs::exists(shared() / "Later.dump"));
 }
 
 TEST_F(SharedFiguresDirTest, EmptyPerGameFolderGetsTheMarker) {
   fs::create_directories(per_game());
-  EXPECT_EQ(SharedFiguresDir(user_data(), kSeries), shared());
+  EXPECT_EQ(SharedFiguresDir(user_data(), kTestSeriesNames), shared());
   EXPECT_TRUE(fs::exists(marker()));
   EXPECT_THAT(log_.Lines(), ElementsAre(Line("info Portal: copied 0 figure files from " +
                                              per_game().string() + " into the shared folder " +
@@ -108,14 +106,14 @@ TEST_F(SharedFiguresDirTest, EmptyPerGameFolderGetsTheMarker) {
 }
 
 TEST_F(SharedFiguresDirTest, MissingOrLinkedPerGameFolderCopiesNothing) {
-  EXPECT_EQ(SharedFiguresDir(user_data(), kSeries), shared());
+  EXPECT_EQ(SharedFiguresDir(user_data(), kTestSeriesNames), shared());
   EXPECT_TRUE(fs::is_directory(shared()));
   EXPECT_FALSE(fs::exists(per_game()));
 
   WriteFileBytes(temp_ / "elsewhere" / "Spark.dump", "spark");
   fs::create_directories(user_data());
   fs::create_directory_symlink(temp_ / "elsewhere", per_game());
-  EXPECT_EQ(SharedFiguresDir(user_data(), kSeries), shared());
+  EXPECT_EQ(SharedFiguresDir(user_data(), kTestSeriesNames), shared());
   EXPECT_TRUE(fs::is_empty(shared()));
   EXPECT_FALSE(fs::exists(temp_ / "elsewhere" / "MOVED_TO_SHARED_FOLDER.txt"));
   EXPECT_THAT(log_.Lines(), IsEmpty());
@@ -124,12 +122,12 @@ TEST_F(SharedFiguresDirTest, MissingOrLinkedPerGameFolderCopiesNothing) {
 TEST_F(SharedFiguresDirTest, UserDataOutsideTheFamilyFolder) {
   const fs::path save = temp_ / "games" / "save";
   WriteFileBytes(save / "figures" / "Spark.dump", "spark");
-  EXPECT_EQ(SharedFiguresDir(save, kSeries), temp_ / "games" / "Brightkins" / "Figures");
+  EXPECT_EQ(SharedFiguresDir(save, kTestSeriesNames), temp_ / "games" / "Brightkins" / "Figures");
   EXPECT_EQ(ReadFileBytes(temp_ / "games" / "Brightkins" / "Figures" / "Spark.dump"), "spark");
 }
 
 TEST_F(SharedFiguresDirTest, BareNameGivesItsOwnFiguresFolder) {
-  EXPECT_EQ(SharedFiguresDir("save", kSeries), fs::path("save") / "figures");
+  EXPECT_EQ(SharedFiguresDir("save", kTestSeriesNames), fs::path("save") / "figures");
   EXPECT_FALSE(fs::exists("save"));
   EXPECT_FALSE(fs::exists("Figures"));
 }
@@ -137,7 +135,7 @@ TEST_F(SharedFiguresDirTest, BareNameGivesItsOwnFiguresFolder) {
 TEST_F(SharedFiguresDirTest, SharedFolderThatCannotBeMadeFallsBackToThePerGameOne) {
   WriteFileBytes(per_game() / "Spark.dump", "spark");
   WriteFileBytes(shared(), "a plain file where the folder should be");
-  EXPECT_EQ(SharedFiguresDir(user_data(), kSeries), per_game());
+  EXPECT_EQ(SharedFiguresDir(user_data(), kTestSeriesNames), per_game());
   EXPECT_FALSE(fs::exists(marker()));
   const auto lines = log_.Lines();
   ASSERT_EQ(lines.size(), 1u);
@@ -151,18 +149,13 @@ TEST_F(SharedFiguresDirTest, LogsAndClearsTheDataFolderNotice) {
   fs::path user_data = temp_ / "old";
   fs::path cache;
   dawn::test::ScopedEnvironment env;
-  env.Set("HOME", (temp_ / "home").string());
-  env.Unset("XDG_CONFIG_HOME");
-  env.Unset("XDG_DOCUMENTS_DIR");
-  for (const char* flag : {"user_data_root", "cache_root", "settings_schema"}) {
-    dawn::test::SetStringFlag(flag, "");
-  }
+  dawn::test::IsolateDataFolders(env, temp_ / "home");
   UseSharedDataFolder(user_data, cache, "Dawnrise");
 
-  SharedFiguresDir(user_data, kSeries);
+  SharedFiguresDir(user_data, kTestSeriesNames);
   EXPECT_THAT(log_.Lines(), ElementsAre(Line("info Data folder: " + user_data.string())));
   EXPECT_EQ(TakeDataFolderNotice(), "");
-  SharedFiguresDir(user_data, kSeries);
+  SharedFiguresDir(user_data, kTestSeriesNames);
   EXPECT_EQ(log_.Lines().size(), 1u);
 }
 
@@ -172,7 +165,7 @@ TEST_F(SharedFiguresDirTest, LinkedFigureFileLandsInsideTheSharedFolder) {
   WriteFileBytes(temp_ / "outside" / "deep" / "Real.dump", "real");
   fs::create_directories(per_game());
   fs::create_symlink(temp_ / "outside" / "deep" / "Real.dump", per_game() / "Linked.dump");
-  EXPECT_EQ(SharedFiguresDir(user_data(), kSeries), shared());
+  EXPECT_EQ(SharedFiguresDir(user_data(), kTestSeriesNames), shared());
   EXPECT_EQ(ReadFileBytes(shared() / "Linked.dump"), "real");
   std::vector<fs::path> outside;
   for (const auto& entry : fs::recursive_directory_iterator(temp_ / "outside")) {
@@ -199,7 +192,7 @@ TEST_F(SharedFiguresDirTest, UnreadableFileOrFolderLeavesTheMarkerOut) {
 
     const int child = dawn::test::RunUnprivileged(temp_.path(), [&] {
       LogCapture child_log;
-      if (SharedFiguresDir(user_data, kSeries) != shared) {
+      if (SharedFiguresDir(user_data, kTestSeriesNames) != shared) {
         return 1;
       }
       if (fs::exists(marker)) {
@@ -212,7 +205,7 @@ TEST_F(SharedFiguresDirTest, UnreadableFileOrFolderLeavesTheMarkerOut) {
     EXPECT_FALSE(fs::exists(marker));
 
     fs::permissions(per_game / locked, fs::perms::owner_all);
-    EXPECT_EQ(SharedFiguresDir(user_data, kSeries), shared);
+    EXPECT_EQ(SharedFiguresDir(user_data, kTestSeriesNames), shared);
     EXPECT_EQ(ReadFileBytes(shared / "Locked.dump"), "locked");
     EXPECT_EQ(ReadFileBytes(shared / "Closed" / "Inner.dump"), "inner");
     EXPECT_EQ(ReadFileBytes(shared / "Spark.dump"), "spark");
