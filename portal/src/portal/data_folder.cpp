@@ -74,11 +74,13 @@ class FolderCopy {
       : from_(from), to_(to), staging_(WithSuffix(to, ".partial")), on_file_(on_file) {}
 
   CopyResult Run() {
-    std::error_code error;
-    if (fs::exists(to_, error)) {
+    std::error_code status_error;
+    if (fs::exists(to_, status_error)) {
       return Fail("the target is already there: " + PathToUtf8(to_));
     }
-    fs::remove_all(staging_, error);
+    std::error_code ignored;
+    fs::remove_all(staging_, ignored);
+    std::error_code error;
     fs::create_directories(staging_, error);
     if (error) {
       return Fail("cannot create " + PathToUtf8(staging_) + ": " + error.message());
