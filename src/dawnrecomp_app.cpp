@@ -8,10 +8,20 @@
 #include "game/hat_data.h"
 #include "game/ui_images.h"
 #include "game/upgrade_data.h"
+#include "localization/language.h"
+#include "localization/settings_pages.h"
 #include "pinned_digest.h"
+#include "portal/brightkin_catalog.h"
+#include "portal/data_folder.h"
+#include "portal/shared_figures_dir.h"
+#include "portal_rex/menu_language.h"
+#include "portal_rex/settings_actions.h"
+#include "portal_rex/settings_schema.h"
 #include "rex/cvar.h"
+#include "rex/gpu/graphics_system.h"
 #include "rex/logging.h"
 #include "rex/ui/message_box.h"
+#include "title.h"
 #include "xex_check.h"
 
 REX_DEFINE_FLAG(std::string, gpu_backend, "any", "GPU",
@@ -85,7 +95,8 @@ std::unique_ptr<rex::ReXApp> DawnrecompApp::Create(rex::ui::WindowedAppContext& 
 }
 
 DawnrecompApp::DawnrecompApp(rex::ui::WindowedAppContext& context)
-    : rex::ReXApp(context, kAppName, ""), frame_rate_sampler_(FrameRateSampler::SteadyCounter()) {}
+    : rex::ReXApp(context, kAppName, dawn::title::TitleImageInfo(), ""),
+      frame_rate_sampler_(FrameRateSampler::SteadyCounter()) {}
 
 void DawnrecompApp::SetDefault(std::string_view name, std::string_view value) {
   if (!rex::cvar::HasNonDefaultValue(name)) {
@@ -112,6 +123,7 @@ float DawnrecompApp::OverlayScale() {
 }
 
 void DawnrecompApp::OnConfigurePaths(rex::PathConfig& paths) {
+  brightkins::UseSharedDataFolder(paths.user_data_root, paths.cache_root, kGameTitle);
   if (paths.game_data_root.empty()) {
     paths.game_data_root = "rom";
   }
@@ -125,7 +137,7 @@ void DawnrecompApp::OnConfigurePaths(rex::PathConfig& paths) {
 }
 
 void DawnrecompApp::OnPostInitLogging() {
-  if (game_folder_.empty()) {
+  if (brightkins::IsSettingsSchemaRequested() || game_folder_.empty()) {
     return;
   }
   const std::filesystem::path xex = game_folder_ / "default.xex";
@@ -139,22 +151,34 @@ void DawnrecompApp::OnPostInitLogging() {
 }
 
 void DawnrecompApp::OnPreSetup(rex::RuntimeConfig& config) {
+  brightkins::ResolutionFromScreenIfAutomatic();
   if (config.gpu_plugin.empty()) {
     config.gpu_plugin = "xenos";
   }
+  ApplyLanguageSetting();
   SetStartupFlagDefaults();
+  brightkins::WriteSettingsSchemaIfRequested([] {}, [] { return BuildSettingsPages([] {}); },
+                                             settings_file_);
 }
 
 void DawnrecompApp::OnCreateDialogs(rex::ui::ImGuiDrawer* /*drawer*/) {
   SetDefault("bind_settings", "F10");
+  brightkins::SetQuitHandler([this] {
+    if (window() != nullptr) {
+      window()->RequestClose();
+    }
+  });
 }
 
 void DawnrecompApp::OnPostSetup() {
+  brightkins::SharedFiguresDir(paths().user_data_root, brightkins::portal::SeriesNames());
   SetFrameStatsProvider([this] { return SampleFrameStats(); });
   InstallUiImages(game_folder_ / "uigameimage.str", {.hat_key = HatKey, .figure_picture = {}});
   InstallGameText(game_folder_ / "text");
   InstallHats();
-  InstallUpgrades([] { return false; });
+  InstallUpgrades(brightkins::IsGerman);
+  brightkins::ApplyGraphicsDefaults();
+  brightkins::UseTexturePack(paths().user_data_root, kGameTitle);
   SetGpuReadbackDefaults();
 }
 

@@ -1,5 +1,6 @@
 // The program as the user starts it, headless, as child processes.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <string>
 
@@ -53,6 +54,19 @@ bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
+TEST_F(AppStartTest, TheDemoGameRunsAndEndsWithTheTitle) {
+  std::string error;
+  ASSERT_TRUE(dawn::demo::WriteDemoGame(dir_ / "game", error)) << error;
+  const ChildResult result = Run(DAWNRECOMP_EXE, {"--game_data_root=" + (dir_ / "game").string(),
+                                                  "--title_scene=play", "--title_frames=30"});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  for (const char* line : {"default.xex verified", "Window: created", "Title: ends after 30 frames",
+                           "The game's main thread has ended"}) {
+    EXPECT_TRUE(Contains(result.err, line)) << line << "\n" << result.err;
+  }
+  EXPECT_FALSE(Contains(result.err, "[error]")) << result.err;
+}
+
 TEST_F(AppStartTest, AFailedCheckEndsWithTwoBeforeAnyWindow) {
   const auto changed = WriteGame("changed", ChangedXex());
   std::filesystem::create_directories(dir_ / "folder" / "default.xex");
@@ -103,6 +117,29 @@ TEST_F(AppStartTest, ConfigFileReplacesTheSettingsFileNextToTheExecutable) {
   EXPECT_EQ(other.exit_code, 2);
   EXPECT_TRUE(Contains(other.err, "Checking ")) << other.err;
   EXPECT_EQ(dawn::test::ReadFileBytes(dir_ / "bin" / "dawnrecomp.toml"), beside_text);
+}
+
+// The launcher asks for the schema: written before any window, without the
+// executable check (the folder has no default.xex at all).
+TEST_F(AppStartTest, SettingsSchemaIsWrittenAndEndsTheProgram) {
+  const auto schema = dir_ / "schema.json";
+  const ChildResult result = Run(DAWNRECOMP_EXE, {"--game_data_root=" + (dir_ / "empty").string(),
+                                                  "--settings_schema=" + schema.string()});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_FALSE(Contains(result.err, "Checking ")) << result.err;
+  EXPECT_FALSE(Contains(result.err, "Window: created")) << result.err;
+  const auto json = nlohmann::json::parse(dawn::test::ReadFileBytes(schema));
+  ASSERT_FALSE(json.at("pages").empty());
+  for (const auto& page : json.at("pages")) {
+    EXPECT_FALSE(page.at("en").get<std::string>().empty());
+    EXPECT_FALSE(page.at("de").get<std::string>().empty());
+    EXPECT_FALSE(page.at("settings").empty()) << page.at("en");
+  }
+
+  const ChildResult unwritable =
+      Run(DAWNRECOMP_EXE, {"--settings_schema=" + (dir_ / "no" / "such" / "folder.json").string()});
+  EXPECT_EQ(unwritable.exit_code, 1);
+  EXPECT_TRUE(Contains(unwritable.err, "Settings schema: cannot write")) << unwritable.err;
 }
 
 }  // namespace
