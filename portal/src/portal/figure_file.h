@@ -1,0 +1,31 @@
+#pragma once
+
+// Figure files: one figure image as a file of exactly 1024 bytes ending in ".dump".
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "portal/figure_dump.h"
+
+namespace brightkins::portal {
+
+// The image in the file, or nothing when the path (links followed) is not a
+// regular file of exactly 1024 bytes that reads whole. Logs nothing; when `why`
+// is given, a failure leaves a short reason there for the caller's log line.
+std::optional<FigureDump> LoadFigureFile(const std::filesystem::path& path,
+                                         std::string* why = nullptr);
+
+// Writes the image to a temporary file of its own beside the target, then renames
+// it over the target: readers see the old file or the new one, never a part.
+// False on any failure; the target is then untouched and no temporary is left.
+bool SaveFigureFile(const std::filesystem::path& path, const FigureDump& dump);
+
+// The first of "name.dump", "name (2).dump", "name (3).dump", ... that is not
+// taken in the folder (a dangling link counts as taken). The UTF-8 name is used
+// as it is. Empty when a candidate's state cannot be read for another reason
+// than its absence, so that the caller's save fails instead of overwriting.
+std::filesystem::path UniqueDumpPath(const std::filesystem::path& folder, std::string_view name);
+
+}  // namespace brightkins::portal

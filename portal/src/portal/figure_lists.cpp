@@ -1,0 +1,133 @@
+#include "portal/figure_lists.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <numeric>
+#include <system_error>
+#include <tuple>
+
+#include "portal/brightkin_catalog.h"
+#include "portal/figure_file.h"
+#include "rex/logging.h"
+
+namespace brightkins::portal {
+namespace {
+
+constexpr int kUnknownSeries = 999;
+
+const std::map<std::string, int, std::less<>>& SeriesPlaces() {
+  static const std::map<std::string, int, std::less<>> places = {
+      {"Dawnrise", 1},   {"Tallhold", 2},  {"Mixmorph", 3},
+      {"Cagewarden", 4}, {"Wheelborn", 5}, {"Dreamforge", 6}};
+  return places;
+}
+
+std::string Lowered(std::string_view text) {
+  std::string lowered(text);
+  for (auto& c : lowered) {
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return lowered;
+}
+
+// The sort key of an entry, worked out once per entry rather than per comparison.
+struct SortKey {
+  int series;
+  std::string folder;
+  std::string stem;
+
+  static SortKey Of(const FigureDumpEntry& entry) {
+    return {SeriesOrder(entry.game_folder), Lowered(entry.game_folder), Lowered(entry.file_stem)};
+  }
+  bool operator<(const SortKey& other) const {
+    return std::tie(series, folder, stem) < std::tie(other.series, other.folder, other.stem);
+  }
+};
+
+std::string GameFolderOf(const std::filesystem::path& file, const std::filesystem::path& folder) {
+  // Lexical, so that a linked file is grouped where it lies, not where it points.
+  const auto relative = file.lexically_relative(folder);
+  if (relative.empty() || std::next(relative.begin()) == relative.end()) {
+    return {};
+  }
+  return relative.begin()->string();
+}
+
+void SortEntries(std::vector<FigureDumpEntry>& entries) {
+  std::vector<SortKey> keys;
+  keys.reserve(entries.size());
+  std::transform(entries.begin(), entries.end(), std::back_inserter(keys), SortKey::Of);
+  std::vector<std::size_t> order(entries.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+  std::vector<FigureDumpEntry> sorted;
+  sorted.reserve(entries.size());
+  for (const auto index : order) {
+    sorted.push_back(std::move(entries[index]));
+  }
+  entries = std::move(sorted);
+}
+
+}  // namespace
+
+std::vector<FigureDumpEntry> ListFigureDumps(const std::filesystem::path& folder) {
+  std::vector<FigureDumpEntry> entries;
+  std::error_code error;
+  if (!std::filesystem::is_directory(std::filesystem::status(folder, error)) || error) {
+    return entries;
+  }
+  std::filesystem::recursive_directory_iterator walk(
+      folder, std::filesystem::directory_options::skip_permission_denied, error);
+  for (; !error && walk != std::filesystem::recursive_directory_iterator(); walk.increment(error)) {
+    const auto& path = walk->path();
+    if (Lowered(path.extension().string()) != ".dump") {
+      continue;
+    }
+    std::string why;
+    const auto dump = LoadFigureFile(path, &why);
+    if (!dump) {
+      REXLOG_WARN("core", "Figures: skipping '{}': {}", path.string(), why);
+      continue;
+    }
+    FigureDumpEntry entry;
+    entry.file_stem = path.stem().string();
+    entry.display_name = FigureDisplayName(*dump);
+    if (entry.display_name.empty()) {
+      entry.display_name = entry.file_stem;
+    }
+    entry.game_folder = GameFolderOf(path, folder);
+    entry.path = path;
+    entries.push_back(std::move(entry));
+  }
+  SortEntries(entries);
+  return entries;
+}
+
+bool FigureDumpLess(const FigureDumpEntry& a, const FigureDumpEntry& b) {
+  return SortKey::Of(a) < SortKey::Of(b);
+}
+
+int SeriesOrder(std::string_view name) {
+  if (name.empty()) {
+    return 0;
+  }
+  std::string text(name);
+  const auto digits = text.find_first_not_of("0123456789");
+  if (digits != 0 && digits != std::string::npos && text[digits] == '.') {
+    text.erase(0, digits + 1);
+    const auto first_letter = text.find_first_not_of(' ');
+    text.erase(0, first_letter == std::string::npos ? text.size() : first_letter);
+  }
+  if (text.size() >= 3) {
+    if (const auto at = text.find("_s "); at != std::string::npos) {
+      text.replace(at, 3, "'s ");
+    }
+  }
+  const auto& places = SeriesPlaces();
+  const auto found = places.find(text);
+  return found != places.end() ? found->second : kUnknownSeries;
+}
+
+}  // namespace brightkins::portal

@@ -1,0 +1,175 @@
+#include "portal/figure_lists.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "figure_fixtures.h"
+#include "portal/brightkin_catalog.h"
+#include "portal/trap_contents.h"
+#include "temp_dir.h"
+
+namespace brightkins::portal {
+namespace {
+
+namespace fs = std::filesystem;
+using dawn::test::FileBytes;
+using dawn::test::FixtureFigure;
+using dawn::test::TempDir;
+using dawn::test::WriteFileBytes;
+
+struct Listed {
+  std::string game_folder;
+  std::string file_stem;
+  std::string display_name;
+  bool operator==(const Listed&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Listed& entry) {
+  return out << "{" << entry.game_folder << " | " << entry.file_stem << " | " << entry.display_name
+             << "}";
+}
+
+std::vector<Listed> Summary(const std::vector<FigureDumpEntry>& entries) {
+  std::vector<Listed> summary;
+  for (const auto& entry : entries) {
+    summary.push_back({entry.game_folder, entry.file_stem, entry.display_name});
+  }
+  return summary;
+}
+
+std::string Figure(std::uint16_t toy, std::uint16_t variant) {
+  return FileBytes(FixtureFigure(toy, variant));
+}
+
+std::string NameOf(std::uint16_t toy, std::uint16_t variant) {
+  return std::string(FindBrightkinInfo(toy, variant)->name);
+}
+
+TEST(ListFigureDumps, OrdersBySeriesFolderThenStem) {
+  TempDir dir;
+  const auto unknown = Figure(3999, 0);
+  WriteFileBytes(dir / "zeta.dump", Figure(12, 0));
+  WriteFileBytes(dir / "Alpha.DUMP", Figure(0, 0));
+  WriteFileBytes(dir / "notes.txt", "not a figure");
+  WriteFileBytes(dir / "Extra" / "b.dump", unknown);
+  WriteFileBytes(dir / "Extra" / "deeper" / "a.dump", unknown);
+  WriteFileBytes(dir / "Cagewarden" / "c.dump", unknown);
+  WriteFileBytes(dir / "Tallhold" / "B.dump", unknown);
+  WriteFileBytes(dir / "Tallhold" / "a.dump", unknown);
+  WriteFileBytes(dir / "3. Mixmorph" / "m.dump", unknown);
+  WriteFileBytes(dir / "aardvark" / "x.dump", unknown);
+  WriteFileBytes(dir / "Caf\xC3\xA9" / "\xC3\xA9t\xC3\xA9.dump", unknown);
+
+  const std::vector<Listed> expected = {
+      {"", "Alpha", NameOf(0, 0)}, {"", "zeta", NameOf(12, 0)},
+      {"Tallhold", "a", "a"},      {"Tallhold", "B", "B"},
+      {"3. Mixmorph", "m", "m"},   {"Cagewarden", "c", "c"},
+      {"aardvark", "x", "x"},      {"Caf\xC3\xA9", "\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},
+      {"Extra", "a", "a"},         {"Extra", "b", "b"},
+  };
+  const auto entries = ListFigureDumps(dir.path());
+  EXPECT_EQ(Summary(entries), expected);
+  for (const auto& entry : entries) {
+    EXPECT_TRUE(entry.path.is_absolute() && fs::exists(entry.path)) << entry.path;
+  }
+}
+
+TEST(ListFigureDumps, ATrapIsShownByItsVillainButSortedByItsStem) {
+  TempDir dir;
+  const auto& villain = TrapVillains()[0];
+  const auto trap =
+      MakeTrapFigure(villain.trap_toy_id, TrapVariant(villain.trap_toy_id), villain, 0);
+  ASSERT_TRUE(trap);
+  WriteFileBytes(dir / "Cagewarden" / "b trap.dump", FileBytes(*trap));
+  WriteFileBytes(dir / "Cagewarden" / "a figure.dump", Figure(400, 0));
+  const std::vector<Listed> expected = {{"Cagewarden", "a figure", NameOf(400, 0)},
+                                        {"Cagewarden", "b trap", std::string(villain.name)}};
+  EXPECT_EQ(Summary(ListFigureDumps(dir.path())), expected);
+}
+
+// Entries named like figure files that are none are left out (and logged); the
+// rest of the list is unchanged.
+TEST(ListFigureDumps, SkipsWhatIsNoFigureFile) {
+  TempDir dir;
+  WriteFileBytes(dir / "good.dump", Figure(1, 0));
+  WriteFileBytes(dir / "short.dump", std::string(1023, '\0'));
+  WriteFileBytes(dir / "long.dump", std::string(1025, '\0'));
+  WriteFileBytes(dir / "empty.dump", "");
+  fs::create_directories(dir / "folder.dump");
+  WriteFileBytes(dir / "folder.dump" / "inner.dump", Figure(2, 0));
+  fs::create_symlink(dir / "nowhere.dump", dir / "dangling.dump");
+  fs::create_symlink("loop.dump", dir / "loop.dump");
+  const std::vector<Listed> expected = {{"", "good", NameOf(1, 0)},
+                                        {"folder.dump", "inner", NameOf(2, 0)}};
+  EXPECT_EQ(Summary(ListFigureDumps(dir.path())), expected);
+}
+
+TEST(ListFigureDumps, SkipsAFileItMayNotRead) {
+  if (geteuid() == 0) {
+    GTEST_SKIP() << "file permissions do not stop the superuser";
+  }
+  TempDir dir;
+  WriteFileBytes(dir / "locked.dump", Figure(1, 0));
+  fs::permissions(dir / "locked.dump", fs::perms::none);
+  EXPECT_TRUE(ListFigureDumps(dir.path()).empty());
+}
+
+TEST(ListFigureDumps, FollowsLinkedFilesButNotLinkedFolders) {
+  TempDir outside;
+  WriteFileBytes(outside / "kept.dump", Figure(3, 0));
+  WriteFileBytes(outside / "folder" / "hidden.dump", Figure(4, 0));
+  TempDir dir;
+  fs::create_directories(dir / "Dawnrise");
+  fs::create_symlink(outside / "kept.dump", dir / "Dawnrise" / "linked.dump");
+  fs::create_directory_symlink(outside / "folder", dir / "Tallhold");
+  const std::vector<Listed> expected = {{"Dawnrise", "linked", NameOf(3, 0)}};
+  EXPECT_EQ(Summary(ListFigureDumps(dir.path())), expected)
+      << "a linked file is grouped where the link lies";
+}
+
+TEST(ListFigureDumps, IsEmptyForAFileOrAMissingFolder) {
+  TempDir dir;
+  WriteFileBytes(dir / "figure.dump", Figure(1, 0));
+  EXPECT_TRUE(ListFigureDumps(dir / "figure.dump").empty());
+  EXPECT_TRUE(ListFigureDumps(dir / "absent").empty());
+  EXPECT_EQ(ListFigureDumps(dir.path()).size(), 1u);
+}
+
+TEST(SeriesOrder, PlacesSeriesFolders) {
+  const std::vector<std::pair<std::string, int>> cases = {
+      {"", 0},
+      {"Dawnrise", 1},
+      {"Tallhold", 2},
+      {"Mixmorph", 3},
+      {"Cagewarden", 4},
+      {"Wheelborn", 5},
+      {"Dreamforge", 6},
+      {"3. Mixmorph", 3},
+      {"12.Wheelborn", 5},
+      {"4.   Cagewarden", 4},
+      {"mixmorph", 999},
+      {"Mixmorph ", 999},
+      {"3 Mixmorph", 999},
+      {". Mixmorph", 999},
+      {"7.", 999},
+      {"Extra", 999},
+  };
+  for (const auto& [name, order] : cases) {
+    EXPECT_EQ(SeriesOrder(name), order) << "'" << name << "'";
+  }
+}
+
+TEST(FigureDumpLess, IsAStrictOrder) {
+  const FigureDumpEntry top{"b", "", "", {}};
+  const FigureDumpEntry series{"a", "", "Dreamforge", {}};
+  const FigureDumpEntry other{"a", "", "Attic", {}};
+  const FigureDumpEntry other_upper{"B", "", "attic", {}};
+  EXPECT_TRUE(FigureDumpLess(top, series));
+  EXPECT_TRUE(FigureDumpLess(series, other));
+  EXPECT_TRUE(FigureDumpLess(other, other_upper));
+  EXPECT_FALSE(FigureDumpLess(other_upper, other));
+  EXPECT_FALSE(FigureDumpLess(top, top));
+}
+
+}  // namespace
+}  // namespace brightkins::portal
