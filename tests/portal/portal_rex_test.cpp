@@ -25,13 +25,7 @@ using dawn::test::ReadOnce;
 using dawn::test::SendCommand;
 using dawn::test::SlotStatusOf;
 
-FigureDump NumberedFigure() {
-  FigureDump image = dawn::test::FixtureFigure(0x0123, 0x0000);
-  for (std::size_t i = 32; i < image.size(); ++i) {
-    image[i] = static_cast<std::uint8_t>(i * 13 + 1);
-  }
-  return image;
-}
+using dawn::test::NumberedFigure;
 
 void SetFlag(std::string_view name, std::string_view value) {
   ASSERT_TRUE(rex::cvar::SetFlagByName(name, value)) << name;

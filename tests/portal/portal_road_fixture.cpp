@@ -2,10 +2,19 @@
 
 #include <algorithm>
 
+#include "figure_fixtures.h"
 #include "portal_rex/portal_rex.h"
 #include "rex/logging.h"
 
 namespace dawn::test {
+
+brightkins::portal::FigureDump NumberedFigure() {
+  brightkins::portal::FigureDump image = FixtureFigure(0x0123, 0x0000);
+  for (std::size_t i = 32; i < image.size(); ++i) {
+    image[i] = static_cast<std::uint8_t>(i * 13 + 1);
+  }
+  return image;
+}
 
 XamPacket GameCommand(std::initializer_list<std::uint8_t> report_bytes) {
   XamPacket packet{};

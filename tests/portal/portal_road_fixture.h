@@ -11,12 +11,17 @@
 #include <optional>
 #include <string>
 
+#include "portal/figure_dump.h"
 #include "portal/xam_portal_protocol.h"
 
 namespace dawn::test {
 
 using brightkins::portal::PortalReport;
 using brightkins::portal::XamPacket;
+
+// A catalogued figure whose every byte past its header differs from its
+// neighbours so a block read from the wrong place shows.
+brightkins::portal::FigureDump NumberedFigure();
 
 // 0x0B 0x14 followed by the report bytes given.
 XamPacket GameCommand(std::initializer_list<std::uint8_t> report_bytes);

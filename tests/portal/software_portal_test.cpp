@@ -6,6 +6,7 @@
 
 #include "figure_fixtures.h"
 #include "portal/portal_audio_sink.h"
+#include "portal_road_fixture.h"
 
 namespace {
 
@@ -19,19 +20,8 @@ PortalReport Command(std::initializer_list<std::uint8_t> bytes) {
   return report;
 }
 
-int StatusOf(const PortalReport& report, int slot) {
-  const std::uint32_t word = report[1] | (report[2] << 8) | (report[3] << 16) |
-                             (static_cast<std::uint32_t>(report[4]) << 24);
-  return static_cast<int>((word >> (2 * slot)) & 3);
-}
-
-FigureDump NumberedFigure() {
-  FigureDump image = dawn::test::FixtureFigure(0x1234, 0x0001);
-  for (std::size_t i = 32; i < image.size(); ++i) {
-    image[i] = static_cast<std::uint8_t>(i * 7);
-  }
-  return image;
-}
+using dawn::test::NumberedFigure;
+using dawn::test::SlotStatusOf;
 
 struct ReplyCase {
   const char* name;
@@ -88,10 +78,10 @@ TEST(SoftwarePortal, ArrivalLastsEightStatusReportsThenPresent) {
   EXPECT_EQ(portal.Read()[0], 'A') << "the reply comes before the status reports";
   for (int report = 0; report < 8; ++report) {
     const PortalReport status = portal.Read();
-    EXPECT_EQ(StatusOf(status, 3), 3) << "report " << report;
+    EXPECT_EQ(SlotStatusOf(status, 3), 3) << "report " << report;
     EXPECT_EQ(status[6], 1);
   }
-  EXPECT_EQ(StatusOf(portal.Read(), 3), 1);
+  EXPECT_EQ(SlotStatusOf(portal.Read(), 3), 1);
 }
 
 TEST(SoftwarePortal, DepartureShowsOnceAndEmptySlotsNeverDepart) {
@@ -102,9 +92,9 @@ TEST(SoftwarePortal, DepartureShowsOnceAndEmptySlotsNeverDepart) {
   EXPECT_FALSE(portal.RemoveFigure(4));
   EXPECT_TRUE(portal.RemoveFigure(5));
   const PortalReport departed = portal.Read();
-  EXPECT_EQ(StatusOf(departed, 5), 2);
-  EXPECT_EQ(StatusOf(departed, 4), 0);
-  EXPECT_EQ(StatusOf(portal.Read(), 5), 0);
+  EXPECT_EQ(SlotStatusOf(departed, 5), 2);
+  EXPECT_EQ(SlotStatusOf(departed, 4), 0);
+  EXPECT_EQ(SlotStatusOf(portal.Read(), 5), 0);
   EXPECT_FALSE(portal.GetFigureData(5));
 }
 
@@ -117,13 +107,13 @@ TEST(SoftwarePortal, DeactivationHidesFiguresButKeepsThem) {
   portal.Read();
   for (int report = 0; report < 3; ++report) {
     const PortalReport status = portal.Read();
-    EXPECT_EQ(StatusOf(status, 1), 0);
+    EXPECT_EQ(SlotStatusOf(status, 1), 0);
     EXPECT_EQ(status[6], 0);
   }
   EXPECT_TRUE(portal.IsOccupied(1));
   portal.Write(Command({'A', 0x01}));
   portal.Read();
-  EXPECT_EQ(StatusOf(portal.Read(), 1), 3);
+  EXPECT_EQ(SlotStatusOf(portal.Read(), 1), 3);
 }
 
 TEST(SoftwarePortal, PlacingOverAFigureArrivesAgainWithoutDeparture) {
@@ -135,7 +125,7 @@ TEST(SoftwarePortal, PlacingOverAFigureArrivesAgainWithoutDeparture) {
     portal.Read();
   }
   portal.PlaceFigure(2, dawn::test::FixtureFigure(7, 0), std::nullopt);
-  EXPECT_EQ(StatusOf(portal.Read(), 2), 3);
+  EXPECT_EQ(SlotStatusOf(portal.Read(), 2), 3);
 }
 
 TEST(SoftwarePortal, QueryReturnsTheBlockAndFailsPastTheFigure) {
