@@ -15,6 +15,7 @@
 
 #include "sha256.h"
 #include "sha256_compress.h"
+#include "throughput_reporter.h"
 #include "xex_check.h"
 
 namespace {
@@ -106,28 +107,6 @@ void BM_HashFile(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
 }
 
-// Keeps each run's throughput so the ratios can be printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      bytes_per_second_[run.benchmark_name()] = run.counters.at("bytes_per_second").value;
-    }
-  }
-
-  void PrintRatio(const char* label, const std::string& ours, const std::string& peer) const {
-    const auto our_run = bytes_per_second_.find(ours);
-    const auto peer_run = bytes_per_second_.find(peer);
-    if (our_run != bytes_per_second_.end() && peer_run != bytes_per_second_.end()) {
-      std::printf("%s: %.2fx OpenSSL's throughput\n", label, our_run->second / peer_run->second);
-    }
-  }
-
- private:
-  std::map<std::string, double> bytes_per_second_;
-};
-
 }  // namespace
 
 BENCHMARK(BM_OpenSslBuffer)->Unit(benchmark::kMillisecond);
@@ -138,14 +117,14 @@ BENCHMARK(BM_HashFile)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  dawn::bench::ThroughputReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("SHA extensions in use: %s\n",
               dawnrecomp::sha256_compress::HasShaExtensions() ? "yes" : "no");
-  reporter.PrintRatio("16 MiB buffer", "BM_Sha256Buffer", "BM_OpenSslBuffer");
-  reporter.PrintRatio("16 MiB buffer, portable code", "BM_Sha256BufferPortable",
-                      "BM_OpenSslBuffer");
-  reporter.PrintRatio("16 MiB file", "BM_HashFile", "BM_OpenSslFile");
+  reporter.PrintRatio("16 MiB buffer", "BM_Sha256Buffer", "BM_OpenSslBuffer", "OpenSSL");
+  reporter.PrintRatio("16 MiB buffer, portable code", "BM_Sha256BufferPortable", "BM_OpenSslBuffer",
+                      "OpenSSL");
+  reporter.PrintRatio("16 MiB file", "BM_HashFile", "BM_OpenSslFile", "OpenSSL");
   benchmark::Shutdown();
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "demo_content.h"
+#include "demo_pictures.h"
 
 namespace dawn::demo {
 namespace {
@@ -53,7 +54,8 @@ bool WriteDemoGame(const std::filesystem::path& dir, std::string& error) {
     error = "cannot create " + dir.string() + ": " + ec.message();
     return false;
   }
-  return WriteFile(dir / "default.xex", DemoXexBytes(), error) && WriteDemoContent(dir, error);
+  return WriteFile(dir / "default.xex", DemoXexBytes(), error) && WriteDemoContent(dir, error) &&
+         WriteDemoPictures(dir, error);
 }
 
 }  // namespace dawn::demo

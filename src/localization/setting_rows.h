@@ -18,13 +18,8 @@ inline brightkins::Setting FlagRow(const char* cvar, const char* en, const char*
                                    const char* help_en, const char* help_de,
                                    std::vector<brightkins::SettingOption> options = {},
                                    RowMarks marks = {}) {
-  brightkins::Setting row;
-  row.cvar = cvar;
-  row.en = en;
-  row.de = de;
-  row.help_en = help_en;
-  row.help_de = help_de;
-  row.options = std::move(options);
+  brightkins::Setting row =
+      brightkins::FlagSetting(cvar, en, de, help_en, help_de, std::move(options));
   row.restart = marks.restart;
   return row;
 }

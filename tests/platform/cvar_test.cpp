@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -119,7 +121,46 @@ TEST_F(FlagTest, CommandLineForms) {
   EXPECT_EQ(GetFlagByName("test_text"), "two words");
   EXPECT_EQ(GetFlagByName("test_bool"), "true");
   EXPECT_EQ(GetFlagByName("test_int"), "7");
-  EXPECT_EQ(report.problems.size(), 3u);
+  // The positional argument and the refused value; the unknown flag waits for its flag.
+  EXPECT_EQ(report.problems.size(), 2u);
+  const std::vector<std::string> unclaimed = ListUnclaimedCommandLineFlags();
+  EXPECT_NE(std::ranges::find(unclaimed, "unknown"), unclaimed.end());
+}
+
+// A flag registered after the sources were read (a key bind) takes their values
+// in the usual precedence.
+TEST_F(FlagTest, LateFlagsTakeTheValuesGivenBeforeThem) {
+  TempDir dir;
+  WriteFileBytes(dir / "late.toml", "[Binds]\nlate_file = \"F2\"\nlate_both = \"F3\"\n");
+  const char* argv[] = {"program", "--late_both=F9", "--late_line", "F5"};
+  Init(4, argv);
+  setenv("LATE_LATE_ENV", "Home", 1);
+  ApplyEnvironment("LATE_");
+  LoadConfig(dir / "late.toml");
+
+  struct Case {
+    const char* name;
+    const char* value;
+    Source source;
+  } cases[] = {
+      {"late_file", "F2", Source::kSettingsFile}, {"late_both", "F9", Source::kCommandLine},
+      {"late_line", "F5", Source::kCommandLine},  {"late_env", "Home", Source::kEnvironment},
+      {"late_none", "F1", Source::kDefault},
+  };
+  std::vector<std::unique_ptr<FlagStorage<std::string>>> storages;
+  for (const Case& c : cases) {
+    storages.push_back(std::make_unique<FlagStorage<std::string>>("F1"));
+    ASSERT_TRUE(
+        RegisterFlag(MakeFlagEntry<std::string>(c.name, "Binds", "late", *storages.back(), "F1")));
+    EXPECT_EQ(GetFlagByName(c.name), c.value) << c.name;
+    EXPECT_EQ(GetFlagSource(c.name), c.source) << c.name;
+  }
+  unsetenv("LATE_LATE_ENV");
+  for (const Case& c : cases) {
+    UnregisterFlag(c.name);
+  }
+  const std::vector<std::string> unclaimed = ListUnclaimedCommandLineFlags();
+  EXPECT_EQ(std::ranges::find(unclaimed, "late_both"), unclaimed.end());
 }
 
 TEST_F(FlagTest, BrokenSettingsFilesAreReportedAndSurvived) {

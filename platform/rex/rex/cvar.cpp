@@ -21,6 +21,10 @@ struct Flag {
 struct Registry {
   std::mutex mutex;
   std::map<std::string, Flag, std::less<>> flags;
+  // Values the sources gave for names no flag had yet, by source; a flag
+  // registered later (a key bind) takes them when it registers.
+  std::map<std::string, std::map<Source, std::string>, std::less<>> unclaimed;
+  std::optional<std::string> environment_prefix;
 };
 
 // Function-local, so flags registered during static initialisation of any
@@ -28,6 +32,20 @@ struct Registry {
 Registry& GetRegistry() {
   static Registry* registry = new Registry();
   return *registry;
+}
+
+void KeepUnclaimed(std::string_view name, std::string_view value, Source source) {
+  Registry& registry = GetRegistry();
+  std::lock_guard lock(registry.mutex);
+  registry.unclaimed[std::string(name)][source] = std::string(value);
+}
+
+std::string EnvironmentVariable(std::string_view prefix, std::string_view name) {
+  std::string variable(prefix);
+  for (const char c : name) {
+    variable.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+  }
+  return variable;
 }
 
 bool IsAllowed(const FlagEntry& entry, std::string_view value) {
@@ -139,10 +157,13 @@ void ApplyTable(const toml::table& table, const std::string& file, LoadReport& r
       continue;
     }
     const std::string name(key.str());
-    if (!IsKnown(name)) {
-      continue;  // unknown keys are kept in the file and ignored here
-    }
     const std::optional<std::string> text = TomlValueText(node);
+    if (!IsKnown(name)) {
+      if (text) {
+        KeepUnclaimed(name, *text, Source::kSettingsFile);
+      }
+      continue;
+    }
     if (!text || Apply(name, *text, Source::kSettingsFile) == Outcome::kRefused) {
       report.problems.push_back(file + ":" + std::to_string(node.source().begin.line) +
                                 ": the value of " + name + " was refused");
@@ -165,15 +186,33 @@ FlagRegistrar::~FlagRegistrar() {
 
 bool RegisterFlag(FlagEntry entry) {
   Registry& registry = GetRegistry();
-  std::lock_guard lock(registry.mutex);
-  if (registry.flags.contains(entry.name)) {
-    return false;
+  const std::string name = entry.name;
+  std::map<Source, std::string> given;
+  {
+    std::lock_guard lock(registry.mutex);
+    if (registry.flags.contains(name)) {
+      return false;
+    }
+    if (entry.parse) {
+      entry.parse(entry.default_value);
+    }
+    registry.flags.emplace(name, Flag{std::move(entry), Source::kDefault, {}});
+    if (const auto found = registry.unclaimed.find(name); found != registry.unclaimed.end()) {
+      given = std::move(found->second);
+      registry.unclaimed.erase(found);
+    }
+    if (registry.environment_prefix) {
+      const char* value =
+          std::getenv(EnvironmentVariable(*registry.environment_prefix, name).c_str());
+      if (value != nullptr) {
+        given[Source::kEnvironment] = value;
+      }
+    }
   }
-  std::string name = entry.name;
-  if (entry.parse) {
-    entry.parse(entry.default_value);
+  // In rising precedence, as if the flag had existed when the sources were read.
+  for (const auto& [source, value] : given) {
+    Apply(name, value, source);
   }
-  registry.flags.emplace(std::move(name), Flag{std::move(entry), Source::kDefault, {}});
   return true;
 }
 
@@ -232,6 +271,18 @@ std::vector<std::string> ListFlags() {
   return names;
 }
 
+std::vector<std::string> ListUnclaimedCommandLineFlags() {
+  Registry& registry = GetRegistry();
+  std::lock_guard lock(registry.mutex);
+  std::vector<std::string> names;
+  for (const auto& [name, values] : registry.unclaimed) {
+    if (values.contains(Source::kCommandLine)) {
+      names.push_back(name);
+    }
+  }
+  return names;
+}
+
 void RegisterChangeCallback(std::string_view name, ChangeCallback callback) {
   Registry& registry = GetRegistry();
   std::lock_guard lock(registry.mutex);
@@ -254,7 +305,14 @@ LoadReport Init(int argc, const char* const* argv) {
     const std::string_view name = body.substr(0, equals);
     const std::optional<FlagType> type = TypeOfFlag(name);
     if (!type) {
-      report.problems.push_back("unknown flag --" + std::string(name));
+      // Kept for a flag that registers later; a bare name is taken as "true".
+      if (equals != std::string_view::npos) {
+        KeepUnclaimed(name, body.substr(equals + 1), Source::kCommandLine);
+      } else if (i + 1 < argc && !std::string_view(argv[i + 1]).starts_with("--")) {
+        KeepUnclaimed(name, argv[++i], Source::kCommandLine);
+      } else {
+        KeepUnclaimed(name, "true", Source::kCommandLine);
+      }
       continue;
     }
     if (equals != std::string_view::npos) {
@@ -277,11 +335,13 @@ LoadReport Init(int argc, const char* const* argv) {
 
 LoadReport ApplyEnvironment(std::string_view prefix) {
   LoadReport report;
+  {
+    Registry& registry = GetRegistry();
+    std::lock_guard lock(registry.mutex);
+    registry.environment_prefix = std::string(prefix);
+  }
   for (const std::string& name : ListFlags()) {
-    std::string variable(prefix);
-    for (const char c : name) {
-      variable.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
-    }
+    const std::string variable = EnvironmentVariable(prefix, name);
     const char* value = std::getenv(variable.c_str());
     if (value != nullptr && Apply(name, value, Source::kEnvironment) == Outcome::kRefused) {
       report.problems.push_back(variable + " refused the value '" + value + "'");

@@ -114,7 +114,13 @@ struct LoadReport {
 };
 
 // Command line: "--name=value", "--name value", or a bare "--name" for a bool.
+// Values of names no flag has yet are kept, and so are unknown keys of the
+// settings file: a flag registered later (a key bind) takes them then, in the
+// same precedence. The environment is looked up again for such a flag.
 LoadReport Init(int argc, const char* const* argv);
+// Command-line flags that no registered flag has claimed (for a warning once
+// every flag is registered).
+std::vector<std::string> ListUnclaimedCommandLineFlags();
 // Environment: the variable prefix + the upper-case name, e.g. DAWNRECOMP_PORTAL_MODE.
 LoadReport ApplyEnvironment(std::string_view prefix = "DAWNRECOMP_");
 // Settings file (TOML): keys are matched by name in any section. A missing file

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <string>
 
+#include "rex/cvar.h"
+
 namespace rex {
 namespace {
 
@@ -32,6 +34,16 @@ LogState& State() {
 
 }  // namespace
 
+// Every change of the flag (command line, settings file, ...) applies at once.
+REX_DEFINE_FLAG(std::string, log_level, "info", "Logging",
+                "Least level written: trace, debug, info, warn or error",
+                {.allowed_values = {"trace", "debug", "info", "warn", "error"},
+                 .lifecycle = cvar::Lifecycle::kImmediate,
+                 .range = std::nullopt,
+                 .on_change = [] {
+                   SetLogLevel(spdlog::level::from_str(FLAGS_log_level_storage_().Get()));
+                 }});
+
 void RegisterLogCategory(std::string_view category) {
   GetLoggerRaw(category);
 }
@@ -52,6 +64,8 @@ std::shared_ptr<spdlog::logger> GetLoggerRaw(std::string_view category) {
 
 bool InitLogging(const std::filesystem::path& log_file) {
   try {
+    std::error_code ec;
+    std::filesystem::create_directories(log_file.parent_path(), ec);
     auto file = std::make_shared<spdlog::sinks::basic_file_sink_mt>(log_file.string(), true);
     file->set_pattern(kPattern);
     State().sinks->add_sink(file);

@@ -22,13 +22,15 @@ std::shared_ptr<spdlog::logger> GetLoggerRaw(std::string_view category);
 // keeps logging to standard error, when the file cannot be opened.
 bool InitLogging(const std::filesystem::path& log_file);
 
-// The least level logged by every category (the flag log_level sets it at start).
+// The least level logged by every category; every change of the flag log_level
+// ("trace", "debug", "info", "warn", "error") sets it.
 void SetLogLevel(spdlog::level::level_enum level);
 
 // Whether a line of this level would be written, for lines costly to build.
 bool ShouldLog(std::string_view category, spdlog::level::level_enum level);
 
-// Writes out everything buffered; called before every immediate process end.
+// Writes out everything buffered; called before every process end (the
+// windowed entry and the window close do).
 void FlushLogging();
 
 }  // namespace rex

@@ -17,9 +17,14 @@ namespace {
 constexpr int kUnknownSeries = 999;
 
 const std::map<std::string, int, std::less<>>& SeriesPlaces() {
-  static const std::map<std::string, int, std::less<>> places = {
-      {"Dawnrise", 1},   {"Tallhold", 2},  {"Mixmorph", 3},
-      {"Cagewarden", 4}, {"Wheelborn", 5}, {"Dreamforge", 6}};
+  static const std::map<std::string, int, std::less<>> places = [] {
+    std::map<std::string, int, std::less<>> by_name;
+    int place = 0;
+    for (const std::string_view name : SeriesNames()) {
+      by_name.emplace(std::string(name), ++place);
+    }
+    return by_name;
+  }();
   return places;
 }
 
@@ -45,13 +50,16 @@ struct SortKey {
   }
 };
 
-std::string GameFolderOf(const std::filesystem::path& file, const std::filesystem::path& folder) {
-  // Lexical, so that a linked file is grouped where it lies, not where it points.
-  const auto relative = file.lexically_relative(folder);
-  if (relative.empty() || std::next(relative.begin()) == relative.end()) {
+// The first folder below the listed one, taken from the walk's own path text, so
+// that a linked file is grouped where the link lies, not where it points.
+std::string GameFolderOf(const std::filesystem::path& file, std::size_t folder_length, int depth) {
+  if (depth == 0) {
     return {};
   }
-  return relative.begin()->string();
+  std::string_view rest(file.native());
+  rest.remove_prefix(std::min(folder_length, rest.size()));
+  rest.remove_prefix(std::min(rest.find_first_not_of('/'), rest.size()));
+  return std::string(rest.substr(0, rest.find('/')));
 }
 
 void SortEntries(std::vector<FigureDumpEntry>& entries) {
@@ -78,6 +86,7 @@ std::vector<FigureDumpEntry> ListFigureDumps(const std::filesystem::path& folder
   if (!std::filesystem::is_directory(std::filesystem::status(folder, error)) || error) {
     return entries;
   }
+  const std::size_t folder_length = folder.native().size();
   std::filesystem::recursive_directory_iterator walk(
       folder, std::filesystem::directory_options::skip_permission_denied, error);
   for (; !error && walk != std::filesystem::recursive_directory_iterator(); walk.increment(error)) {
@@ -97,7 +106,7 @@ std::vector<FigureDumpEntry> ListFigureDumps(const std::filesystem::path& folder
     if (entry.display_name.empty()) {
       entry.display_name = entry.file_stem;
     }
-    entry.game_folder = GameFolderOf(path, folder);
+    entry.game_folder = GameFolderOf(path, folder_length, walk.depth());
     entry.path = path;
     entries.push_back(std::move(entry));
   }

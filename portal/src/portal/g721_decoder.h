@@ -47,13 +47,13 @@ class G721Decoder {
   int yu_ = 0;  // fast scale factor, 13 bits
   int dms_ = 0;
   int dml_ = 0;
-  int ap_ = 0;                       // speed control, 10 bits
-  std::array<int, 2> a_{};           // pole coefficients, 16-bit two's complement
-  std::array<int, 6> b_{};           // zero coefficients, 16-bit two's complement
-  std::array<int, 2> pk_{};          // signs of the last two partial signals (1 negative)
-  std::array<Float11, 6> dq_{};      // last six quantized differences
-  std::array<Float11, 2> sr_{};      // last two reconstructed signals
-  bool td_ = false;                  // tone detected
+  int ap_ = 0;                   // speed control, 10 bits
+  std::array<int, 2> a_{};       // pole coefficients, 16-bit two's complement
+  std::array<int, 6> b_{};       // zero coefficients, 16-bit two's complement
+  std::array<int, 2> pk_{};      // signs of the last two partial signals (1 negative)
+  std::array<Float11, 6> dq_{};  // last six quantized differences
+  std::array<Float11, 2> sr_{};  // last two reconstructed signals
+  bool td_ = false;              // tone detected
 };
 
 }  // namespace brightkins::portal

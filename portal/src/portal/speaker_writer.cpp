@@ -33,7 +33,8 @@ void SpeakerWriter::WriteAudio(std::span<const std::int16_t> samples) {
       REXLOG_WARN("core", "Portal: cannot start the speaker writer thread: {}", error.what());
     }
   });
-  PackSpeakerSamples(packer_, samples, [this](const SpeakerPacket& packet) { queue_.Push(packet); });
+  PackSpeakerSamples(packer_, samples,
+                     [this](const SpeakerPacket& packet) { queue_.Push(packet); });
 }
 
 void SpeakerWriter::Stop() {

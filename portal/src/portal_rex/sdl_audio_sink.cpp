@@ -82,8 +82,8 @@ void SdlPortalAudioSink::Submit(std::span<const std::int16_t> samples) {
   const int peak = Peak(samples);
   const double now = clock_();
   last_submit_ = now;
-  level_ = std::max(level_ * kLevelDecay,
-                    std::min(static_cast<float>(peak) / kLevelFullScale, 1.0F));
+  level_ =
+      std::max(level_ * kLevelDecay, std::min(static_cast<float>(peak) / kLevelFullScale, 1.0F));
   TrackSound(peak, now);
 
   const float gain = std::clamp(volume_.load(), 0.0F, 1.0F);

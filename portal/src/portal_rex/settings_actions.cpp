@@ -114,15 +114,6 @@ bool FlagIsTrue(const char* name) {
   return value == "1" || value == "true";
 }
 
-Setting ActionRow(const char* en, const char* de, const char* help_en, const char* help_de) {
-  Setting row;
-  row.en = en;
-  row.de = de;
-  row.help_en = help_en;
-  row.help_de = help_de;
-  return row;
-}
-
 }  // namespace
 
 void SetQuitHandler(std::function<void()> close_window) {
@@ -131,15 +122,11 @@ void SetQuitHandler(std::function<void()> close_window) {
 }
 
 void AddQuitSettings(SettingsPage& page) {
-  Setting volume;
-  volume.cvar = "game_volume";
-  volume.en = "Volume";
-  volume.de = "Lautstärke";
-  volume.help_en =
-      "How loud the game is, heard while you change it.\n\nWindows' own volume stays as it is.";
-  volume.help_de =
+  Setting volume = FlagSetting(
+      "game_volume", "Volume", "Lautstärke",
+      "How loud the game is, heard while you change it.\n\nWindows' own volume stays as it is.",
       "Wie laut das Spiel ist, schon beim Verstellen zu hören.\n\nDie Lautstärke von Windows "
-      "bleibt, wie sie ist.";
+      "bleibt, wie sie ist.");
   volume.options.push_back({"0", "Off", "Aus"});
   for (int percent = 10; percent <= 100; percent += 10) {
     const std::string value = std::to_string(percent);
@@ -147,28 +134,24 @@ void AddQuitSettings(SettingsPage& page) {
   }
   page.settings.push_back(std::move(volume));
 
-  Setting fps;
-  fps.cvar = "show_fps";
-  fps.en = "Frame rate display";
-  fps.de = "FPS-Anzeige";
-  fps.help_en =
-      "Shows the game's frame rate in the top left corner. F3 switches it in the game too.";
-  fps.help_de = "Zeigt oben links die Bildrate des Spiels. F3 schaltet sie im Spiel auch um.";
-  page.settings.push_back(std::move(fps));
+  page.settings.push_back(FlagSetting(
+      "show_fps", "Frame rate display", "FPS-Anzeige",
+      "Shows the game's frame rate in the top left corner. F3 switches it in the game too.",
+      "Zeigt oben links die Bildrate des Spiels. F3 schaltet sie im Spiel auch um."));
 
-  Setting quit =
-      ActionRow("Quit the game", "Spiel beenden",
-                "Closes the game, as its window's X does. What the game saved stays saved.",
-                "Schließt das Spiel wie das X des Fensters. Was das Spiel gespeichert hat, bleibt "
-                "gespeichert.");
+  Setting quit = FlagSetting(
+      "", "Quit the game", "Spiel beenden",
+      "Closes the game, as its window's X does. What the game saved stays saved.",
+      "Schließt das Spiel wie das X des Fensters. Was das Spiel gespeichert hat, bleibt "
+      "gespeichert.");
   quit.confirm_en = "Quit the game?";
   quit.confirm_de = "Spiel beenden?";
   quit.action = RequestQuit;
   page.settings.push_back(std::move(quit));
 
   if (!FlagIsTrue("started_by_launcher")) {
-    Setting restart = ActionRow(
-        "Restart the game", "Spiel neu starten",
+    Setting restart = FlagSetting(
+        "", "Restart the game", "Spiel neu starten",
         "Closes the game and starts it again, for the settings that apply only from the next "
         "start.",
         "Schließt das Spiel und startet es wieder, für die Einstellungen, die erst beim nächsten "

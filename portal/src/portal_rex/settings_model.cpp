@@ -2,8 +2,8 @@
 
 namespace brightkins {
 
-Setting ButtonSetting(const char* cvar, const char* en, const char* de, const char* help_en,
-                      const char* help_de, std::vector<SettingOption> options) {
+Setting FlagSetting(const char* cvar, const char* en, const char* de, const char* help_en,
+                    const char* help_de, std::vector<SettingOption> options) {
   Setting row;
   row.cvar = cvar;
   row.en = en;
@@ -11,6 +11,12 @@ Setting ButtonSetting(const char* cvar, const char* en, const char* de, const ch
   row.help_en = help_en;
   row.help_de = help_de;
   row.options = std::move(options);
+  return row;
+}
+
+Setting ButtonSetting(const char* cvar, const char* en, const char* de, const char* help_en,
+                      const char* help_de, std::vector<SettingOption> options) {
+  Setting row = FlagSetting(cvar, en, de, help_en, help_de, std::move(options));
   row.buttons = true;
   return row;
 }

@@ -53,6 +53,10 @@ struct SettingsPage {
   std::vector<Setting> settings;
 };
 
+// A row with its flag (empty for none), texts and choices; every mark at its default.
+Setting FlagSetting(const char* cvar, const char* en, const char* de, const char* help_en,
+                    const char* help_de, std::vector<SettingOption> options = {});
+
 // A combination row: sets buttons and leaves every other mark at its default.
 Setting ButtonSetting(const char* cvar, const char* en, const char* de, const char* help_en,
                       const char* help_de, std::vector<SettingOption> options);

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <optional>
 
+#include "portal/brightkin_catalog.h"
+#include "portal/data_folder.h"
 #include "rex/cvar.h"
 #include "rex/logging.h"
 
@@ -24,24 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
-
-constexpr std::array<std::string_view, 6> kSeriesNames = {"Dawnrise",   "Tallhold",  "Mixmorph",
-                                                          "Cagewarden", "Wheelborn", "Dreamforge"};
-
-// The shared data root of a game's user-data folder: the family folder above it.
-fs::path RootFromGameFolder(const fs::path& folder) {
-  const fs::path game = folder.has_filename() ? folder : folder.parent_path();
-  if (!game.has_parent_path() || game.parent_path() == game) {
-    return folder;
-  }
-  const std::string name = game.filename().string();
-  for (const std::string_view series : kSeriesNames) {
-    if (name == series) {
-      return game.parent_path();
-    }
-  }
-  return game.parent_path() / "Brightkins";
-}
 
 const char* TypeWord(rex::cvar::FlagType type) {
   switch (type) {
@@ -227,7 +211,8 @@ void UseTexturePack(const fs::path& user_data_folder, std::string_view game_name
   if (rex::cvar::HasNonDefaultValue("texture_replace_dir")) {
     return;
   }
-  const fs::path pack = RootFromGameFolder(user_data_folder) / "Textures" / fs::path(game_name);
+  const fs::path pack = RootFromGameFolder(user_data_folder, portal::SeriesNames()) / "Textures" /
+                        fs::path(game_name);
   std::error_code error;
   if (!fs::is_directory(pack, error)) {
     return;

@@ -1,0 +1,128 @@
+// Listing and reading a figures folder of 5,000 figure files in nested folders,
+// beside `find -name '*.dump'` plus reading the same files, in the same run. The
+// folder is written once under the temporary folder and read with a warm page
+// cache; the end of the run prints our time as a multiple of the peer's.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "portal/brightkin_catalog.h"
+#include "portal/figure_dump.h"
+#include "portal/figure_file.h"
+#include "portal/figure_lists.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int kFileCount = 5000;
+
+// Six series folders with four sub-folders each, plus files at the top; figures
+// cycle through the catalogue so that every file has a name to look up.
+const fs::path& Folder() {
+  static const fs::path folder = [] {
+    const auto root =
+        fs::temp_directory_path() / ("dawn-figure-list-bench-" + std::to_string(getpid()));
+    const auto catalog = brightkins::portal::BrightkinCatalog();
+    const std::array<const char*, 7> groups = {"",           "Dawnrise",  "Tallhold",  "Mixmorph",
+                                               "Cagewarden", "Wheelborn", "Dreamforge"};
+    for (int i = 0; i < kFileCount; ++i) {
+      const auto& record = catalog[static_cast<std::size_t>(i) % catalog.size()];
+      auto dir = root / groups[static_cast<std::size_t>(i) % groups.size()];
+      if (i % groups.size() != 0) {
+        dir /= "box " + std::to_string(i % 4);
+      }
+      fs::create_directories(dir);
+      const auto dump = brightkins::portal::MakeBlankFigure(record.toy_id, record.variant,
+                                                            static_cast<std::uint32_t>(i));
+      brightkins::portal::SaveFigureFile(dir / ("figure " + std::to_string(i) + ".dump"), dump);
+    }
+    std::atexit([] { fs::remove_all(Folder()); });
+    return root;
+  }();
+  return folder;
+}
+
+void BM_ListFigureDumps(benchmark::State& state) {
+  for (auto _ : state) {
+    const auto entries = brightkins::portal::ListFigureDumps(Folder());
+    if (entries.size() != kFileCount) {
+      state.SkipWithError("the list is not complete");
+    }
+    benchmark::DoNotOptimize(entries.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kFileCount);
+}
+
+// The peer: find lists the files, then each listed file is read whole.
+void BM_FindAndRead(benchmark::State& state) {
+  const std::string command = "find '" + Folder().string() + "' -name '*.dump'";
+  for (auto _ : state) {
+    FILE* pipe = popen(command.c_str(), "r");
+    std::vector<std::string> paths;
+    std::array<char, 4096> line{};
+    while (std::fgets(line.data(), line.size(), pipe) != nullptr) {
+      std::string path(line.data());
+      path.pop_back();
+      paths.push_back(std::move(path));
+    }
+    pclose(pipe);
+    std::array<char, 1024> bytes{};
+    std::size_t read_files = 0;
+    for (const auto& path : paths) {
+      const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      read_files += read(fd, bytes.data(), bytes.size()) == 1024 ? 1 : 0;
+      close(fd);
+    }
+    if (read_files != kFileCount) {
+      state.SkipWithError("find did not list every file");
+    }
+    benchmark::DoNotOptimize(bytes.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kFileCount);
+}
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      seconds_[run.benchmark_name()] = run.GetAdjustedRealTime();
+    }
+  }
+
+  void PrintRatio() const {
+    const auto ours = seconds_.find("BM_ListFigureDumps/real_time");
+    const auto peer = seconds_.find("BM_FindAndRead/real_time");
+    if (ours != seconds_.end() && peer != seconds_.end()) {
+      std::printf("Listing 5,000 figure files: %.2fx the time of find plus reading them\n",
+                  ours->second / peer->second);
+    }
+  }
+
+ private:
+  std::map<std::string, double> seconds_;
+};
+
+}  // namespace
+
+BENCHMARK(BM_FindAndRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ListFigureDumps)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  Folder();
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintRatio();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,244 @@
+#include "rex/rex_app.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+
+#include "rex/cvar.h"
+#include "rex/input/input_system.h"
+#include "rex/logging.h"
+#include "rex/ui/binds.h"
+
+REX_DEFINE_FLAG(std::string, game_data_root, "", "Paths", "Folder of the game's files");
+REX_DEFINE_FLAG(std::string, user_data_root, "", "Paths",
+                "Folder of the user's data (empty: the user folder + the application name)");
+REX_DEFINE_FLAG(std::string, update_data_root, "", "Paths", "Folder of title updates");
+REX_DEFINE_FLAG(std::string, cache_root, "", "Paths",
+                "Folder of caches (empty: the user data folder + cache)");
+REX_DEFINE_FLAG(std::string, metadata_root, "", "Paths", "Folder of title metadata");
+REX_DEFINE_FLAG(std::string, gpu_plugin, "", "GPU", "GPU plugin the runtime loads");
+
+namespace rex {
+namespace {
+
+constexpr int kWindowWidth = 1280;
+constexpr int kWindowHeight = 720;
+
+std::filesystem::path PathFromFlag(const std::string& text) {
+  return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+std::filesystem::path UserFolder() {
+  if (const char* data_home = std::getenv("XDG_DATA_HOME"); data_home && *data_home) {
+    return data_home;
+  }
+  if (const char* home = std::getenv("HOME"); home && *home) {
+    return std::filesystem::path(home) / ".local" / "share";
+  }
+  return std::filesystem::current_path();
+}
+
+std::filesystem::path ExecutableFolder() {
+  std::error_code ec;
+  const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::current_path() : executable.parent_path();
+}
+
+void LogPaths(const PathConfig& paths) {
+  REXLOG_INFO("core", "Paths: game data {}", paths.game_data_root.string());
+  REXLOG_INFO("core", "Paths: user data {}", paths.user_data_root.string());
+  REXLOG_INFO("core", "Paths: update data {}", paths.update_data_root.string());
+  REXLOG_INFO("core", "Paths: cache {}", paths.cache_root.string());
+  REXLOG_INFO("core", "Paths: metadata {}", paths.metadata_root.string());
+  REXLOG_INFO("core", "Paths: settings file {}", paths.settings_file.string());
+}
+
+}  // namespace
+
+ReXApp::ReXApp(ui::WindowedAppContext& context, std::string name, std::string usage)
+    : WindowedApp(context, std::move(name), std::move(usage)) {}
+
+ReXApp::~ReXApp() = default;
+
+bool ReXApp::OnInitialize() {
+  return SetupEnvironment() && SetupPresentation() && ConstructRuntime() && LaunchModule();
+}
+
+bool ReXApp::SetupEnvironment() {
+  PathConfig paths;
+  paths.game_data_root = PathFromFlag(FLAGS_game_data_root_storage_().Get());
+  paths.user_data_root = PathFromFlag(FLAGS_user_data_root_storage_().Get());
+  if (paths.user_data_root.empty()) {
+    paths.user_data_root = UserFolder() / name();
+  }
+  paths.update_data_root = PathFromFlag(FLAGS_update_data_root_storage_().Get());
+  paths.cache_root = PathFromFlag(FLAGS_cache_root_storage_().Get());
+  if (paths.cache_root.empty()) {
+    paths.cache_root = paths.user_data_root / "cache";
+  }
+  paths.metadata_root = PathFromFlag(FLAGS_metadata_root_storage_().Get());
+  paths.settings_file = ExecutableFolder() / (name() + ".toml");
+  OnConfigurePaths(paths);
+  paths_ = paths;
+
+  cvar::LoadReport settings_report;
+  if (!paths_.settings_file.empty()) {
+    settings_report = cvar::LoadConfig(paths_.settings_file);
+  }
+  InitLogging(paths_.user_data_root / (name() + ".log"));
+  OnPostInitLogging();
+  for (const std::string& problem : settings_report.problems) {
+    REXLOG_ERROR("core", "{}", problem);
+  }
+  LogPaths(paths_);
+  return true;
+}
+
+bool ReXApp::SetupPresentation() {
+  config_.gpu_plugin = cvar::GetFlagByName("gpu_plugin");
+  config_.input_system_factory = [](bool no_devices) -> std::unique_ptr<system::IInputSystem> {
+    return input::CreateDefaultInputSystem(no_devices);
+  };
+  OnPreSetup(config_);
+
+  window_ =
+      ui::Window::Create(app_context(), name() + " " + REX_BUILD_TAG, kWindowWidth, kWindowHeight);
+  if (!window_) {
+    return false;
+  }
+  window_->AddListener(this);
+  window_->AddInputListener(this);
+  presenter_ = ui::Presenter::Create(*window_);
+  if (!presenter_) {
+    return false;
+  }
+  immediate_drawer_ = std::make_unique<ui::ImmediateDrawer>(presenter_->renderer());
+  immediate_drawer_->SetPresenter(presenter_.get());
+  imgui_drawer_ = std::make_unique<ui::ImGuiDrawer>(
+      window_.get(), presenter_.get(), immediate_drawer_.get(),
+      ui::ImGuiDrawerCallbacks{
+          [this](ImFontAtlas* atlas) { OnConfigureFonts(atlas); },
+          [this](ImGuiStyle& style, ui::Style& sdk_style) { OnConfigureStyle(style, sdk_style); }});
+  app_context().SetFrameFunction([this] { RunFrame(); });
+
+  SetupOverlays();
+  OnCreateDialogs(imgui_drawer_.get());
+  // Every flag and bind exists now; what is still unclaimed names nothing.
+  for (const std::string& flag : cvar::ListUnclaimedCommandLineFlags()) {
+    REXLOG_WARN("core", "Flags: unknown flag --{}", flag);
+  }
+  return true;
+}
+
+void ReXApp::SetupOverlays() {
+  frame_rate_overlay_ =
+      std::make_unique<ui::FrameRateOverlay>(imgui_drawer_.get(), frame_stats_provider_);
+  settings_overlay_ =
+      std::make_unique<ui::SettingsOverlay>(imgui_drawer_.get(), paths_.settings_file);
+  ui::RegisterBind("bind_debug_overlay", "F3", "Toggle the frame-rate display",
+                   [this] { frame_rate_overlay_->Toggle(); });
+  ui::RegisterBind("bind_console", "Backtick", "Toggle the console",
+                   [] { REXLOG_INFO("core", "Console: this build has no console"); });
+  ui::RegisterBind("bind_settings", "F4", "Toggle settings overlay",
+                   [this] { settings_overlay_->Toggle(); });
+  ui::RegisterBind("bind_achievements", "F7", "Toggle the achievements overlay",
+                   [this] { ToggleAchievementsOverlay(); });
+}
+
+void ReXApp::ToggleAchievementsOverlay() {
+  if (achievements_dialog_) {
+    achievements_dialog_.reset();
+  } else {
+    achievements_dialog_ = CreateAchievementsOverlayDialog();
+  }
+}
+
+bool ReXApp::ConstructRuntime() {
+  std::error_code ec;
+  if (paths_.game_data_root.empty() || !std::filesystem::is_directory(paths_.game_data_root, ec)) {
+    REXLOG_ERROR("core", "Start: the game folder {} does not exist",
+                 paths_.game_data_root.string());
+    return false;
+  }
+  if (!SetupRuntime(config_)) {
+    return false;
+  }
+  OnPostSetup();
+  return true;
+}
+
+bool ReXApp::SetupRuntime(RuntimeConfig& config) {
+  if (config.input_system_factory) {
+    input_system_ = config.input_system_factory(false);
+  }
+  if (auto* input = dynamic_cast<input::InputSystem*>(input_system_.get())) {
+    input->AttachWindow(window_.get());
+  }
+  return true;
+}
+
+bool ReXApp::LaunchModule() {
+  return app_context().CallInUIThread([this] {
+    achievement_toast_ = CreateAchievementToastDialog();
+    std::function<void()> wait_for_main_thread = StartGameMainThread();
+    if (wait_for_main_thread) {
+      host_thread_ = std::thread([this, wait = std::move(wait_for_main_thread)] {
+        wait();
+        REXLOG_INFO("core", "The game's main thread has ended");
+        app_context().QuitFromAnyThread();
+      });
+    }
+  });
+}
+
+void ReXApp::RunFrame() {
+  window_->ProcessEvents();
+  imgui_drawer_->BuildFrame();
+  presenter_->Paint([this] { imgui_drawer_->RenderFrame(); });
+}
+
+void ReXApp::SetFrameStatsProvider(ui::FrameStatsProvider provider) {
+  frame_stats_provider_ = provider;
+  if (frame_rate_overlay_) {
+    frame_rate_overlay_->SetProvider(std::move(provider));
+  }
+}
+
+void ReXApp::OnClosing(ui::Window& /*window*/) {
+  REXLOG_INFO("core", "Window closed: the process ends");
+  FlushLogging();
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
+
+void ReXApp::OnKeyDown(ui::KeyEvent& event) {
+  ui::ProcessKeyEvent(event);
+}
+
+void ReXApp::OnKeyUp(ui::KeyEvent& /*event*/) {}
+
+void ReXApp::OnDestroy() {
+  OnShutdown();
+  if (host_thread_.joinable()) {
+    host_thread_.join();
+  }
+  ui::ReleaseBinds();
+  achievements_dialog_.reset();
+  achievement_toast_.reset();
+  settings_overlay_.reset();
+  frame_rate_overlay_.reset();
+  app_context().SetFrameFunction(nullptr);
+  imgui_drawer_.reset();
+  immediate_drawer_.reset();
+  presenter_.reset();
+  if (window_) {
+    window_->RemoveListener(this);
+    window_->RemoveInputListener(this);
+  }
+  window_.reset();
+  input_system_.reset();
+  config_.graphics_system.reset();
+  FlushLogging();
+}
+
+}  // namespace rex

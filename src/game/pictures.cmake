@@ -1,0 +1,16 @@
+# The game's pictures for the menus: the picture archives, the Xbox 360 texture
+# decoder and the picture providers.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
+
+add_library(dawnrecomp_game_pictures STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/xbox_texture.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ui_image_archive.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ui_image_store.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ui_picture_keys.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/picture_providers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ui_images.cpp)
+dawn_target_defaults(dawnrecomp_game_pictures)
+target_include_directories(dawnrecomp_game_pictures PUBLIC ${PROJECT_SOURCE_DIR}/src)
+target_link_libraries(dawnrecomp_game_pictures PUBLIC brightkins_portal_rex rexruntime
+                                               PRIVATE PkgConfig::STB)
