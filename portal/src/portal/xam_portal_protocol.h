@@ -12,6 +12,7 @@
 
 #include "portal/g721_decoder.h"
 #include "portal/portal_device.h"
+#include "rex/kernel/xam/non_controller.h"
 
 namespace brightkins::portal {
 
@@ -20,7 +21,7 @@ using XamPacket = std::array<std::uint8_t, kXamPacketSize>;
 
 inline constexpr std::uint32_t kXamSuccess = 0;
 // The result for a missing device: "device not connected" in its HRESULT form.
-inline constexpr std::uint32_t kXamDeviceNotConnected = 0x8007048F;
+inline constexpr std::uint32_t kXamDeviceNotConnected = rex::kernel::xam::kResultDeviceNotConnected;
 
 // A report from a 0x0B 0x14 packet (its bytes 2 to 31, then two zero bytes).
 std::optional<PortalReport> ParseXamPortalCommand(const XamPacket& packet);

@@ -11,6 +11,7 @@
 #include "portal/xam_portal_protocol.h"
 #include "portal_rex/sdl_audio_sink.h"
 #include "portal_rex/settings_actions.h"
+#include "rex/kernel/xam/non_controller.h"
 #include "rex/logging.h"
 
 REX_DEFINE_FLAG(std::string, portal_mode, "software", "Portal",
@@ -263,6 +264,19 @@ PortalHandlerState& HandlerState() {
   return state;
 }
 
+class XamPortalHandler : public rex::kernel::xam::NonControllerHandler {
+ public:
+  std::uint32_t Read(std::uint32_t, std::span<std::uint8_t> buffer, std::uint32_t* count,
+                     std::uint16_t* delivered) override {
+    return ReadPortalPacket(buffer, count, delivered);
+  }
+  std::uint32_t Write(std::uint32_t, std::span<const std::uint8_t> packet) override {
+    return WritePortalPacket(packet);
+  }
+};
+
+XamPortalHandler g_xam_portal_handler;
+
 }  // namespace
 
 std::optional<PortalMode> ParsePortalMode(std::string_view text) {
@@ -303,6 +317,7 @@ void InstallPortal(const std::filesystem::path& figures_dir) {
   }
   rex::cvar::RegisterChangeCallback(
       "portal_mode", [](std::string_view, std::string_view value) { SwitchPortalMode(value); });
+  rex::kernel::xam::RegisterNonControllerHandler(&g_xam_portal_handler);
 }
 
 std::uint32_t ReadPortalPacket(std::span<std::uint8_t> buffer, std::uint32_t* delivered_count,

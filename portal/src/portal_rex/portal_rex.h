@@ -29,12 +29,12 @@ std::optional<PortalMode> ParsePortalMode(std::string_view text);
 
 // Once, after the game executable is loaded: builds the portal of portal_mode
 // (figures_dir becomes portal_figures_dir when that is empty), puts
-// portal_figure or the test figure into slot 0, and follows later changes of
-// portal_mode.
+// portal_figure or the test figure into slot 0, follows later changes of
+// portal_mode, and registers the handler of the game's portal I/O with XAM.
 void InstallPortal(const std::filesystem::path& figures_dir);
 
-// The game's portal I/O, as the runtime's non-controller handler delivers it;
-// calls are serialised. Results: 0, or 0x8007048F while no portal is active.
+// The game's portal I/O: what the registered XAM handler does with each of the
+// runtime's calls, one call at a time. Results: 0, or 0x8007048F while no portal is active.
 std::uint32_t ReadPortalPacket(std::span<std::uint8_t> buffer, std::uint32_t* delivered_count,
                                std::uint16_t* delivered_flag);
 std::uint32_t WritePortalPacket(std::span<const std::uint8_t> packet);
