@@ -39,7 +39,8 @@ std::vector<std::string> Lines(const std::string& out) {
 
 TEST(ReXApp, RunsThePhasesInOrderAndExitsZeroWhenTheGameEnds) {
   TempDir dir;
-  std::filesystem::create_directories(dir / "game");
+  // The runtime loads the executable; its XEX2 mark is all the stand-in loader reads.
+  dawn::test::WriteFileBytes(dir / "game" / "default.xex", "XEX2");
   dawn::test::WriteFileBytes(dir / "settings.toml", "[Binds]\nbind_settings = \"F10\"\n");
   const ChildResult result =
       RunTestApp(dir, {"--game_data_root=" + (dir / "game").string(),
@@ -79,7 +80,8 @@ TEST(ReXApp, AFailedPhaseTearsDownAndExitsOne) {
 
 TEST(ReXApp, ClosingTheWindowEndsTheProcessWithZeroAndNoTeardown) {
   TempDir dir;
-  std::filesystem::create_directories(dir / "game");
+  // The runtime loads the executable; its XEX2 mark is all the stand-in loader reads.
+  dawn::test::WriteFileBytes(dir / "game" / "default.xex", "XEX2");
   const ChildResult result =
       RunTestApp(dir, {"--game_data_root=" + (dir / "game").string(), "--test_mode=close_window"});
   EXPECT_EQ(result.exit_code, 0) << result.err;

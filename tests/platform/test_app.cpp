@@ -24,9 +24,19 @@ void Say(const char* text) {
   std::fflush(stdout);
 }
 
+// An image range with no code: the test app plays its own fake game.
+rex::PPCImageInfo EmptyImage() {
+  rex::PPCImageInfo image;
+  image.code_base = 0x82010000;
+  image.image_base = 0x82000000;
+  image.image_size = 0x00100000;
+  return image;
+}
+
 class TestApp final : public rex::ReXApp {
  public:
-  explicit TestApp(rex::ui::WindowedAppContext& context) : ReXApp(context, "rextestapp") {}
+  explicit TestApp(rex::ui::WindowedAppContext& context)
+      : ReXApp(context, "rextestapp", EmptyImage()) {}
 
   void OnConfigurePaths(rex::PathConfig& paths) override {
     Say("OnConfigurePaths");

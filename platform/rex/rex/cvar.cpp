@@ -56,7 +56,8 @@ bool IsAllowed(const FlagEntry& entry, std::string_view value) {
   }
   if (entry.range && entry.type != FlagType::kString && entry.type != FlagType::kBool) {
     const std::optional<double> number = ParseDoubleText(value);
-    if (number && (*number < entry.range->min || *number > entry.range->max)) {
+    // Written so that NaN, which compares false both ways, is refused too.
+    if (number && !(*number >= entry.range->min && *number <= entry.range->max)) {
       return false;
     }
   }

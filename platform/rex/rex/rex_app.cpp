@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "rex/cvar.h"
+#include "rex/gpu/graphics_system.h"
 #include "rex/input/input_system.h"
 #include "rex/logging.h"
 #include "rex/ui/binds.h"
@@ -55,8 +56,9 @@ void LogPaths(const PathConfig& paths) {
 
 }  // namespace
 
-ReXApp::ReXApp(ui::WindowedAppContext& context, std::string name, std::string usage)
-    : WindowedApp(context, std::move(name), std::move(usage)) {}
+ReXApp::ReXApp(ui::WindowedAppContext& context, std::string name, PPCImageInfo image_info,
+               std::string usage)
+    : WindowedApp(context, std::move(name), std::move(usage)), image_info_(image_info) {}
 
 ReXApp::~ReXApp() = default;
 
@@ -100,6 +102,17 @@ bool ReXApp::SetupPresentation() {
     return input::CreateDefaultInputSystem(no_devices);
   };
   OnPreSetup(config_);
+  if (!config_.graphics_system) {
+    // No plugin named: the one plugin this platform has.
+    if (config_.gpu_plugin.empty()) {
+      config_.gpu_plugin = "xenos";
+    }
+    config_.graphics_system = system::LoadGpuPlugin(config_.gpu_plugin, "any");
+    if (!config_.graphics_system) {
+      REXLOG_ERROR("core", "Start: the GPU plugin '{}' cannot be loaded", config_.gpu_plugin);
+      return false;
+    }
+  }
 
   window_ =
       ui::Window::Create(app_context(), name() + " " + REX_BUILD_TAG, kWindowWidth, kWindowHeight);
@@ -168,13 +181,31 @@ bool ReXApp::ConstructRuntime() {
 }
 
 bool ReXApp::SetupRuntime(RuntimeConfig& config) {
+  std::unique_ptr<system::IInputSystem> input;
   if (config.input_system_factory) {
-    input_system_ = config.input_system_factory(false);
+    input = config.input_system_factory(false);
   }
-  if (auto* input = dynamic_cast<input::InputSystem*>(input_system_.get())) {
-    input->AttachWindow(window_.get());
+  if (auto* sdk_input = dynamic_cast<input::InputSystem*>(input.get())) {
+    sdk_input->AttachWindow(window_.get());
   }
-  return true;
+  runtime_ = std::make_unique<Runtime>(paths_.game_data_root, image_info_);
+  return runtime_->Setup(std::move(config.graphics_system), std::move(input)) &&
+         runtime_->LoadXexImage("game:\\default.xex");
+}
+
+std::function<void()> ReXApp::StartGameMainThread() {
+  if (!runtime_ || !runtime_->LaunchModule()) {
+    return {};
+  }
+  return [runtime = runtime_.get()] { runtime->WaitForMainThread(); };
+}
+
+system::IInputSystem* ReXApp::input_system() const {
+  return runtime_ ? runtime_->input_system() : input_system_.get();
+}
+
+system::IGraphicsSystem* ReXApp::graphics_system() const {
+  return runtime_ ? runtime_->graphics_system() : config_.graphics_system.get();
 }
 
 bool ReXApp::LaunchModule() {
@@ -193,6 +224,12 @@ bool ReXApp::LaunchModule() {
 
 void ReXApp::RunFrame() {
   window_->ProcessEvents();
+  if (const system::IGraphicsSystem* graphics = graphics_system()) {
+    const system::GuestPicture picture = graphics->LatestPicture();
+    if (!picture.rgba.empty()) {
+      presenter_->SetGuestOutput(picture.width, picture.height, picture.rgba.data());
+    }
+  }
   imgui_drawer_->BuildFrame();
   presenter_->Paint([this] { imgui_drawer_->RenderFrame(); });
 }
@@ -206,6 +243,9 @@ void ReXApp::SetFrameStatsProvider(ui::FrameStatsProvider provider) {
 
 void ReXApp::OnClosing(ui::Window& /*window*/) {
   REXLOG_INFO("core", "Window closed: the process ends");
+  if (runtime_) {
+    runtime_->TerminateTitle();
+  }
   FlushLogging();
   std::fflush(nullptr);
   std::_Exit(0);
@@ -219,9 +259,14 @@ void ReXApp::OnKeyUp(ui::KeyEvent& /*event*/) {}
 
 void ReXApp::OnDestroy() {
   OnShutdown();
+  if (runtime_) {
+    // A start that failed after the launch leaves the title running.
+    runtime_->TerminateTitle();
+  }
   if (host_thread_.joinable()) {
     host_thread_.join();
   }
+  runtime_.reset();
   ui::ReleaseBinds();
   achievements_dialog_.reset();
   achievement_toast_.reset();

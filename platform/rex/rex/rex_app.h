@@ -10,12 +10,16 @@
 //   are logged.
 // SetupPresentation: the runtime configuration's defaults (gpu_plugin flag,
 //   input-system factory) -> OnPreSetup -> the 1280x720 window titled
+//   the GPU plugin when the configuration has no graphics system yet (the
+//   configured plugin with the backend "any"; failing ends the start) -> the
+//   1280x720 window titled
 //   "<name> <build tag>", the presenter, the immediate drawer, the ImGui drawer
 //   (OnConfigureFonts, OnConfigureStyle) -> the SDK binds bind_debug_overlay
 //   (F3), bind_console (Backtick), bind_settings (F4), bind_achievements (F7)
 //   -> OnCreateDialogs.
 // ConstructRuntime: the game data root must be a folder -> SetupRuntime (the
-//   runtime seam) -> OnPostSetup.
+//   runtime from the image description and the configuration, with
+//   "game:\default.xex" loaded) -> OnPostSetup.
 // LaunchModule: posts the launch to the UI thread: CreateAchievementToastDialog,
 //   then StartGameMainThread; a host thread waits for the game's main thread
 //   and ends the message loop when it ends.
@@ -40,6 +44,8 @@
 #include <thread>
 
 #include "rex/app_config.h"
+#include "rex/ppc.h"
+#include "rex/runtime.h"
 #include "rex/ui/achievement_notification_dialog.h"
 #include "rex/ui/frame_rate_overlay.h"
 #include "rex/ui/imgui_drawer.h"
@@ -54,7 +60,9 @@ namespace rex {
 class ReXApp : public ui::WindowedApp, public ui::WindowListener, public ui::WindowInputListener {
  public:
   // name: the settings-file name, the default user folder and the window title.
-  ReXApp(ui::WindowedAppContext& context, std::string name, std::string usage = {});
+  // image_info: the recompiled image the runtime runs.
+  ReXApp(ui::WindowedAppContext& context, std::string name, PPCImageInfo image_info,
+         std::string usage = {});
   ~ReXApp() override;
 
   // The application's slots, in the frame's order.
@@ -82,8 +90,9 @@ class ReXApp : public ui::WindowedApp, public ui::WindowListener, public ui::Win
   ui::ImGuiDrawer* imgui_drawer() const { return imgui_drawer_.get(); }
   ui::ImmediateDrawer* immediate_drawer() const { return immediate_drawer_.get(); }
   // Null before ConstructRuntime.
-  system::IInputSystem* input_system() const { return input_system_.get(); }
-  system::IGraphicsSystem* graphics_system() const { return config_.graphics_system.get(); }
+  Runtime* runtime() const { return runtime_.get(); }
+  system::IInputSystem* input_system() const;
+  system::IGraphicsSystem* graphics_system() const;
   // Read by the frame-rate display on the UI thread.
   void SetFrameStatsProvider(ui::FrameStatsProvider provider);
 
@@ -94,13 +103,13 @@ class ReXApp : public ui::WindowedApp, public ui::WindowListener, public ui::Win
   bool LaunchModule();
 
   // The runtime seam. SetupRuntime builds the runtime from the configuration
-  // and loads the entry executable; this build has no guest runtime yet, so it
-  // builds the input system (the factory with no_devices false) and nothing
-  // more. StartGameMainThread starts the game's main thread and returns a
-  // function that blocks until it has ended (called on the host thread); an
-  // empty function means no game: the loop runs until the window closes.
+  // (the input system from the factory with no_devices false) and loads the
+  // entry executable. StartGameMainThread starts the game's main thread and
+  // returns a function that blocks until it has ended (called on the host
+  // thread); an empty function means no game: the loop runs until the window
+  // closes. Tests replace both to run without a title.
   virtual bool SetupRuntime(RuntimeConfig& config);
-  virtual std::function<void()> StartGameMainThread() { return {}; }
+  virtual std::function<void()> StartGameMainThread();
 
   void OnClosing(ui::Window& window) override;
   void OnKeyDown(ui::KeyEvent& event) override;
@@ -122,6 +131,8 @@ class ReXApp : public ui::WindowedApp, public ui::WindowListener, public ui::Win
   std::unique_ptr<ui::ImGuiDialog> achievements_dialog_;
   std::unique_ptr<ui::AchievementNotificationDialog> achievement_toast_;
   std::unique_ptr<system::IInputSystem> input_system_;
+  PPCImageInfo image_info_;
+  std::unique_ptr<Runtime> runtime_;
   ui::FrameStatsProvider frame_stats_provider_;
   std::thread host_thread_;
 };

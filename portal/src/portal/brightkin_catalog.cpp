@@ -195,4 +195,10 @@ std::string NormaliseName(std::string_view name) {
   return text;
 }
 
+std::span<const std::string_view> SeriesNames() {
+  static constexpr std::string_view kNames[] = {kDawnrise,   kTallhold,  kMixmorph,
+                                                kCagewarden, kWheelborn, kDreamforge};
+  return kNames;
+}
+
 }  // namespace brightkins::portal

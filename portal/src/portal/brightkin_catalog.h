@@ -24,6 +24,9 @@ struct BrightkinInfo {
 // category. Records live for the whole process; callers keep pointers to them.
 std::span<const BrightkinInfo> BrightkinCatalog();
 
+// The six series names in series order (Dawnrise first).
+std::span<const std::string_view> SeriesNames();
+
 // The first record with this toy id and variant; null when there is none.
 const BrightkinInfo* FindBrightkinInfo(std::uint16_t toy_id, std::uint16_t variant);
 

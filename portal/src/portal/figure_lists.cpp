@@ -17,9 +17,14 @@ namespace {
 constexpr int kUnknownSeries = 999;
 
 const std::map<std::string, int, std::less<>>& SeriesPlaces() {
-  static const std::map<std::string, int, std::less<>> places = {
-      {"Dawnrise", 1},   {"Tallhold", 2},  {"Mixmorph", 3},
-      {"Cagewarden", 4}, {"Wheelborn", 5}, {"Dreamforge", 6}};
+  static const std::map<std::string, int, std::less<>> places = [] {
+    std::map<std::string, int, std::less<>> by_name;
+    int place = 0;
+    for (const std::string_view name : SeriesNames()) {
+      by_name.emplace(std::string(name), ++place);
+    }
+    return by_name;
+  }();
   return places;
 }
 

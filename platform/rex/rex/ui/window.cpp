@@ -38,6 +38,7 @@ std::unique_ptr<Window> Window::Create(WindowedAppContext& context, const std::s
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     return nullptr;
   }
+  REXLOG_INFO("core", "Window: created \"{}\" at {}x{}", title, width, height);
   return std::unique_ptr<Window>(new Window(context, window, title));
 }
 

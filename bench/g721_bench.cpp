@@ -1,0 +1,61 @@
+// Ten minutes of the portal speaker's codes decoded by our decoder and by
+// FFmpeg's G.726 decoder in the same run, in the game's 30-byte packets.
+// Compare the two items_per_second (samples per second); ours should not be
+// the slower one.
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+#include "../tests/support/g726_peer.h"
+#include "portal/g721_decoder.h"
+
+namespace {
+
+constexpr std::size_t kPacketBody = 30;
+constexpr std::size_t kTenMinutesOfCodes = 10 * 60 * 8000 / 2;
+
+const std::vector<std::uint8_t>& TenMinutesOfCodes() {
+  static const std::vector<std::uint8_t> codes = [] {
+    std::mt19937 random(721);
+    std::vector<std::uint8_t> bytes(kTenMinutesOfCodes);
+    for (std::uint8_t& byte : bytes) {
+      byte = static_cast<std::uint8_t>(random());
+    }
+    return bytes;
+  }();
+  return codes;
+}
+
+// Decodes the ten minutes packet by packet with a fresh decoder per run.
+template <typename Decoder, typename Decode>
+void DecodeTenMinutes(benchmark::State& state, Decode decode) {
+  const std::span<const std::uint8_t> codes = TenMinutesOfCodes();
+  std::vector<std::int16_t> samples;
+  for (auto _ : state) {
+    Decoder decoder;
+    for (std::size_t start = 0; start < codes.size(); start += kPacketBody) {
+      samples.clear();
+      decode(decoder, codes.subspan(start, kPacketBody), samples);
+      benchmark::DoNotOptimize(samples.data());
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(2 * codes.size()));
+}
+
+void BM_G721DecoderOurs(benchmark::State& state) {
+  DecodeTenMinutes<brightkins::portal::G721Decoder>(
+      state, [](auto& decoder, auto codes, auto& samples) { decoder.DecodeBytes(codes, samples); });
+}
+
+void BM_G721DecoderFfmpeg(benchmark::State& state) {
+  DecodeTenMinutes<dawn::test::FfmpegG726Decoder>(
+      state, [](auto& decoder, auto codes, auto& samples) { decoder.Decode(codes, samples); });
+}
+
+BENCHMARK(BM_G721DecoderOurs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_G721DecoderFfmpeg)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

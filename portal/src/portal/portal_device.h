@@ -1,0 +1,42 @@
+#pragma once
+
+// The portal device every portal implementation offers, and the 32-byte report
+// that is the common language of all of them.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace brightkins::portal {
+
+inline constexpr std::size_t kPortalReportSize = 32;
+inline constexpr unsigned kPortalSlotCount = 16;
+
+// Byte 0 is the command or reply letter; the rest depends on the letter.
+using PortalReport = std::array<std::uint8_t, kPortalReportSize>;
+
+// Two bits per slot in a status report.
+enum class SlotStatus : std::uint8_t {
+  kEmpty = 0,
+  kPresent = 1,
+  kDeparted = 2,  // shown once after a figure was taken off
+  kArrived = 3,   // shown in the status reports right after a figure came on
+};
+
+inline constexpr std::uint8_t kStatusLetter = 'S';
+// Bit 0 of byte 6 of a status report: the game has activated the portal.
+inline constexpr std::size_t kStatusActiveByte = 6;
+
+class PortalDevice {
+ public:
+  virtual ~PortalDevice() = default;
+  // One command; a device may drop it.
+  virtual void Write(const PortalReport& command) = 0;
+  // The next reply or status report.
+  virtual PortalReport Read() = 0;
+  // Signed 16-bit mono speaker samples at 8,000 Hz; a device may drop them.
+  virtual void WriteAudio(std::span<const std::int16_t> samples) = 0;
+};
+
+}  // namespace brightkins::portal

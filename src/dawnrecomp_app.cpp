@@ -1,0 +1,223 @@
+#include "dawnrecomp_app.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "game/game_text.h"
+#include "game/hat_data.h"
+#include "game/ui_images.h"
+#include "game/upgrade_data.h"
+#include "localization/language.h"
+#include "localization/settings_pages.h"
+#include "pinned_digest.h"
+#include "portal/brightkin_catalog.h"
+#include "portal/data_folder.h"
+#include "portal/shared_figures_dir.h"
+#include "portal_rex/menu_language.h"
+#include "portal_rex/settings_actions.h"
+#include "portal_rex/settings_schema.h"
+#include "rex/cvar.h"
+#include "rex/gpu/graphics_system.h"
+#include "rex/logging.h"
+#include "rex/ui/message_box.h"
+#include "title.h"
+#include "xex_check.h"
+
+REX_DEFINE_FLAG(std::string, gpu_backend, "any", "GPU",
+                "Graphics backend: any (D3D12 where available), d3d12 or vulkan (only in builds "
+                "with Vulkan compiled in)",
+                {.allowed_values = {"any", "d3d12", "vulkan"},
+                 .lifecycle = rex::cvar::Lifecycle::kStartOnly,
+                 .range = std::nullopt,
+                 .on_change = nullptr});
+REX_DEFINE_FLAG(std::string, config_file, "", "Paths",
+                "Developer option: read and write this settings file instead of dawnrecomp.toml "
+                "next to the executable, so test runs leave the real one alone",
+                {.allowed_values = {},
+                 .lifecycle = rex::cvar::Lifecycle::kStoredForRestart,
+                 .range = std::nullopt,
+                 .on_change = nullptr});
+// The range keeps absurd scales (and NaN) from reaching ImGui's sizes.
+REX_DEFINE_FLAG(double, ui_scale, 1.0, "UI",
+                "Scales the ImGui overlay's font size and widget sizing. Increase for large "
+                "screens where the default looks small.",
+                {.allowed_values = {},
+                 .lifecycle = rex::cvar::Lifecycle::kStoredForRestart,
+                 .range = rex::cvar::Range{0.25, 8.0},
+                 .on_change = nullptr});
+
+namespace dawnrecomp {
+namespace {
+
+constexpr const char* kAppName = "dawnrecomp";
+constexpr const char* kGameTitle = "Dawnrise";
+constexpr int kFatalExitCode = 2;
+constexpr float kBaseFontSize = 18.0f;
+
+// The overlay's text font, in order of preference; the first that exists wins.
+constexpr const char* kOverlayFonts[] = {
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+    "/usr/share/fonts/TTF/DejaVuSans.ttf",
+    "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf",
+};
+
+void WarnIfRefused(std::string_view name, std::string_view value) {
+  if (!rex::cvar::SetFlagByName(name, value)) {
+    REXLOG_WARN("core", "Could not set {} to {}", name, value);
+  }
+}
+
+void SetStartupFlagDefaults() {
+  DawnrecompApp::SetDefault("guide_button", "true");
+  DawnrecompApp::SetDefault("frame_rate_limit", "60");
+  DawnrecompApp::SetDefault("guest_vblank_rate", "240");
+  DawnrecompApp::SetDefaultIfUnset("present_effect", "cas");
+  DawnrecompApp::SetDefaultIfUnset("present_dither", "true");
+  DawnrecompApp::SetDefault("portal_menu_games", kGameTitle);
+  DawnrecompApp::SetDefault("portal_menu_hidden_categories", "Sidekicks");
+  DawnrecompApp::SetDefault("portal_menu_leave_button", "rs");
+}
+
+void SetGpuReadbackDefaults() {
+  DawnrecompApp::SetDefaultIfUnset("readback_resolve", "fast");
+  DawnrecompApp::SetDefaultIfUnset("readback_resolve_addresses", "0x19bc0000,0x19a80000");
+  if (!rex::cvar::HasNonDefaultValue("execute_unclipped_draw_vs_on_cpu") &&
+      !rex::cvar::SetFlagByName("execute_unclipped_draw_vs_on_cpu", "true")) {
+    REXLOG_WARN("core", "Could not enable execute_unclipped_draw_vs_on_cpu");
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<rex::ReXApp> DawnrecompApp::Create(rex::ui::WindowedAppContext& context) {
+  return std::make_unique<DawnrecompApp>(context);
+}
+
+DawnrecompApp::DawnrecompApp(rex::ui::WindowedAppContext& context)
+    : rex::ReXApp(context, kAppName, dawn::title::TitleImageInfo(), ""),
+      frame_rate_sampler_(FrameRateSampler::SteadyCounter()) {}
+
+void DawnrecompApp::SetDefault(std::string_view name, std::string_view value) {
+  if (!rex::cvar::HasNonDefaultValue(name)) {
+    WarnIfRefused(name, value);
+  }
+}
+
+void DawnrecompApp::SetDefaultIfUnset(std::string_view name, std::string_view value) {
+  if (rex::cvar::GetFlagSource(name) == rex::cvar::Source::kDefault) {
+    WarnIfRefused(name, value);
+  }
+}
+
+void DawnrecompApp::Fatal(const std::string& message) {
+  REXLOG_ERROR("core", "{}", message);
+  rex::ui::ShowErrorMessageBox("DAWNRecomp", message);
+  rex::FlushLogging();
+  std::_Exit(kFatalExitCode);
+}
+
+float DawnrecompApp::OverlayScale() {
+  const double scale = FLAGS_ui_scale_storage_().Get();
+  return std::isfinite(scale) ? static_cast<float>(scale) : 1.0f;
+}
+
+void DawnrecompApp::OnConfigurePaths(rex::PathConfig& paths) {
+  brightkins::UseSharedDataFolder(paths.user_data_root, paths.cache_root, kGameTitle);
+  if (paths.game_data_root.empty()) {
+    paths.game_data_root = "rom";
+  }
+  game_folder_ = paths.game_data_root;
+  const std::string config_file = FLAGS_config_file_storage_().Get();
+  if (!config_file.empty()) {
+    paths.settings_file =
+        std::filesystem::path(std::u8string(config_file.begin(), config_file.end()));
+  }
+  settings_file_ = paths.settings_file;
+}
+
+void DawnrecompApp::OnPostInitLogging() {
+  if (brightkins::IsSettingsSchemaRequested() || game_folder_.empty()) {
+    return;
+  }
+  const std::filesystem::path xex = game_folder_ / "default.xex";
+  REXLOG_INFO("core", "Checking {} against the pinned SHA-256", PathToUtf8(xex));
+  const XexCheckResult result = CheckXex(xex, kPinnedXexSha256);
+  const std::string message = FormatCheckMessage(xex, result, kPinnedXexSha256);
+  if (!message.empty()) {
+    Fatal(message);
+  }
+  REXLOG_INFO("core", "default.xex verified");
+}
+
+void DawnrecompApp::OnPreSetup(rex::RuntimeConfig& config) {
+  brightkins::ResolutionFromScreenIfAutomatic();
+  if (config.gpu_plugin.empty()) {
+    config.gpu_plugin = "xenos";
+  }
+  ApplyLanguageSetting();
+  SetStartupFlagDefaults();
+  brightkins::WriteSettingsSchemaIfRequested([] {}, [] { return BuildSettingsPages([] {}); },
+                                             settings_file_);
+}
+
+void DawnrecompApp::OnCreateDialogs(rex::ui::ImGuiDrawer* /*drawer*/) {
+  SetDefault("bind_settings", "F10");
+  brightkins::SetQuitHandler([this] {
+    if (window() != nullptr) {
+      window()->RequestClose();
+    }
+  });
+}
+
+void DawnrecompApp::OnPostSetup() {
+  brightkins::SharedFiguresDir(paths().user_data_root, brightkins::portal::SeriesNames());
+  SetFrameStatsProvider([this] { return SampleFrameStats(); });
+  InstallUiImages(game_folder_ / "uigameimage.str", {.hat_key = HatKey, .figure_picture = {}});
+  InstallGameText(game_folder_ / "text");
+  InstallHats();
+  InstallUpgrades(brightkins::IsGerman);
+  brightkins::ApplyGraphicsDefaults();
+  brightkins::UseTexturePack(paths().user_data_root, kGameTitle);
+  SetGpuReadbackDefaults();
+}
+
+void DawnrecompApp::OnShutdown() {}
+
+void DawnrecompApp::OnConfigureFonts(ImFontAtlas* atlas) {
+  for (const char* font : kOverlayFonts) {
+    if (std::filesystem::exists(font)) {
+      ImFont* added = atlas->AddFontFromFileTTF(font, kBaseFontSize * OverlayScale());
+      if (added != nullptr) {
+        ImGui::GetIO().FontDefault = added;
+      }
+      return;
+    }
+  }
+}
+
+void DawnrecompApp::OnConfigureStyle(ImGuiStyle& style, rex::ui::Style& /*sdk_style*/) {
+  ImGui::StyleColorsDark(&style);
+  style.WindowRounding = 4.0f;
+  style.FrameRounding = 3.0f;
+  style.Colors[ImGuiCol_Button] = ImVec4(0.20f, 0.45f, 0.80f, 0.75f);
+  style.Colors[ImGuiCol_ButtonHovered] = ImVec4(0.26f, 0.55f, 0.90f, 0.90f);
+  style.Colors[ImGuiCol_ButtonActive] = ImVec4(0.16f, 0.38f, 0.70f, 1.00f);
+  style.Colors[ImGuiCol_Header] = ImVec4(0.20f, 0.45f, 0.80f, 0.55f);
+  style.Colors[ImGuiCol_HeaderHovered] = ImVec4(0.26f, 0.55f, 0.90f, 0.70f);
+  style.Colors[ImGuiCol_HeaderActive] = ImVec4(0.16f, 0.38f, 0.70f, 0.85f);
+  style.Colors[ImGuiCol_TitleBgActive] = ImVec4(0.16f, 0.38f, 0.70f, 1.00f);
+  style.ScaleAllSizes(OverlayScale());
+}
+
+std::uint64_t DawnrecompApp::GuestFrameCount() const {
+  const rex::system::IGraphicsSystem* graphics = graphics_system();
+  return graphics == nullptr ? 0 : graphics->frame_count();
+}
+
+rex::ui::FrameStats DawnrecompApp::SampleFrameStats() {
+  const FrameRateSampler::Rates rates = frame_rate_sampler_.Sample(GuestFrameCount());
+  return {rates.milliseconds_per_frame, rates.frames_per_second, rates.frame_count};
+}
+
+}  // namespace dawnrecomp

@@ -1,0 +1,145 @@
+// The program as the user starts it, headless, as child processes.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+#include "child_process.h"
+#include "demo_game.h"
+#include "pinned_digest.h"
+#include "temp_dir.h"
+
+namespace {
+
+using dawn::test::ChildOptions;
+using dawn::test::ChildResult;
+using dawn::test::RunChild;
+
+constexpr const char* kAdvice =
+    "\nPut your extracted Brightkins: Dawnrise disc contents in the game folder (default.xex must "
+    "be at its top level).";
+
+class AppStartTest : public ::testing::Test {
+ protected:
+  ChildOptions Options() const {
+    return {.working_dir = dir_.path(),
+            .env = {{"SDL_VIDEODRIVER", "dummy"},
+                    {"SDL_AUDIODRIVER", "dummy"},
+                    {"HOME", (dir_ / "home").string()},
+                    {"XDG_DATA_HOME", (dir_ / "data").string()},
+                    {"XDG_CONFIG_HOME", (dir_ / "config").string()}},
+            .timeout_seconds = 60};
+  }
+
+  ChildResult Run(const std::filesystem::path& program, std::vector<std::string> args) const {
+    args.insert(args.begin(), "dawnrecomp");
+    return RunChild(program, args, Options());
+  }
+
+  std::filesystem::path WriteGame(const std::string& folder, const std::string& xex_bytes) {
+    dawn::test::WriteFileBytes(dir_ / folder / "default.xex", xex_bytes);
+    return dir_ / folder;
+  }
+
+  static std::string ChangedXex() {
+    std::string bytes = dawn::demo::DemoXexBytes();
+    bytes[100] ^= 0x20;
+    return bytes;
+  }
+
+  dawn::test::TempDir dir_;
+};
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+TEST_F(AppStartTest, TheDemoGameRunsAndEndsWithTheTitle) {
+  std::string error;
+  ASSERT_TRUE(dawn::demo::WriteDemoGame(dir_ / "game", error)) << error;
+  const ChildResult result = Run(DAWNRECOMP_EXE, {"--game_data_root=" + (dir_ / "game").string(),
+                                                  "--title_scene=play", "--title_frames=30"});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  for (const char* line : {"default.xex verified", "Window: created", "Title: ends after 30 frames",
+                           "The game's main thread has ended"}) {
+    EXPECT_TRUE(Contains(result.err, line)) << line << "\n" << result.err;
+  }
+  EXPECT_FALSE(Contains(result.err, "[error]")) << result.err;
+}
+
+TEST_F(AppStartTest, AFailedCheckEndsWithTwoBeforeAnyWindow) {
+  const auto changed = WriteGame("changed", ChangedXex());
+  std::filesystem::create_directories(dir_ / "folder" / "default.xex");
+  struct Case {
+    std::string game;
+    std::string message_part;
+  } cases[] = {
+      {changed.string(), "default.xex is not the supported build.\nExpected SHA-256: "},
+      {(dir_ / "missing").string(),
+       "Cannot read " + (dir_ / "missing" / "default.xex").string() + kAdvice},
+      {(dir_ / "folder").string(),
+       "Cannot read " + (dir_ / "folder" / "default.xex").string() + kAdvice},
+  };
+  for (const Case& c : cases) {
+    const ChildResult result = Run(DAWNRECOMP_EXE, {"--game_data_root=" + c.game});
+    EXPECT_EQ(result.exit_code, 2) << c.game << "\n" << result.err;
+    EXPECT_TRUE(Contains(result.err, c.message_part)) << result.err;
+    EXPECT_TRUE(Contains(result.err, "Checking " + c.game + "/default.xex against the pinned"))
+        << result.err;
+    EXPECT_FALSE(Contains(result.err, "Window: created")) << result.err;
+  }
+}
+
+TEST_F(AppStartTest, WithoutAGameFolderTheFolderIsRom) {
+  const ChildResult result = Run(DAWNRECOMP_EXE, {});
+  EXPECT_EQ(result.exit_code, 2);
+  EXPECT_TRUE(Contains(result.err, std::string("Cannot read rom/default.xex") + kAdvice))
+      << result.err;
+}
+
+// The program's own settings file lies next to the executable, so the test runs
+// a copy of the executable in a folder of its own.
+TEST_F(AppStartTest, ConfigFileReplacesTheSettingsFileNextToTheExecutable) {
+  const auto program = dir_ / "bin" / "dawnrecomp";
+  std::filesystem::create_directories(program.parent_path());
+  std::filesystem::copy_file(DAWNRECOMP_EXE, program);
+  const std::string beside_text = "[Logging]\nlog_level = \"error\"\n";
+  dawn::test::WriteFileBytes(dir_ / "bin" / "dawnrecomp.toml", beside_text);
+  dawn::test::WriteFileBytes(dir_ / "other.toml", "[Logging]\nlog_level = \"info\"\n");
+  const auto game = WriteGame("game", ChangedXex());
+
+  const ChildResult beside = Run(program, {"--game_data_root=" + game.string()});
+  EXPECT_EQ(beside.exit_code, 2);
+  EXPECT_FALSE(Contains(beside.err, "Checking ")) << "the file beside the program is read";
+
+  const ChildResult other = Run(program, {"--game_data_root=" + game.string(),
+                                          "--config_file=" + (dir_ / "other.toml").string()});
+  EXPECT_EQ(other.exit_code, 2);
+  EXPECT_TRUE(Contains(other.err, "Checking ")) << other.err;
+  EXPECT_EQ(dawn::test::ReadFileBytes(dir_ / "bin" / "dawnrecomp.toml"), beside_text);
+}
+
+// The launcher asks for the schema: written before any window, without the
+// executable check (the folder has no default.xex at all).
+TEST_F(AppStartTest, SettingsSchemaIsWrittenAndEndsTheProgram) {
+  const auto schema = dir_ / "schema.json";
+  const ChildResult result = Run(DAWNRECOMP_EXE, {"--game_data_root=" + (dir_ / "empty").string(),
+                                                  "--settings_schema=" + schema.string()});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_FALSE(Contains(result.err, "Checking ")) << result.err;
+  EXPECT_FALSE(Contains(result.err, "Window: created")) << result.err;
+  const auto json = nlohmann::json::parse(dawn::test::ReadFileBytes(schema));
+  ASSERT_FALSE(json.at("pages").empty());
+  for (const auto& page : json.at("pages")) {
+    EXPECT_FALSE(page.at("en").get<std::string>().empty());
+    EXPECT_FALSE(page.at("de").get<std::string>().empty());
+    EXPECT_FALSE(page.at("settings").empty()) << page.at("en");
+  }
+
+  const ChildResult unwritable =
+      Run(DAWNRECOMP_EXE, {"--settings_schema=" + (dir_ / "no" / "such" / "folder.json").string()});
+  EXPECT_EQ(unwritable.exit_code, 1);
+  EXPECT_TRUE(Contains(unwritable.err, "Settings schema: cannot write")) << unwritable.err;
+}
+
+}  // namespace

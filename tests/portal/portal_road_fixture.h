@@ -1,0 +1,58 @@
+#pragma once
+
+// Drives the portal as the game does: 32-byte packets in, 32-byte packets out
+// through the portal front's I/O, and captures the core log.
+
+#include <spdlog/sinks/ringbuffer_sink.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "portal/figure_dump.h"
+#include "portal/xam_portal_protocol.h"
+
+namespace dawn::test {
+
+using brightkins::portal::PortalReport;
+using brightkins::portal::XamPacket;
+
+// A catalogued figure whose every byte past its header differs from its
+// neighbours so a block read from the wrong place shows.
+brightkins::portal::FigureDump NumberedFigure();
+
+// 0x0B 0x14 followed by the report bytes given.
+XamPacket GameCommand(std::initializer_list<std::uint8_t> report_bytes);
+
+struct GameRead {
+  std::uint32_t result = 0;
+  std::uint32_t count = 0;
+  std::uint16_t delivered = 0;
+  XamPacket packet{};
+};
+GameRead ReadOnce();
+std::uint32_t SendCommand(std::initializer_list<std::uint8_t> report_bytes);
+
+// The report of the next read that delivers one (the game reads until it gets
+// one); nothing when a few reads in a row deliver nothing.
+std::optional<PortalReport> NextReport();
+
+// Slot n's two status bits of a status report.
+int SlotStatusOf(const PortalReport& report, int slot);
+
+class CoreLog {
+ public:
+  CoreLog();
+  ~CoreLog();
+  CoreLog(const CoreLog&) = delete;
+  CoreLog& operator=(const CoreLog&) = delete;
+  // How many captured lines contain the text.
+  int Count(const std::string& text) const;
+
+ private:
+  std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_;
+};
+
+}  // namespace dawn::test

@@ -1,0 +1,217 @@
+#include "portal/shared_figures_dir.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <spdlog/sinks/ringbuffer_sink.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "files_test_support.h"
+#include "rex/logging.h"
+#include "temp_dir.h"
+
+namespace brightkins {
+namespace {
+
+namespace fs = std::filesystem;
+using dawn::test::ReadFileBytes;
+using dawn::test::WriteFileBytes;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+using dawn::test::kTestSeriesNames;
+
+// The lines logged on "core" while it lives, as "<level> <text>".
+class LogCapture {
+ public:
+  LogCapture() : sink_(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(64)) {
+    sink_->set_pattern("%l %v");
+    rex::GetLoggerRaw("core")->sinks().push_back(sink_);
+  }
+  ~LogCapture() {
+    auto& sinks = rex::GetLoggerRaw("core")->sinks();
+    sinks.erase(std::remove(sinks.begin(), sinks.end(), sink_), sinks.end());
+  }
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+
+  std::vector<std::string> Lines() const { return sink_->last_formatted(); }
+
+ private:
+  std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_;
+};
+
+std::string Line(const std::string& text) {
+  return text + "\n";
+}
+
+std::string MarkerText(const fs::path& shared) {
+  return "These figures were copied to the folder every game now shares:\n" + shared.string() +
+         "\nThis folder is the old copy and is no longer used.\n\n"
+         "Diese Figuren wurden in den Ordner kopiert, den jetzt alle Spiele nutzen:\n" +
+         shared.string() + "\nDieser Ordner ist die alte Kopie und wird nicht mehr benutzt.\n";
+}
+
+class SharedFiguresDirTest : public ::testing::Test {
+ protected:
+  void SetUp() override { TakeDataFolderNotice(); }
+
+  fs::path root() const { return temp_ / "Brightkins"; }
+  fs::path user_data() const { return root() / "Dawnrise"; }
+  fs::path per_game() const { return user_data() / "figures"; }
+  fs::path shared() const { return root() / "Figures"; }
+  fs::path marker() const { return per_game() / "MOVED_TO_SHARED_FOLDER.txt"; }
+
+  dawn::test::TempDir temp_;
+  LogCapture log_;
+};
+
+TEST_F(SharedFiguresDirTest, CopiesTheMissingFiguresOnceAndKeepsSharedOnes) {
+  WriteFileBytes(per_game() / "Dawnrise" / "Spark.dump", std::string(1024, 'a'));
+  WriteFileBytes(per_game() / "Tallhold" / "Gale.dump", std::string(1024, 'b'));
+  WriteFileBytes(per_game() / "Loose.dump", std::string(1024, 'c'));
+  WriteFileBytes(per_game() / "Tallhold" / "Shared.dump", "per-game copy");
+  WriteFileBytes(shared() / "Tallhold" / "Shared.dump", "shared copy");
+
+  EXPECT_EQ(SharedFiguresDir(user_data(), kTestSeriesNames), shared());
+  EXPECT_EQ(ReadFileBytes(shared() / "Dawnrise" / "Spark.dump"), std::string(1024, 'a'));
+  EXPECT_EQ(ReadFileBytes(shared() / "Tallhold" / "Gale.dump"), std::string(1024, 'b'));
+  EXPECT_EQ(ReadFileBytes(shared() / "Loose.dump"), std::string(1024, 'c'));
+  EXPECT_EQ(ReadFileBytes(shared() / "Tallhold" / "Shared.dump"), "shared copy");
+  EXPECT_EQ(ReadFileBytes(per_game() / "Tallhold" / "Shared.dump"), "per-game copy");
+  EXPECT_FALSE(fs::exists(shared() / "Loose.dump.partial"));
+  EXPECT_EQ(ReadFileBytes(marker()), MarkerText(shared()));
+  EXPECT_THAT(log_.Lines(), ElementsAre(Line("info Portal: copied 3 figure files from " +
+                                             per_game().string() + " into the shared folder " +
+                                             shared().string() + " (1 were already there)")));
+
+  // With the marker there, nothing is copied again.
+  WriteFileBytes(per_game() / "Later.dump", "later");
+  EXPECT_EQ(SharedFiguresDir(user_data(), kTestSeriesNames), shared());
+  EXPECT_FALSE(fs::exists(shared() / "Later.dump"));
+}
+
+TEST_F(SharedFiguresDirTest, EmptyPerGameFolderGetsTheMarker) {
+  fs::create_directories(per_game());
+  EXPECT_EQ(SharedFiguresDir(user_data(), kTestSeriesNames), shared());
+  EXPECT_TRUE(fs::exists(marker()));
+  EXPECT_THAT(log_.Lines(), ElementsAre(Line("info Portal: copied 0 figure files from " +
+                                             per_game().string() + " into the shared folder " +
+                                             shared().string() + " (0 were already there)")));
+}
+
+TEST_F(SharedFiguresDirTest, MissingOrLinkedPerGameFolderCopiesNothing) {
+  EXPECT_EQ(SharedFiguresDir(user_data(), kTestSeriesNames), shared());
+  EXPECT_TRUE(fs::is_directory(shared()));
+  EXPECT_FALSE(fs::exists(per_game()));
+
+  WriteFileBytes(temp_ / "elsewhere" / "Spark.dump", "spark");
+  fs::create_directories(user_data());
+  fs::create_directory_symlink(temp_ / "elsewhere", per_game());
+  EXPECT_EQ(SharedFiguresDir(user_data(), kTestSeriesNames), shared());
+  EXPECT_TRUE(fs::is_empty(shared()));
+  EXPECT_FALSE(fs::exists(temp_ / "elsewhere" / "MOVED_TO_SHARED_FOLDER.txt"));
+  EXPECT_THAT(log_.Lines(), IsEmpty());
+}
+
+TEST_F(SharedFiguresDirTest, UserDataOutsideTheFamilyFolder) {
+  const fs::path save = temp_ / "games" / "save";
+  WriteFileBytes(save / "figures" / "Spark.dump", "spark");
+  EXPECT_EQ(SharedFiguresDir(save, kTestSeriesNames), temp_ / "games" / "Brightkins" / "Figures");
+  EXPECT_EQ(ReadFileBytes(temp_ / "games" / "Brightkins" / "Figures" / "Spark.dump"), "spark");
+}
+
+TEST_F(SharedFiguresDirTest, BareNameGivesItsOwnFiguresFolder) {
+  EXPECT_EQ(SharedFiguresDir("save", kTestSeriesNames), fs::path("save") / "figures");
+  EXPECT_FALSE(fs::exists("save"));
+  EXPECT_FALSE(fs::exists("Figures"));
+}
+
+TEST_F(SharedFiguresDirTest, SharedFolderThatCannotBeMadeFallsBackToThePerGameOne) {
+  WriteFileBytes(per_game() / "Spark.dump", "spark");
+  WriteFileBytes(shared(), "a plain file where the folder should be");
+  EXPECT_EQ(SharedFiguresDir(user_data(), kTestSeriesNames), per_game());
+  EXPECT_FALSE(fs::exists(marker()));
+  const auto lines = log_.Lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_THAT(lines[0], ::testing::StartsWith("warning Portal: cannot create the shared figures "
+                                              "folder " +
+                                              shared().string() + " ("));
+  EXPECT_THAT(lines[0], ::testing::EndsWith("); using " + per_game().string() + "\n"));
+}
+
+TEST_F(SharedFiguresDirTest, LogsAndClearsTheDataFolderNotice) {
+  fs::path user_data = temp_ / "old";
+  fs::path cache;
+  dawn::test::ScopedEnvironment env;
+  dawn::test::IsolateDataFolders(env, temp_ / "home");
+  UseSharedDataFolder(user_data, cache, "Dawnrise");
+
+  SharedFiguresDir(user_data, kTestSeriesNames);
+  EXPECT_THAT(log_.Lines(), ElementsAre(Line("info Data folder: " + user_data.string())));
+  EXPECT_EQ(TakeDataFolderNotice(), "");
+  SharedFiguresDir(user_data, kTestSeriesNames);
+  EXPECT_EQ(log_.Lines().size(), 1u);
+}
+
+// A figure file that is a link to a file elsewhere is copied by its contents
+// into the shared folder; nothing is written beside the link's target.
+TEST_F(SharedFiguresDirTest, LinkedFigureFileLandsInsideTheSharedFolder) {
+  WriteFileBytes(temp_ / "outside" / "deep" / "Real.dump", "real");
+  fs::create_directories(per_game());
+  fs::create_symlink(temp_ / "outside" / "deep" / "Real.dump", per_game() / "Linked.dump");
+  EXPECT_EQ(SharedFiguresDir(user_data(), kTestSeriesNames), shared());
+  EXPECT_EQ(ReadFileBytes(shared() / "Linked.dump"), "real");
+  std::vector<fs::path> outside;
+  for (const auto& entry : fs::recursive_directory_iterator(temp_ / "outside")) {
+    outside.push_back(entry.path().lexically_relative(temp_ / "outside"));
+  }
+  EXPECT_THAT(outside, ElementsAre(fs::path("deep"), fs::path("deep/Real.dump")));
+}
+
+// A file that cannot be read, or a folder that cannot be walked, leaves the
+// marker out so that the next start copies what was missed; the rest is used
+// meanwhile.
+TEST_F(SharedFiguresDirTest, UnreadableFileOrFolderLeavesTheMarkerOut) {
+  for (const char* locked : {"Locked.dump", "Closed"}) {
+    SCOPED_TRACE(locked);
+    const fs::path user_data = temp_ / locked / "Brightkins" / "Dawnrise";
+    const fs::path per_game = user_data / "figures";
+    const fs::path shared = temp_ / locked / "Brightkins" / "Figures";
+    const fs::path marker = per_game / "MOVED_TO_SHARED_FOLDER.txt";
+    WriteFileBytes(per_game / "Spark.dump", "spark");
+    WriteFileBytes(per_game / "Locked.dump", "locked");
+    WriteFileBytes(per_game / "Closed" / "Inner.dump", "inner");
+    fs::create_directories(shared);
+    fs::permissions(per_game / locked, fs::perms::none);
+
+    const int child = dawn::test::RunUnprivileged(temp_.path(), [&] {
+      LogCapture child_log;
+      if (SharedFiguresDir(user_data, kTestSeriesNames) != shared) {
+        return 1;
+      }
+      if (fs::exists(marker)) {
+        return 2;
+      }
+      const auto lines = child_log.Lines();
+      return lines.size() == 1 && lines[0].starts_with("warning Portal: ") ? 0 : 3;
+    });
+    EXPECT_EQ(child, 0);
+    EXPECT_FALSE(fs::exists(marker));
+
+    fs::permissions(per_game / locked, fs::perms::owner_all);
+    EXPECT_EQ(SharedFiguresDir(user_data, kTestSeriesNames), shared);
+    EXPECT_EQ(ReadFileBytes(shared / "Locked.dump"), "locked");
+    EXPECT_EQ(ReadFileBytes(shared / "Closed" / "Inner.dump"), "inner");
+    EXPECT_EQ(ReadFileBytes(shared / "Spark.dump"), "spark");
+    EXPECT_TRUE(fs::exists(marker));
+  }
+}
+
+}  // namespace
+}  // namespace brightkins
