@@ -2,19 +2,10 @@
 
 #include <algorithm>
 
-#include "figure_fixtures.h"
 #include "portal_rex/portal_rex.h"
 #include "rex/logging.h"
 
 namespace dawn::test {
-
-brightkins::portal::FigureDump NumberedFigure() {
-  brightkins::portal::FigureDump image = FixtureFigure(0x0123, 0x0000);
-  for (std::size_t i = 32; i < image.size(); ++i) {
-    image[i] = static_cast<std::uint8_t>(i * 13 + 1);
-  }
-  return image;
-}
 
 XamPacket GameCommand(std::initializer_list<std::uint8_t> report_bytes) {
   XamPacket packet{};
@@ -44,12 +35,6 @@ std::optional<PortalReport> NextReport() {
     }
   }
   return std::nullopt;
-}
-
-int SlotStatusOf(const PortalReport& report, int slot) {
-  const std::uint32_t word = report[1] | (report[2] << 8) | (report[3] << 16) |
-                             (static_cast<std::uint32_t>(report[4]) << 24);
-  return static_cast<int>((word >> (2 * slot)) & 3);
 }
 
 CoreLog::CoreLog() : sink_(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(256)) {

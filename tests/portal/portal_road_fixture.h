@@ -13,15 +13,12 @@
 
 #include "portal/figure_dump.h"
 #include "portal/xam_portal_protocol.h"
+#include "portal_report_fixture.h"
 
 namespace dawn::test {
 
 using brightkins::portal::PortalReport;
 using brightkins::portal::XamPacket;
-
-// A catalogued figure whose every byte past its header differs from its
-// neighbours so a block read from the wrong place shows.
-brightkins::portal::FigureDump NumberedFigure();
 
 // 0x0B 0x14 followed by the report bytes given.
 XamPacket GameCommand(std::initializer_list<std::uint8_t> report_bytes);
@@ -38,9 +35,6 @@ std::uint32_t SendCommand(std::initializer_list<std::uint8_t> report_bytes);
 // The report of the next read that delivers one (the game reads until it gets
 // one); nothing when a few reads in a row deliver nothing.
 std::optional<PortalReport> NextReport();
-
-// Slot n's two status bits of a status report.
-int SlotStatusOf(const PortalReport& report, int slot);
 
 class CoreLog {
  public:

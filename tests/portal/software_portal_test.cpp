@@ -6,7 +6,7 @@
 
 #include "figure_fixtures.h"
 #include "portal/portal_audio_sink.h"
-#include "portal_road_fixture.h"
+#include "portal_report_fixture.h"
 
 namespace {
 

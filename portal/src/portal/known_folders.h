@@ -1,7 +1,7 @@
 #pragma once
 
 // The user's standard folders as the desktop defines them. One form per
-// platform; this build has the XDG form.
+// platform: the XDG form on Linux, the shell's known folders on Windows.
 
 #include <filesystem>
 

@@ -1,0 +1,21 @@
+#include "portal_report_fixture.h"
+
+#include "figure_fixtures.h"
+
+namespace dawn::test {
+
+brightkins::portal::FigureDump NumberedFigure() {
+  brightkins::portal::FigureDump image = FixtureFigure(0x0123, 0x0000);
+  for (std::size_t i = 32; i < image.size(); ++i) {
+    image[i] = static_cast<std::uint8_t>(i * 13 + 1);
+  }
+  return image;
+}
+
+int SlotStatusOf(const brightkins::portal::PortalReport& report, int slot) {
+  const std::uint32_t word = report[1] | (report[2] << 8) | (report[3] << 16) |
+                             (static_cast<std::uint32_t>(report[4]) << 24);
+  return static_cast<int>((word >> (2 * slot)) & 3);
+}
+
+}  // namespace dawn::test
