@@ -15,6 +15,7 @@
 #include "portal/data_folder.h"
 #include "portal/shared_figures_dir.h"
 #include "portal_rex/menu_language.h"
+#include "portal_rex/portal_rex.h"
 #include "portal_rex/settings_actions.h"
 #include "portal_rex/settings_schema.h"
 #include "rex/cvar.h"
@@ -171,7 +172,8 @@ void DawnrecompApp::OnCreateDialogs(rex::ui::ImGuiDrawer* /*drawer*/) {
 }
 
 void DawnrecompApp::OnPostSetup() {
-  brightkins::SharedFiguresDir(paths().user_data_root, brightkins::portal::SeriesNames());
+  brightkins::InstallPortal(
+      brightkins::SharedFiguresDir(paths().user_data_root, brightkins::portal::SeriesNames()));
   SetFrameStatsProvider([this] { return SampleFrameStats(); });
   InstallUiImages(game_folder_ / "uigameimage.str", {.hat_key = HatKey, .figure_picture = {}});
   InstallGameText(game_folder_ / "text");
