@@ -18,17 +18,6 @@ void AppendBigEndian32(std::string& out, std::uint32_t value) {
   }
 }
 
-bool WriteFile(const std::filesystem::path& path, const std::string& bytes, std::string& error) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) {
-    error = "cannot write " + path.string();
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string DemoXexBytes() {
@@ -47,6 +36,20 @@ std::string DemoXexBytes() {
   return bytes;
 }
 
+bool WriteDemoFile(const std::filesystem::path& path, const std::string& bytes,
+                   std::string& error) {
+  std::error_code ec;
+  std::filesystem::create_directories(path.parent_path(), ec);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (ec || !out) {
+    error = "cannot write " + path.string();
+    return false;
+  }
+  return true;
+}
+
 bool WriteDemoGame(const std::filesystem::path& dir, std::string& error) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
@@ -54,8 +57,8 @@ bool WriteDemoGame(const std::filesystem::path& dir, std::string& error) {
     error = "cannot create " + dir.string() + ": " + ec.message();
     return false;
   }
-  return WriteFile(dir / "default.xex", DemoXexBytes(), error) && WriteDemoContent(dir, error) &&
-         WriteDemoPictures(dir, error);
+  return WriteDemoFile(dir / "default.xex", DemoXexBytes(), error) &&
+         WriteDemoContent(dir, error) && WriteDemoPictures(dir, error);
 }
 
 }  // namespace dawn::demo
