@@ -1,0 +1,33 @@
+#pragma once
+
+// Collects the lines one log category writes while the object lives, at every
+// level from debug up.
+
+#include <spdlog/sinks/ostream_sink.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+namespace dawn::test {
+
+class LogCapture {
+ public:
+  explicit LogCapture(std::string_view category = "core");
+  ~LogCapture();
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+
+  std::string Text() const { return stream_.str(); }
+  // Lines that contain the text.
+  int Lines(std::string_view text) const;
+
+ private:
+  std::string category_;
+  std::ostringstream stream_;
+  std::shared_ptr<spdlog::sinks::ostream_sink_mt> sink_;
+  spdlog::level::level_enum previous_level_;
+};
+
+}  // namespace dawn::test
