@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "guest_memory_fixture.h"
+#include "hooks/bloom_hook.h"
 #include "hooks/object_list_guard_hook.h"
 #include "hooks/ultrawide_hook.h"
 #include "log_capture.h"
@@ -53,6 +54,20 @@ TEST(FirstLogs, TheDisplayAspectIsLoggedOnceInEitherForm) {
   EXPECT_EQ(log.Lines("Ultrawide: display aspect"), 1) << log.Text();
   EXPECT_EQ(log.Lines(fmt::format("Ultrawide: display aspect {}", 16.0 / 9.0)), 1) << log.Text();
   rex::cvar::SetFlagByName("resolution", "");
+}
+
+TEST(FirstLogs, ABloomStrengthThatIsNoNumberIsReportedOnce) {
+  dawn::test::GuestMemory guest;
+  const std::uint32_t block = guest.Allocate(24);
+  ASSERT_TRUE(rex::cvar::SetFlagByName("bloom_strength", "nan"));
+  dawn::test::LogCapture log;
+  for (int frame = 0; frame < 5; ++frame) {
+    std::uint64_t r3 = block;
+    dawnrecomp::BloomHook(r3);
+  }
+  rex::cvar::SetFlagByName("bloom_strength", "0");
+  EXPECT_EQ(guest.Float(block + 4), 0.0f) << "the parameters stay as they were";
+  EXPECT_EQ(log.Lines("Bloom: bloom_strength is not a number; bloom stays off"), 1) << log.Text();
 }
 
 }  // namespace
