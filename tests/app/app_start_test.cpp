@@ -88,6 +88,21 @@ TEST_F(AppStartTest, TheTitleWritesProgressBackIntoThePortalFigure) {
   EXPECT_NE(saved, placed);
 }
 
+TEST_F(AppStartTest, SkipIntroCutsTheLogoMoviesToOneFrame) {
+  std::string error;
+  ASSERT_TRUE(dawn::demo::WriteDemoGame(dir_ / "game", error)) << error;
+  const ChildResult result =
+      Run(DAWNRECOMP_EXE, {"--game_data_root=" + (dir_ / "game").string(), "--skip_intro",
+                           "--title_scene=boot", "--title_frames=120", "--log_level=debug"});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  for (const char* movie : {"movies/quillmark.bik", "movies/norbay.bik", "movies/tinwhistle.bik"}) {
+    EXPECT_TRUE(Contains(result.err, std::string("Skipping movie ") + movie)) << result.err;
+    EXPECT_TRUE(Contains(result.err, std::string("Title: movie ") + movie + " plays 1 frames"))
+        << result.err;
+  }
+  EXPECT_FALSE(Contains(result.err, "Skipping movie movies/opening.bik")) << result.err;
+}
+
 TEST_F(AppStartTest, AFailedCheckEndsWithTwoBeforeAnyWindow) {
   const auto changed = WriteGame("changed", ChangedXex());
   std::filesystem::create_directories(dir_ / "folder" / "default.xex");
