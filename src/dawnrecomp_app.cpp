@@ -6,8 +6,11 @@
 
 #include "game/game_text.h"
 #include "game/hat_data.h"
+#include "game/portal_prompt_watch.h"
 #include "game/ui_images.h"
 #include "game/upgrade_data.h"
+#include "hooks/title_hook_registration.h"
+#include "hooks/ultrawide_hook.h"
 #include "localization/language.h"
 #include "localization/settings_pages.h"
 #include "pinned_digest.h"
@@ -15,6 +18,8 @@
 #include "portal/data_folder.h"
 #include "portal/shared_figures_dir.h"
 #include "portal_rex/menu_language.h"
+#include "portal_rex/portal_menu_providers.h"
+#include "portal_rex/portal_rex.h"
 #include "portal_rex/settings_actions.h"
 #include "portal_rex/settings_schema.h"
 #include "rex/cvar.h"
@@ -91,6 +96,9 @@ void SetGpuReadbackDefaults() {
 }  // namespace
 
 std::unique_ptr<rex::ReXApp> DawnrecompApp::Create(rex::ui::WindowedAppContext& context) {
+  // The recompiled code calls its hooks directly; the simulated title finds them
+  // in its registry.
+  RegisterTitleHooks();
   return std::make_unique<DawnrecompApp>(context);
 }
 
@@ -152,6 +160,14 @@ void DawnrecompApp::OnPostInitLogging() {
 
 void DawnrecompApp::OnPreSetup(rex::RuntimeConfig& config) {
   brightkins::ResolutionFromScreenIfAutomatic();
+  // Neither of these two reports a failure.
+  if (UltrawideActive() && !rex::cvar::HasNonDefaultValue("present_letterbox")) {
+    rex::cvar::SetFlagByName("present_letterbox", "false");
+  }
+  if (!rex::cvar::GetFlagByName("scene_size").empty() &&
+      !rex::cvar::HasNonDefaultValue("edram_tile_count")) {
+    rex::cvar::SetFlagByName("edram_tile_count", "4096");
+  }
   if (config.gpu_plugin.empty()) {
     config.gpu_plugin = "xenos";
   }
@@ -171,8 +187,12 @@ void DawnrecompApp::OnCreateDialogs(rex::ui::ImGuiDrawer* /*drawer*/) {
 }
 
 void DawnrecompApp::OnPostSetup() {
-  brightkins::SharedFiguresDir(paths().user_data_root, brightkins::portal::SeriesNames());
+  brightkins::InstallPortal(
+      brightkins::SharedFiguresDir(paths().user_data_root, brightkins::portal::SeriesNames()));
   SetFrameStatsProvider([this] { return SampleFrameStats(); });
+  // The portal menu, whose services the watch calls, is not part of this build yet.
+  StartPortalPromptWatch(runtime()->memory(), {});
+  brightkins::SetPromptOnScreenProvider(PortalPromptOnScreen);
   InstallUiImages(game_folder_ / "uigameimage.str", {.hat_key = HatKey, .figure_picture = {}});
   InstallGameText(game_folder_ / "text");
   InstallHats();
@@ -182,7 +202,9 @@ void DawnrecompApp::OnPostSetup() {
   SetGpuReadbackDefaults();
 }
 
-void DawnrecompApp::OnShutdown() {}
+void DawnrecompApp::OnShutdown() {
+  StopPortalPromptWatch();
+}
 
 void DawnrecompApp::OnConfigureFonts(ImFontAtlas* atlas) {
   for (const char* font : kOverlayFonts) {

@@ -2,10 +2,10 @@
 
 #include <zlib.h>
 
-#include <fstream>
 #include <string_view>
 #include <system_error>
 
+#include "demo_game.h"
 #include "game/character_keys.h"
 #include "game/game_text_keys.h"
 #include "game/hat_keys.h"
@@ -256,20 +256,6 @@ std::string DemoTextFile(bool german) {
   return GameTextFileBytes(entries);
 }
 
-bool WriteContentFile(const std::filesystem::path& path, const std::string& bytes,
-                      std::string& error) {
-  std::error_code ec;
-  std::filesystem::create_directories(path.parent_path(), ec);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (ec || !out) {
-    error = "cannot write " + path.string();
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string GameTextFileBytes(const std::vector<TextEntry>& entries) {
@@ -348,11 +334,11 @@ bool WriteDemoContent(const std::filesystem::path& dir, std::string& error) {
     return false;
   }
   for (const auto& [name, bytes] : fonts) {
-    if (!WriteContentFile(dir / "textures" / name, bytes, error))
+    if (!WriteDemoFile(dir / "textures" / name, bytes, error))
       return false;
   }
-  return WriteContentFile(dir / "text" / "eng" / "global.lxb", DemoTextFile(false), error) &&
-         WriteContentFile(dir / "text" / "ger" / "global.lxb", DemoTextFile(true), error);
+  return WriteDemoFile(dir / "text" / "eng" / "global.lxb", DemoTextFile(false), error) &&
+         WriteDemoFile(dir / "text" / "ger" / "global.lxb", DemoTextFile(true), error);
 }
 
 }  // namespace dawn::demo

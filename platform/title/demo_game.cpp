@@ -7,20 +7,20 @@
 #include "demo_pictures.h"
 
 namespace dawn::demo {
-namespace {
 
-bool WriteFile(const std::filesystem::path& path, const std::string& bytes, std::string& error) {
+bool WriteDemoFile(const std::filesystem::path& path, const std::string& bytes,
+                   std::string& error) {
+  std::error_code ec;
+  std::filesystem::create_directories(path.parent_path(), ec);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   out.close();
-  if (!out) {
+  if (ec || !out) {
     error = "cannot write " + path.string();
     return false;
   }
   return true;
 }
-
-}  // namespace
 
 bool WriteDemoGame(const std::filesystem::path& dir, std::string& error) {
   std::error_code ec;
@@ -29,8 +29,8 @@ bool WriteDemoGame(const std::filesystem::path& dir, std::string& error) {
     error = "cannot create " + dir.string() + ": " + ec.message();
     return false;
   }
-  return WriteFile(dir / "default.xex", DemoXexBytes(), error) && WriteDemoContent(dir, error) &&
-         WriteDemoPictures(dir, error);
+  return WriteDemoFile(dir / "default.xex", DemoXexBytes(), error) &&
+         WriteDemoContent(dir, error) && WriteDemoPictures(dir, error);
 }
 
 }  // namespace dawn::demo

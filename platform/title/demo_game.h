@@ -11,6 +11,10 @@ namespace dawn::demo {
 // The bytes of the demo default.xex.
 std::string DemoXexBytes();
 
+// Writes one file of the demo game, creating its folder; false (and why in
+// error) when it cannot be written.
+bool WriteDemoFile(const std::filesystem::path& path, const std::string& bytes, std::string& error);
+
 // Writes the whole demo game folder into dir (created when missing). On failure
 // returns false and says why in error.
 bool WriteDemoGame(const std::filesystem::path& dir, std::string& error);

@@ -2,10 +2,10 @@
 
 #include <array>
 #include <cstdint>
-#include <fstream>
 #include <system_error>
 #include <vector>
 
+#include "demo_game.h"
 #include "game/picture_providers.h"
 #include "game/ui_image_store.h"
 #include "game/ui_picture_keys.h"
@@ -149,19 +149,6 @@ std::vector<std::string> UpgradeNames() {
   return names;
 }
 
-bool WriteFile(const std::filesystem::path& path, const std::string& bytes, std::string& error) {
-  std::error_code ec;
-  std::filesystem::create_directories(path.parent_path(), ec);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (ec || !out) {
-    error = "cannot write " + path.string();
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string DemoGameImageArchive() {
@@ -212,11 +199,11 @@ std::string DemoCharacterArchive() {
 bool WriteDemoPictures(const std::filesystem::path& dir, std::string& error) {
   const std::string character_archive =
       std::string(dawnrecomp::UpgradePictureRowAt(0)->archive) + ".str";
-  return WriteFile(dir / "uigameimage.str", DemoGameImageArchive(), error) &&
-         WriteFile(dir / "ui" / "eng" / "hudmenu.str", DemoHudMenuArchive(), error) &&
-         WriteFile(dir / "ui" / "eng" / "startmenu.str", DemoStartMenuArchive(), error) &&
-         WriteFile(dir / "models" / "characters" / "minionsmonsters" / character_archive,
-                   DemoCharacterArchive(), error);
+  return WriteDemoFile(dir / "uigameimage.str", DemoGameImageArchive(), error) &&
+         WriteDemoFile(dir / "ui" / "eng" / "hudmenu.str", DemoHudMenuArchive(), error) &&
+         WriteDemoFile(dir / "ui" / "eng" / "startmenu.str", DemoStartMenuArchive(), error) &&
+         WriteDemoFile(dir / "models" / "characters" / "minionsmonsters" / character_archive,
+                       DemoCharacterArchive(), error);
 }
 
 }  // namespace dawn::demo

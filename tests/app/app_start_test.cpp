@@ -6,6 +6,7 @@
 
 #include "child_process.h"
 #include "demo_game.h"
+#include "figure_fixtures.h"
 #include "pinned_digest.h"
 #include "temp_dir.h"
 
@@ -65,6 +66,41 @@ TEST_F(AppStartTest, TheDemoGameRunsAndEndsWithTheTitle) {
     EXPECT_TRUE(Contains(result.err, line)) << line << "\n" << result.err;
   }
   EXPECT_FALSE(Contains(result.err, "[error]")) << result.err;
+}
+
+// The portal road in the whole program: the title reads the figure placed from
+// portal_figure and its progress is saved back into the file.
+TEST_F(AppStartTest, TheTitleWritesProgressBackIntoThePortalFigure) {
+  std::string error;
+  ASSERT_TRUE(dawn::demo::WriteDemoGame(dir_ / "game", error)) << error;
+  const auto figure_file = dir_ / "Hero.dump";
+  const std::string placed = dawn::test::FileBytes(dawn::test::FixtureFigure(0x0123, 0x0000));
+  dawn::test::WriteFileBytes(figure_file, placed);
+  const ChildResult result =
+      Run(DAWNRECOMP_EXE,
+          {"--game_data_root=" + (dir_ / "game").string(), "--title_scene=play",
+           "--title_frames=90", "--portal_audio=off", "--portal_figure=" + figure_file.string()});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_TRUE(Contains(result.err, "Portal: saved changes back to slot 0's figure file"))
+      << result.err;
+  const std::string saved = dawn::test::ReadFileBytes(figure_file);
+  ASSERT_EQ(saved.size(), 1024u);
+  EXPECT_NE(saved, placed);
+}
+
+TEST_F(AppStartTest, SkipIntroCutsTheLogoMoviesToOneFrame) {
+  std::string error;
+  ASSERT_TRUE(dawn::demo::WriteDemoGame(dir_ / "game", error)) << error;
+  const ChildResult result =
+      Run(DAWNRECOMP_EXE, {"--game_data_root=" + (dir_ / "game").string(), "--skip_intro",
+                           "--title_scene=boot", "--title_frames=120", "--log_level=debug"});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  for (const char* movie : {"movies/quillmark.bik", "movies/norbay.bik", "movies/tinwhistle.bik"}) {
+    EXPECT_TRUE(Contains(result.err, std::string("Skipping movie ") + movie)) << result.err;
+    EXPECT_TRUE(Contains(result.err, std::string("Title: movie ") + movie + " plays 1 frames"))
+        << result.err;
+  }
+  EXPECT_FALSE(Contains(result.err, "Skipping movie movies/opening.bik")) << result.err;
 }
 
 TEST_F(AppStartTest, AFailedCheckEndsWithTwoBeforeAnyWindow) {

@@ -1,43 +1,35 @@
 #pragma once
 
-// Captures what a log category writes while the object lives (header-only, for
-// suites that link the platform layer).
+// Collects the lines one log category writes while the object lives, at every
+// level from debug up.
 
 #include <spdlog/sinks/ostream_sink.h>
 
-#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <string_view>
 
-#include "rex/logging.h"
-
 namespace dawn::test {
 
 class LogCapture {
  public:
-  explicit LogCapture(std::string_view category = "core")
-      : logger_(rex::GetLoggerRaw(category)),
-        sink_(std::make_shared<spdlog::sinks::ostream_sink_mt>(text_)) {
-    sink_->set_pattern("%l %v");
-    logger_->sinks().push_back(sink_);
-  }
-  ~LogCapture() {
-    auto& sinks = logger_->sinks();
-    sinks.erase(std::remove(sinks.begin(), sinks.end(), sink_), sinks.end());
-  }
+  explicit LogCapture(std::string_view category = "core");
+  ~LogCapture();
   LogCapture(const LogCapture&) = delete;
   LogCapture& operator=(const LogCapture&) = delete;
 
   // Every line so far, each as "<level> <text>\n".
-  std::string Text() const { return text_.str(); }
-  bool Has(std::string_view line) const { return Text().find(line) != std::string::npos; }
+  std::string Text() const { return stream_.str(); }
+  bool Has(std::string_view text) const { return Text().find(text) != std::string::npos; }
+  // Lines that contain the text.
+  int Lines(std::string_view text) const;
 
  private:
-  std::ostringstream text_;
-  std::shared_ptr<spdlog::logger> logger_;
+  std::string category_;
+  std::ostringstream stream_;
   std::shared_ptr<spdlog::sinks::ostream_sink_mt> sink_;
+  spdlog::level::level_enum previous_level_;
 };
 
 }  // namespace dawn::test
