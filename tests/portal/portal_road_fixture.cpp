@@ -4,7 +4,6 @@
 
 #include "figure_fixtures.h"
 #include "portal_rex/portal_rex.h"
-#include "rex/logging.h"
 
 namespace dawn::test {
 
@@ -50,22 +49,6 @@ int SlotStatusOf(const PortalReport& report, int slot) {
   const std::uint32_t word = report[1] | (report[2] << 8) | (report[3] << 16) |
                              (static_cast<std::uint32_t>(report[4]) << 24);
   return static_cast<int>((word >> (2 * slot)) & 3);
-}
-
-CoreLog::CoreLog() : sink_(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(256)) {
-  sink_->set_pattern("%v");
-  rex::GetLoggerRaw("core")->sinks().push_back(sink_);
-}
-
-CoreLog::~CoreLog() {
-  std::erase(rex::GetLoggerRaw("core")->sinks(), sink_);
-}
-
-int CoreLog::Count(const std::string& text) const {
-  const std::vector<std::string> lines = sink_->last_formatted();
-  return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
-    return line.find(text) != std::string::npos;
-  }));
 }
 
 }  // namespace dawn::test
