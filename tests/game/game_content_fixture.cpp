@@ -2,12 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 
 #include "game/game_text.h"
 #include "rex/cvar.h"
-#include "rex/logging.h"
 #include "temp_dir.h"
 
 namespace dawn::test {
@@ -38,17 +36,6 @@ void InstallTextFixture(const std::filesystem::path& root,
   SetGameLanguage(1);
   WriteFileBytes(root / "eng" / "global.lxb", dawn::demo::GameTextFileBytes(entries));
   dawnrecomp::InstallGameText(root);
-}
-
-CoreLogCapture::CoreLogCapture()
-    : sink_(std::make_shared<spdlog::sinks::ostream_sink_mt>(stream_)) {
-  sink_->set_pattern("%v");
-  rex::GetLoggerRaw("core")->sinks().push_back(sink_);
-}
-
-CoreLogCapture::~CoreLogCapture() {
-  auto& sinks = rex::GetLoggerRaw("core")->sinks();
-  std::erase(sinks, sink_);
 }
 
 }  // namespace dawn::test

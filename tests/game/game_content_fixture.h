@@ -1,12 +1,8 @@
 #pragma once
 
-#include <spdlog/sinks/ostream_sink.h>
-
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <span>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,19 +24,5 @@ void SetGameLanguage(int number);
 // fresh folder under root.
 void InstallTextFixture(const std::filesystem::path& root,
                         const std::vector<dawn::demo::TextEntry>& entries);
-
-// Collects the lines of the "core" log while it lives.
-class CoreLogCapture {
- public:
-  CoreLogCapture();
-  ~CoreLogCapture();
-  CoreLogCapture(const CoreLogCapture&) = delete;
-  CoreLogCapture& operator=(const CoreLogCapture&) = delete;
-  std::string Text() const { return stream_.str(); }
-
- private:
-  std::ostringstream stream_;
-  std::shared_ptr<spdlog::sinks::ostream_sink_mt> sink_;
-};
 
 }  // namespace dawn::test

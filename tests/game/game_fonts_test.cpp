@@ -9,6 +9,7 @@
 #include "demo_content.h"
 #include "demo_game.h"
 #include "game_content_fixture.h"
+#include "log_capture.h"
 #include "temp_dir.h"
 
 namespace {
@@ -62,7 +63,7 @@ TEST(GameFontsTest, DemoFontsLoadWithTheirGlyphShapes) {
   TempDir dir;
   std::string error;
   ASSERT_TRUE(dawn::demo::WriteDemoGame(dir.path(), error)) << error;
-  dawn::test::CoreLogCapture log;
+  dawn::test::LogCapture log;
   const dawnrecomp::GameFonts fonts = dawnrecomp::LoadGameFonts(dir.path());
   ASSERT_TRUE(fonts.title);
   ASSERT_TRUE(fonts.body);
@@ -252,7 +253,7 @@ TEST(GameFontsTest, OneFontMissingAndOneDamaged) {
   fixture.Glyph('!', {0, 0, 3, 4});
   dawn::test::WriteFileBytes(dir / "textures" / "bleeker.fnt", fixture.Table());
   dawn::test::WriteFileBytes(dir / "textures" / "bleeker.apk", fixture.Texture());
-  dawn::test::CoreLogCapture log;
+  dawn::test::LogCapture log;
   const dawnrecomp::GameFonts fonts = dawnrecomp::LoadGameFonts(dir.path());
   EXPECT_FALSE(fonts.title);
   ASSERT_TRUE(fonts.body);

@@ -9,6 +9,7 @@
 #include "demo_content.h"
 #include "demo_game.h"
 #include "game_content_fixture.h"
+#include "log_capture.h"
 #include "portal_rex/portal_menu_providers.h"
 #include "temp_dir.h"
 
@@ -17,8 +18,8 @@ namespace {
 using dawn::demo::GameTextFileBytes;
 using dawn::demo::TextEntry;
 using dawn::test::Bytes;
-using dawn::test::CoreLogCapture;
 using dawn::test::InstallTextFixture;
+using dawn::test::LogCapture;
 using dawn::test::PutBigEndian32;
 using dawn::test::SetGameLanguage;
 using dawn::test::TempDir;
@@ -66,7 +67,7 @@ TEST(GameTextTest, MissingLanguageFolderPublishesNothing) {
   InstallTextFixture(dir.path(), {{"Anvil", "Anvil"}});
   ClearTextSlots();
   SetGameLanguage(5);  // Spanish, which this folder lacks
-  CoreLogCapture log;
+  LogCapture log;
   dawnrecomp::InstallGameText(dir.path());
   EXPECT_NE(log.Text().find("Game text: cannot read " + (dir / "spa" / "global.lxb").string()),
             std::string::npos);
@@ -78,7 +79,7 @@ TEST(GameTextTest, MissingLanguageFolderPublishesNothing) {
 TEST(GameTextTest, EmptyTableStillPublishes) {
   TempDir dir;
   ClearTextSlots();
-  CoreLogCapture log;
+  LogCapture log;
   InstallTextFixture(dir.path(), {});
   EXPECT_EQ(dawn::test::ReadFileBytes(dir / "eng" / "global.lxb").size(), 128u);
   EXPECT_NE(log.Text().find("Game text: 0 entries from"), std::string::npos);
@@ -135,7 +136,7 @@ TEST(GameTextTest, DamagedFileIsLoggedAndPublishesNothing) {
   dawn::test::WriteFileBytes(dir / "eng" / "global.lxb", file);
   ClearTextSlots();
   SetGameLanguage(1);
-  CoreLogCapture log;
+  LogCapture log;
   dawnrecomp::InstallGameText(dir.path());
   EXPECT_NE(log.Text().find("Game text: " + (dir / "eng" / "global.lxb").string() +
                             " has an unexpected layout"),

@@ -12,6 +12,7 @@
 #include "game/ui_images.h"
 #include "game/ui_picture_keys.h"
 #include "game/xbox_texture.h"
+#include "log_capture.h"
 #include "pictures_test_support.h"
 #include "portal_rex/portal_menu_providers.h"
 #include "temp_dir.h"
@@ -22,7 +23,7 @@ namespace {
 
 using brightkins::FigureImage;
 using dawn::test::BlankPicture;
-using dawn::test::CoreLogCapture;
+using dawn::test::LogCapture;
 using dawn::test::PixelAt;
 using dawn::test::TempDir;
 
@@ -193,10 +194,10 @@ TEST_F(PictureProvidersTest, PosePictureLoadsTheCharacterArchiveOnce) {
   EXPECT_EQ(providers.PictureByName("path:0:1:0"), nullptr);
   EXPECT_EQ(tasks_.Count(), 1u);
 
-  CoreLogCapture logs;
+  LogCapture logs;
   tasks_.RunAll();
-  EXPECT_TRUE(logs.Contains("UI images: 8 path pictures from " +
-                            std::string(UpgradePictureRowAt(0)->archive) + ".str"));
+  EXPECT_TRUE(logs.Has("UI images: 8 path pictures from " +
+                       std::string(UpgradePictureRowAt(0)->archive) + ".str"));
   const PictureHandle picture = providers.PictureByName("pose:0:primary");
   ASSERT_NE(picture, nullptr);
   EXPECT_EQ(picture, store_->UiPicture(pose));
@@ -210,9 +211,9 @@ TEST_F(PictureProvidersTest, PosePictureLoadsTheCharacterArchiveOnce) {
 TEST_F(PictureProvidersTest, MissingCharacterArchiveLeavesItsPicturesNull) {
   PictureProviders providers = Providers();
   EXPECT_EQ(providers.PictureByName("pose:5:up1"), nullptr);
-  CoreLogCapture logs;
+  LogCapture logs;
   tasks_.RunAll();
-  EXPECT_TRUE(logs.Contains("is missing or not a strm archive"));
+  EXPECT_TRUE(logs.Has("is missing or not a strm archive"));
   EXPECT_EQ(providers.PictureByName("pose:5:up1"), nullptr);
   EXPECT_EQ(providers.PictureByName("path:5:0:1"), nullptr);
   EXPECT_EQ(tasks_.Count(), 0u);

@@ -7,6 +7,7 @@
 
 #include "demo_pictures.h"
 #include "game/xbox_texture.h"
+#include "log_capture.h"
 #include "pictures_test_support.h"
 #include "strm_archive_writer.h"
 #include "xbox_texture_encoder.h"
@@ -19,7 +20,7 @@ using dawn::demo::StrmArchive;
 using dawn::demo::TexturePackage;
 using dawn::demo::TexturePackageSpec;
 using dawn::demo::ZlibStream;
-using dawn::test::CoreLogCapture;
+using dawn::test::LogCapture;
 
 std::vector<std::uint8_t> Bytes(const std::string& text) {
   return std::vector<std::uint8_t>(text.begin(), text.end());
@@ -111,10 +112,10 @@ TEST(UiImageArchive, DamagedFilesAreRefusedWithAWarning) {
       {"no stream", good.substr(0, 22), "could not unpack"},
   };
   for (const Case& c : cases) {
-    CoreLogCapture logs;
+    LogCapture logs;
     EXPECT_FALSE(InflateArchive(Bytes(c.file), "damaged.str", kMaxInflatedArchiveBytes)) << c.what;
-    EXPECT_TRUE(logs.Contains(std::string("UI images: damaged.str ") + c.warning) ||
-                logs.Contains(std::string("UI images: ") + c.warning + " damaged.str"))
+    EXPECT_TRUE(logs.Has(std::string("UI images: damaged.str ") + c.warning) ||
+                logs.Has(std::string("UI images: ") + c.warning + " damaged.str"))
         << c.what;
   }
 }
@@ -130,13 +131,13 @@ TEST(UiImageArchive, InflationIsLimited) {
   ASSERT_TRUE(within);
   EXPECT_EQ(within->size(), zeros.size());
 
-  CoreLogCapture logs;
+  LogCapture logs;
   EXPECT_FALSE(InflateArchive(file, "bomb.str", zeros.size() - 1));
-  EXPECT_TRUE(logs.Contains("UI images: could not unpack bomb.str: it unpacks to more than"));
+  EXPECT_TRUE(logs.Has("UI images: could not unpack bomb.str: it unpacks to more than"));
 
   const std::vector<std::uint8_t> large = Bytes(StrmArchive(std::string(4096, 'x')));
   EXPECT_FALSE(InflateArchive(large, "large.str", 1024));
-  EXPECT_TRUE(logs.Contains("UI images: large.str is larger than"));
+  EXPECT_TRUE(logs.Has("UI images: large.str is larger than"));
 }
 
 TEST(UiImageArchive, PackagesThatFailATestAreNotUsed) {
@@ -179,10 +180,10 @@ TEST(UiImageArchive, PackagesThatFailATestAreNotUsed) {
 TEST(UiImageArchive, DimensionsPastTheDataAreRefusedWithAWarning) {
   TexturePackageSpec spec = Spec("toy_big_hud", 64, 64, kXboxDxt23, true);
   spec.height = 8192;  // the fetch constant's largest size, far past the data
-  CoreLogCapture logs;
+  LogCapture logs;
   const ArchivePictures found = Scan(ArchiveContents({TexturePackage(spec)}));
   EXPECT_EQ(found.count, 0);
-  EXPECT_TRUE(logs.Contains("UI images: picture toy_big_hud in test.str is 64x8192"));
+  EXPECT_TRUE(logs.Has("UI images: picture toy_big_hud in test.str is 64x8192"));
 }
 
 TEST(UiImageArchive, LaterPackageOfANameWinsAndBothCount) {

@@ -9,6 +9,7 @@
 #include "game/ui_images.h"
 #include "game/ui_picture_keys.h"
 #include "game/xbox_texture.h"
+#include "log_capture.h"
 #include "pictures_test_support.h"
 #include "strm_archive_writer.h"
 #include "temp_dir.h"
@@ -17,7 +18,7 @@
 namespace dawnrecomp {
 namespace {
 
-using dawn::test::CoreLogCapture;
+using dawn::test::LogCapture;
 using dawn::test::TempDir;
 
 const char* DemoHatKey(std::uint16_t hat_id) {
@@ -44,7 +45,7 @@ TEST(UiImageStore, PicturesAppearOnceTheLoaderHasFinished) {
   EXPECT_EQ(store.UiPicture(portrait), nullptr);
   EXPECT_FALSE(store.CachedPicture(portrait).has_value());
 
-  CoreLogCapture logs;
+  LogCapture logs;
   store.Load(archive);
   const PictureHandle picture = store.UiPicture(portrait);
   ASSERT_NE(picture, nullptr);
@@ -55,9 +56,9 @@ TEST(UiImageStore, PicturesAppearOnceTheLoaderHasFinished) {
   EXPECT_EQ(store.UiPicture("loading_tip_background"), nullptr);
   // The coin archive's other picture is not taken.
   EXPECT_EQ(store.UiPicture("c:\\orvin\\assets\\ui\\textures\\hud\\health_bar.dds"), nullptr);
-  EXPECT_TRUE(logs.Contains("UI images: 90 pictures from uigameimage.str"));
-  EXPECT_FALSE(logs.Contains("no coin"));
-  EXPECT_FALSE(logs.Contains("no controller picture"));
+  EXPECT_TRUE(logs.Has("UI images: 90 pictures from uigameimage.str"));
+  EXPECT_FALSE(logs.Has("no coin"));
+  EXPECT_FALSE(logs.Has("no controller picture"));
 }
 
 TEST(UiImageStore, MissingAndEmptySmallArchivesWarnDifferently) {
@@ -66,24 +67,24 @@ TEST(UiImageStore, MissingAndEmptySmallArchivesWarnDifferently) {
   std::filesystem::remove(dir / "ui" / "eng" / "hudmenu.str");
   dawn::test::WriteFileBytes(dir / "ui" / "eng" / "startmenu.str",
                              dawn::demo::StrmArchive(dawn::demo::ZlibStream("nothing here")));
-  CoreLogCapture logs;
+  LogCapture logs;
   const auto store = StoreFor(archive);
   store->Load(archive);
   const std::string coin_archive = (dir / "ui" / "eng" / "hudmenu.str").string();
   const std::string controller_archive = (dir / "ui" / "eng" / "startmenu.str").string();
-  EXPECT_TRUE(logs.Contains("UI images: " + coin_archive + " is missing or not a strm archive"));
-  EXPECT_FALSE(logs.Contains("no coin"));
-  EXPECT_TRUE(logs.Contains("UI images: no controller picture in " + controller_archive));
+  EXPECT_TRUE(logs.Has("UI images: " + coin_archive + " is missing or not a strm archive"));
+  EXPECT_FALSE(logs.Has("no coin"));
+  EXPECT_TRUE(logs.Has("UI images: no controller picture in " + controller_archive));
   // The main archive still counts.
-  EXPECT_TRUE(logs.Contains("pictures from uigameimage.str"));
+  EXPECT_TRUE(logs.Has("pictures from uigameimage.str"));
 }
 
 TEST(UiImageStore, MissingMainArchiveStillMakesTheStoreReady) {
   TempDir dir;
-  CoreLogCapture logs;
+  LogCapture logs;
   const auto store = StoreFor(dir / "uigameimage.str");
   store->Load(dir / "uigameimage.str");
-  EXPECT_FALSE(logs.Contains("pictures from"));
+  EXPECT_FALSE(logs.Has("pictures from"));
   store->Merge({{"late", PackedTexture{4, 4, kXboxDxt1, false, std::vector<std::uint8_t>(8, 0)}}});
   EXPECT_NE(store->UiPicture("late"), nullptr);
 }

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "figure_fixtures.h"
+#include "log_capture.h"
 #include "portal/figure_file.h"
 #include "portal_road_fixture.h"
 #include "rex/logging.h"
@@ -19,7 +20,7 @@ using brightkins::ActiveSoftwarePortal;
 using brightkins::InstallPortal;
 using brightkins::portal::FigureDump;
 using brightkins::portal::kXamDeviceNotConnected;
-using dawn::test::CoreLog;
+using dawn::test::LogCapture;
 using dawn::test::NextReport;
 using dawn::test::ReadOnce;
 using dawn::test::SendCommand;
@@ -127,7 +128,7 @@ TEST_F(PortalRoad, EveryBlockQueriedReturnsTheFilesBytes) {
 TEST_F(PortalRoad, BlockWriteSavesTheWholeImageBackToTheFile) {
   InstallWithFigure();
   ReadyAndActivate();
-  CoreLog log;
+  LogCapture log;
   ASSERT_EQ(SendCommand({'W', 0x00, 12, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}),
             0U);
   const auto reply = NextReport();
@@ -141,16 +142,16 @@ TEST_F(PortalRoad, BlockWriteSavesTheWholeImageBackToTheFile) {
   EXPECT_EQ(dawn::test::ReadFileBytes(figure_file_), dawn::test::FileBytes(expected));
   EXPECT_EQ(FilesIn(figure_file_.parent_path()), std::vector{figure_file_})
       << "no temporary file is left beside it";
-  EXPECT_EQ(log.Count("Portal: saved changes back to slot 0's figure file"), 1);
+  EXPECT_EQ(log.Lines("Portal: saved changes back to slot 0's figure file"), 1);
 }
 
 TEST_F(PortalRoad, FailedSaveBackKeepsTheImageInMemory) {
   InstallWithFigure();
   ReadyAndActivate();
-  CoreLog log;
+  LogCapture log;
   std::filesystem::remove_all(figure_file_.parent_path());
   SendCommand({'W', 0x00, 12, 0x5A});
-  EXPECT_EQ(log.Count("Portal: could not save changes back to slot 0's figure file"), 1);
+  EXPECT_EQ(log.Lines("Portal: could not save changes back to slot 0's figure file"), 1);
   EXPECT_EQ((*ActiveSoftwarePortal()->GetFigureData(0))[16 * 12], 0x5A);
 }
 
@@ -158,7 +159,7 @@ TEST_F(PortalRoad, OutOfRangeBlocksChangeNothingAndAreLoggedOnce) {
   InstallWithFigure();
   ASSERT_TRUE(brightkins::PlaceFigureFile(1, figure_file_));
   ReadyAndActivate();
-  CoreLog log;
+  LogCapture log;
   const std::string before = dawn::test::ReadFileBytes(figure_file_);
   const auto time_before = std::filesystem::last_write_time(figure_file_);
   for (const std::uint8_t block : {64, 65, 200, 255}) {
@@ -173,7 +174,7 @@ TEST_F(PortalRoad, OutOfRangeBlocksChangeNothingAndAreLoggedOnce) {
   EXPECT_EQ(std::filesystem::last_write_time(figure_file_), time_before);
   EXPECT_EQ(ActiveSoftwarePortal()->GetFigureData(0), NumberedFigure());
   EXPECT_EQ(ActiveSoftwarePortal()->GetFigureData(1), NumberedFigure());
-  EXPECT_EQ(log.Count("past the figure's 64 blocks"), 1);
+  EXPECT_EQ(log.Lines("past the figure's 64 blocks"), 1);
 }
 
 TEST_F(PortalRoad, ModeFollowsTheFlag) {
@@ -203,7 +204,7 @@ TEST_F(PortalRoad, ModeFollowsTheFlag) {
 TEST_F(PortalRoad, UnknownOrUnavailableModeLeavesThePortalActive) {
   InstallWithFigure();
   brightkins::portal::SoftwarePortal* before = ActiveSoftwarePortal();
-  CoreLog log;
+  LogCapture log;
   for (const char* refused : {"usbx", "", "Software"}) {
     EXPECT_FALSE(rex::cvar::SetFlagByName("portal_mode", refused)) << refused;
     EXPECT_EQ(ActiveSoftwarePortal(), before) << refused;
@@ -212,15 +213,15 @@ TEST_F(PortalRoad, UnknownOrUnavailableModeLeavesThePortalActive) {
     SetFlag("portal_mode", unavailable);
     EXPECT_EQ(ActiveSoftwarePortal(), before) << unavailable;
   }
-  EXPECT_EQ(log.Count("leaving the current portal active"), 2);
+  EXPECT_EQ(log.Lines("leaving the current portal active"), 2);
   EXPECT_TRUE(before->IsOccupied(0));
 }
 
 TEST_F(PortalRoad, UnknownModeTextAtStartBuildsNoPortal) {
   FLAGS_portal_mode_storage_().Set(" usbx ");
-  CoreLog log;
+  LogCapture log;
   InstallPortal(temp_ / "Figures");
-  EXPECT_EQ(log.Count("Unknown portal_mode ' usbx '; leaving the current portal active (use "
+  EXPECT_EQ(log.Lines("Unknown portal_mode ' usbx '; leaving the current portal active (use "
                       "'software', 'usb', or 'none')"),
             1);
   EXPECT_EQ(ActiveSoftwarePortal(), nullptr);
@@ -265,9 +266,9 @@ TEST_F(PortalRoad, WrongSizedStartFigureLeavesSlotZeroEmpty) {
   dawn::test::WriteFileBytes(short_file, std::string(1023, 'x'));
   SetFlag("portal_figure", short_file.string());
   SetFlag("portal_test_figure", "true");
-  CoreLog log;
+  LogCapture log;
   InstallPortal(temp_ / "Figures");
-  EXPECT_EQ(log.Count("Portal: cannot load '" + short_file.string() +
+  EXPECT_EQ(log.Lines("Portal: cannot load '" + short_file.string() +
                       "' (it must be a regular file of exactly 1024 bytes); running with an "
                       "empty portal"),
             1);
@@ -276,11 +277,11 @@ TEST_F(PortalRoad, WrongSizedStartFigureLeavesSlotZeroEmpty) {
 
 TEST_F(PortalRoad, TestFigureIsAllZeroWithoutFile) {
   SetFlag("portal_test_figure", "yes");
-  CoreLog log;
+  LogCapture log;
   InstallPortal(temp_ / "Figures");
   EXPECT_EQ(ActiveSoftwarePortal()->GetFigureData(0), FigureDump{});
   EXPECT_FALSE(ActiveSoftwarePortal()->GetFigurePath(0));
-  EXPECT_EQ(log.Count("Portal: placed an all-zero test figure in slot 0"), 1);
+  EXPECT_EQ(log.Lines("Portal: placed an all-zero test figure in slot 0"), 1);
 }
 
 TEST_F(PortalRoad, EmptyFiguresFolderFlagIsFilledAndTheFolderMade) {

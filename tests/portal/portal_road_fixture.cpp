@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "portal_rex/portal_rex.h"
-#include "rex/logging.h"
 
 namespace dawn::test {
 
@@ -35,22 +34,6 @@ std::optional<PortalReport> NextReport() {
     }
   }
   return std::nullopt;
-}
-
-CoreLog::CoreLog() : sink_(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(256)) {
-  sink_->set_pattern("%v");
-  rex::GetLoggerRaw("core")->sinks().push_back(sink_);
-}
-
-CoreLog::~CoreLog() {
-  std::erase(rex::GetLoggerRaw("core")->sinks(), sink_);
-}
-
-int CoreLog::Count(const std::string& text) const {
-  const std::vector<std::string> lines = sink_->last_formatted();
-  return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
-    return line.find(text) != std::string::npos;
-  }));
 }
 
 }  // namespace dawn::test

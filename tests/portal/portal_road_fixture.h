@@ -1,15 +1,11 @@
 #pragma once
 
 // Drives the portal as the game does: 32-byte packets in, 32-byte packets out
-// through the portal front's I/O, and captures the core log.
-
-#include <spdlog/sinks/ringbuffer_sink.h>
+// through the portal front's I/O.
 
 #include <cstdint>
 #include <initializer_list>
-#include <memory>
 #include <optional>
-#include <string>
 
 #include "portal/figure_dump.h"
 #include "portal/xam_portal_protocol.h"
@@ -35,18 +31,5 @@ std::uint32_t SendCommand(std::initializer_list<std::uint8_t> report_bytes);
 // The report of the next read that delivers one (the game reads until it gets
 // one); nothing when a few reads in a row deliver nothing.
 std::optional<PortalReport> NextReport();
-
-class CoreLog {
- public:
-  CoreLog();
-  ~CoreLog();
-  CoreLog(const CoreLog&) = delete;
-  CoreLog& operator=(const CoreLog&) = delete;
-  // How many captured lines contain the text.
-  int Count(const std::string& text) const;
-
- private:
-  std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_;
-};
 
 }  // namespace dawn::test

@@ -2,17 +2,14 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <spdlog/sinks/ringbuffer_sink.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "files_test_support.h"
-#include "rex/logging.h"
+#include "log_capture.h"
 #include "temp_dir.h"
 
 namespace brightkins {
@@ -25,30 +22,6 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 using dawn::test::kTestSeriesNames;
-
-// The lines logged on "core" while it lives, as "<level> <text>".
-class LogCapture {
- public:
-  LogCapture() : sink_(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(64)) {
-    sink_->set_pattern("%l %v");
-    rex::GetLoggerRaw("core")->sinks().push_back(sink_);
-  }
-  ~LogCapture() {
-    auto& sinks = rex::GetLoggerRaw("core")->sinks();
-    sinks.erase(std::remove(sinks.begin(), sinks.end(), sink_), sinks.end());
-  }
-  LogCapture(const LogCapture&) = delete;
-  LogCapture& operator=(const LogCapture&) = delete;
-
-  std::vector<std::string> Lines() const { return sink_->last_formatted(); }
-
- private:
-  std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_;
-};
-
-std::string Line(const std::string& text) {
-  return text + "\n";
-}
 
 std::string MarkerText(const fs::path& shared) {
   return "These figures were copied to the folder every game now shares:\n" + shared.string() +
@@ -68,7 +41,7 @@ class SharedFiguresDirTest : public ::testing::Test {
   fs::path marker() const { return per_game() / "MOVED_TO_SHARED_FOLDER.txt"; }
 
   dawn::test::TempDir temp_;
-  LogCapture log_;
+  dawn::test::LogCapture log_;
 };
 
 TEST_F(SharedFiguresDirTest, CopiesTheMissingFiguresOnceAndKeepsSharedOnes) {
@@ -86,9 +59,9 @@ TEST_F(SharedFiguresDirTest, CopiesTheMissingFiguresOnceAndKeepsSharedOnes) {
   EXPECT_EQ(ReadFileBytes(per_game() / "Tallhold" / "Shared.dump"), "per-game copy");
   EXPECT_FALSE(fs::exists(shared() / "Loose.dump.partial"));
   EXPECT_EQ(ReadFileBytes(marker()), MarkerText(shared()));
-  EXPECT_THAT(log_.Lines(), ElementsAre(Line("info Portal: copied 3 figure files from " +
-                                             per_game().string() + " into the shared folder " +
-                                             shared().string() + " (1 were already there)")));
+  EXPECT_THAT(log_.AllLines(), ElementsAre("info Portal: copied 3 figure files from " +
+                                           per_game().string() + " into the shared folder " +
+                                           shared().string() + " (1 were already there)"));
 
   // With the marker there, nothing is copied again.
   WriteFileBytes(per_game() / "Later.dump", "later");
@@ -100,9 +73,9 @@ TEST_F(SharedFiguresDirTest, EmptyPerGameFolderGetsTheMarker) {
   fs::create_directories(per_game());
   EXPECT_EQ(SharedFiguresDir(user_data(), kTestSeriesNames), shared());
   EXPECT_TRUE(fs::exists(marker()));
-  EXPECT_THAT(log_.Lines(), ElementsAre(Line("info Portal: copied 0 figure files from " +
-                                             per_game().string() + " into the shared folder " +
-                                             shared().string() + " (0 were already there)")));
+  EXPECT_THAT(log_.AllLines(), ElementsAre("info Portal: copied 0 figure files from " +
+                                           per_game().string() + " into the shared folder " +
+                                           shared().string() + " (0 were already there)"));
 }
 
 TEST_F(SharedFiguresDirTest, MissingOrLinkedPerGameFolderCopiesNothing) {
@@ -116,7 +89,7 @@ TEST_F(SharedFiguresDirTest, MissingOrLinkedPerGameFolderCopiesNothing) {
   EXPECT_EQ(SharedFiguresDir(user_data(), kTestSeriesNames), shared());
   EXPECT_TRUE(fs::is_empty(shared()));
   EXPECT_FALSE(fs::exists(temp_ / "elsewhere" / "MOVED_TO_SHARED_FOLDER.txt"));
-  EXPECT_THAT(log_.Lines(), IsEmpty());
+  EXPECT_THAT(log_.AllLines(), IsEmpty());
 }
 
 TEST_F(SharedFiguresDirTest, UserDataOutsideTheFamilyFolder) {
@@ -137,12 +110,12 @@ TEST_F(SharedFiguresDirTest, SharedFolderThatCannotBeMadeFallsBackToThePerGameOn
   WriteFileBytes(shared(), "a plain file where the folder should be");
   EXPECT_EQ(SharedFiguresDir(user_data(), kTestSeriesNames), per_game());
   EXPECT_FALSE(fs::exists(marker()));
-  const auto lines = log_.Lines();
+  const auto lines = log_.AllLines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_THAT(lines[0], ::testing::StartsWith("warning Portal: cannot create the shared figures "
                                               "folder " +
                                               shared().string() + " ("));
-  EXPECT_THAT(lines[0], ::testing::EndsWith("); using " + per_game().string() + "\n"));
+  EXPECT_THAT(lines[0], ::testing::EndsWith("); using " + per_game().string()));
 }
 
 TEST_F(SharedFiguresDirTest, LogsAndClearsTheDataFolderNotice) {
@@ -153,10 +126,10 @@ TEST_F(SharedFiguresDirTest, LogsAndClearsTheDataFolderNotice) {
   UseSharedDataFolder(user_data, cache, "Dawnrise");
 
   SharedFiguresDir(user_data, kTestSeriesNames);
-  EXPECT_THAT(log_.Lines(), ElementsAre(Line("info Data folder: " + user_data.string())));
+  EXPECT_THAT(log_.AllLines(), ElementsAre("info Data folder: " + user_data.string()));
   EXPECT_EQ(TakeDataFolderNotice(), "");
   SharedFiguresDir(user_data, kTestSeriesNames);
-  EXPECT_EQ(log_.Lines().size(), 1u);
+  EXPECT_EQ(log_.AllLines().size(), 1u);
 }
 
 // A figure file that is a link to a file elsewhere is copied by its contents
@@ -191,14 +164,14 @@ TEST_F(SharedFiguresDirTest, UnreadableFileOrFolderLeavesTheMarkerOut) {
     fs::permissions(per_game / locked, fs::perms::none);
 
     const int child = dawn::test::RunUnprivileged(temp_.path(), [&] {
-      LogCapture child_log;
+      dawn::test::LogCapture child_log;
       if (SharedFiguresDir(user_data, kTestSeriesNames) != shared) {
         return 1;
       }
       if (fs::exists(marker)) {
         return 2;
       }
-      const auto lines = child_log.Lines();
+      const auto lines = child_log.AllLines();
       return lines.size() == 1 && lines[0].starts_with("warning Portal: ") ? 0 : 3;
     });
     EXPECT_EQ(child, 0);

@@ -30,4 +30,13 @@ int LogCapture::Lines(std::string_view text) const {
   return count;
 }
 
+std::vector<std::string> LogCapture::AllLines() const {
+  std::istringstream lines(stream_.str());
+  std::vector<std::string> all;
+  for (std::string line; std::getline(lines, line);) {
+    all.push_back(line);
+  }
+  return all;
+}
+
 }  // namespace dawn::test

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dawn::test {
 
@@ -24,6 +25,8 @@ class LogCapture {
   bool Has(std::string_view text) const { return Text().find(text) != std::string::npos; }
   // Lines that contain the text.
   int Lines(std::string_view text) const;
+  // Every line so far, each as "<level> <text>" without its line break.
+  std::vector<std::string> AllLines() const;
 
  private:
   std::string category_;
