@@ -95,14 +95,14 @@ std::uint32_t PromptScreens::DialogPointer(PromptDialog dialog) {
   }
   const std::uint32_t object = memory_.LookupHeap(0)->Alloc(
       kDialogObjectSize, 0, rex::memory::kMemoryProtectRead | rex::memory::kMemoryProtectWrite);
-  memory_.Store<std::uint32_t>(object + kDialogIdOffset, DialogIdentifier(dialog));
+  memory_.StoreAtomic<std::uint32_t>(object + kDialogIdOffset, DialogIdentifier(dialog));
   objects_[dialog] = object;
   return object;
 }
 
 void PromptScreens::Show(std::uint32_t screen, PromptDialog dialog) {
-  memory_.Store<std::uint32_t>(kPromptDialogAddress, screen == 2 ? DialogPointer(dialog) : 0);
-  memory_.Store<std::uint32_t>(kPromptScreenAddress, screen);
+  memory_.StoreAtomic<std::uint32_t>(kPromptDialogAddress, screen == 2 ? DialogPointer(dialog) : 0);
+  memory_.StoreAtomic<std::uint32_t>(kPromptScreenAddress, screen);
 }
 
 void PromptScreens::ShowTimeline(std::uint64_t scene_frame) {

@@ -6,6 +6,7 @@
 // from 0xE0000000 up, 0 below). Guest data is big-endian.
 
 #include <bit>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -158,6 +159,13 @@ class Memory {
   template <typename T>
   void Store(std::uint32_t address, T value) const {
     StoreBE<T>(TranslateVirtual(address), value);
+  }
+  // A big-endian store in one piece, for aligned words another host thread reads
+  // with atomic loads while the guest writes them.
+  template <typename T>
+  void StoreAtomic(std::uint32_t address, T value) const {
+    std::atomic_ref<T>(*reinterpret_cast<T*>(TranslateVirtual(address)))
+        .store(ByteSwap(value), std::memory_order_relaxed);
   }
 
  private:
