@@ -56,6 +56,12 @@ const brightkins::portal::BrightkinInfo& RecordOf(const FigureDump& image) {
 
 // Each test runs in a process of its own. The fake and the clock are never
 // freed: a bridge thread may still use them while the process ends.
+template <typename T>
+T& KeptForTheProcess() {
+  static T* kept = new T();
+  return *kept;
+}
+
 class RealPortalModes : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -76,8 +82,8 @@ class RealPortalModes : public ::testing::Test {
     ASSERT_TRUE(NextOf('A'));
   }
 
-  FakeRealPortal& fake_ = *new FakeRealPortal();
-  TestClock& clock_ = *new TestClock();
+  FakeRealPortal& fake_ = KeptForTheProcess<FakeRealPortal>();
+  TestClock& clock_ = KeptForTheProcess<TestClock>();
   dawn::test::TempDir temp_;
   FigureDump figure_ = dawn::test::CataloguedFigure(0, 0x01020304);
 };
