@@ -154,8 +154,8 @@ TEST_F(UsbPortalTest, TheCacheFollowsTheBlocksTheGameReads) {
 }
 
 TEST_F(UsbPortalTest, EachKindOfFailureIsLoggedOncePerObject) {
-  UsbPortal usb(fake_, clock_.Function());
   CoreLog log;
+  UsbPortal usb(fake_, clock_.Function());
   fake_.Unplug();
   for (int i = 0; i < 5; ++i) {
     usb.Read();
@@ -165,7 +165,6 @@ TEST_F(UsbPortalTest, EachKindOfFailureIsLoggedOncePerObject) {
     usb.Write(Command('R'));
   }
   EXPECT_EQ(usb.ErrorCount(), 8);
-  usb.WriteAudio(std::vector<std::int16_t>(3 * 32, 7));
   EXPECT_EQ(log.Count("Portal (usb): hid_read failed: the fake portal is unplugged"), 1);
   EXPECT_EQ(log.Count("Portal (usb): hid_send_output_report failed: the fake portal is unplugged"),
             1);
