@@ -201,19 +201,13 @@ TEST_F(PortalRoad, ModeFollowsTheFlag) {
   EXPECT_TRUE(first->IsOccupied(0)) << "the replaced portal stays usable";
 }
 
-TEST_F(PortalRoad, UnknownOrUnavailableModeLeavesThePortalActive) {
+TEST_F(PortalRoad, UnknownModeLeavesThePortalActive) {
   InstallWithFigure();
   brightkins::portal::SoftwarePortal* before = ActiveSoftwarePortal();
-  LogCapture log;
   for (const char* refused : {"usbx", "", "Software"}) {
     EXPECT_FALSE(rex::cvar::SetFlagByName("portal_mode", refused)) << refused;
     EXPECT_EQ(ActiveSoftwarePortal(), before) << refused;
   }
-  for (const char* unavailable : {"usb", "hybrid"}) {
-    SetFlag("portal_mode", unavailable);
-    EXPECT_EQ(ActiveSoftwarePortal(), before) << unavailable;
-  }
-  EXPECT_EQ(log.Lines("leaving the current portal active"), 2);
   EXPECT_TRUE(before->IsOccupied(0));
 }
 

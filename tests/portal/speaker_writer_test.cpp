@@ -75,8 +75,8 @@ TEST(SpeakerWriter, SendsEach32SamplesAsOne65ByteReportInOrder) {
   }
 }
 
-// A device that is gone fails every write: each failure is logged, nothing is
-// sent twice, and the writer still stops at once.
+// A device that is gone fails every write: the first failure is logged, the
+// later ones are not, nothing is sent twice, and the writer still stops at once.
 TEST(SpeakerWriter, AFailingDeviceLosesItsPacketsAndTheWriterStillStops) {
   test::CapturedLog log;
   FakeDevice device;
@@ -90,7 +90,7 @@ TEST(SpeakerWriter, AFailingDeviceLosesItsPacketsAndTheWriterStillStops) {
   }
   EXPECT_EQ(device.Reports().size(), 3U);
   const auto lines = log.Lines();
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Portal: speaker audio write failed"), 3);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Portal: speaker audio write failed"), 1);
 }
 
 // Stopping while the device is inside a write: the packets still queued are

@@ -28,6 +28,21 @@ inline constexpr std::uint8_t kStatusLetter = 'S';
 // Bit 0 of byte 6 of a status report: the game has activated the portal.
 inline constexpr std::size_t kStatusActiveByte = 6;
 
+// Bytes 1 to 4 of a status report as one little-endian word: slot i in bits
+// 2i and 2i+1.
+inline std::uint32_t SlotStatusWord(const PortalReport& report) {
+  return report[1] | (report[2] << 8) | (report[3] << 16) |
+         (static_cast<std::uint32_t>(report[4]) << 24);
+}
+inline void SetSlotStatusWord(PortalReport& report, std::uint32_t word) {
+  for (int i = 0; i < 4; ++i) {
+    report[1 + i] = static_cast<std::uint8_t>(word >> (8 * i));
+  }
+}
+inline SlotStatus StatusOfSlot(std::uint32_t word, unsigned slot) {
+  return static_cast<SlotStatus>((word >> (2 * slot)) & 3);
+}
+
 class PortalDevice {
  public:
   virtual ~PortalDevice() = default;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <system_error>
+#include <utility>
 
 #include "rex/logging.h"
 
@@ -49,6 +50,9 @@ void SpeakerWriter::Stop() {
 
 void SpeakerWriter::WriterLoop() {
   std::array<std::uint8_t, kSpeakerReportSize> report{};
+  // A device that is gone fails every packet: said once per writer, that is
+  // once per device object.
+  bool failure_logged = false;
   while (true) {
     const std::optional<SpeakerPacket> packet = queue_.Pop(kPopTimeoutMs);
     if (!packet) {
@@ -58,7 +62,7 @@ void SpeakerWriter::WriterLoop() {
       continue;
     }
     std::copy(packet->begin(), packet->end(), report.begin() + 1);
-    if (write_(report) < 0) {
+    if (write_(report) < 0 && !std::exchange(failure_logged, true)) {
       REXLOG_WARN("core", "Portal: speaker audio write failed");
     }
   }

@@ -5,9 +5,15 @@
 #include <cctype>
 #include <memory>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "portal/figure_file.h"
+#include "portal/hex_text.h"
+#include "portal/path_names.h"
+#include "portal/portal_bridge.h"
+#include "portal/usb/usb_portal.h"
 #include "portal/xam_portal_protocol.h"
 #include "portal_rex/sdl_audio_sink.h"
 #include "portal_rex/settings_actions.h"
@@ -45,14 +51,21 @@ namespace brightkins {
 namespace {
 
 using portal::FigureDump;
+using portal::PortalBridge;
 using portal::PortalDevice;
 using portal::PortalReport;
 using portal::SoftwarePortal;
+using portal::UsbPortal;
 
 // Readers load these once per use and may go on using an object after it was
 // replaced: replaced objects are kept (see Keep), never freed.
 std::atomic<PortalDevice*> g_active_device{nullptr};
 std::atomic<SoftwarePortal*> g_active_software_portal{nullptr};
+std::atomic<UsbPortal*> g_active_usb_portal{nullptr};
+std::atomic<PortalBridge*> g_active_bridge{nullptr};
+// Raised by every accepted switch; a bridge thread runs while it still holds
+// the value the thread was started with.
+std::atomic<std::int32_t> g_mode_generation{0};
 // The sink last attached to a software portal; never cleared.
 std::atomic<SdlPortalAudioSink*> g_active_speaker_sink{nullptr};
 // Set for good once a caller feeds speaker samples itself; the game's own
@@ -64,10 +77,10 @@ std::atomic<bool> g_direct_audio{false};
 template <typename T>
 T* Keep(std::unique_ptr<T> object) {
   static std::mutex mutex;
-  static auto* kept = new std::vector<std::unique_ptr<PortalDevice>>();
+  static auto* kept = new std::vector<std::shared_ptr<void>>();
   T* raw = object.get();
   std::lock_guard lock(mutex);
-  kept->push_back(std::move(object));
+  kept->push_back(std::shared_ptr<T>(std::move(object)));
   return raw;
 }
 
@@ -99,6 +112,33 @@ void TransitionFilter(PortalReport& report, Transition& state, int& counter) {
   }
 }
 
+portal::SteadyClock& PortalClock() {
+  static portal::SteadyClock clock = portal::SteadyNowNs;
+  return clock;
+}
+
+constexpr std::int64_t kSecondNs = 1'000'000'000;
+// Consecutive failed transfers from which a real portal counts as unplugged.
+constexpr int kUnpluggedErrorCount = 5;
+constexpr auto kBridgePollInterval = std::chrono::milliseconds(4);
+
+// A real portal, or null when none opens; an open one is kept for good.
+UsbPortal* OpenUsbPortal() {
+  auto usb = std::make_unique<UsbPortal>(portal::CurrentHidTransport(), PortalClock());
+  return usb->IsOpen() ? Keep(std::move(usb)) : nullptr;
+}
+
+// Said once per looker, so a missing portal is not a mystery and not a flood.
+void TellNoRealPortal(bool& told) {
+  if (!std::exchange(told, true)) {
+    REXLOG_WARN("core",
+                "Portal (usb): no real portal found (USB {:04x}:{:04x} or {:04x}:{:04x}); the game "
+                "sees an empty portal until one is plugged in",
+                portal::kUsbPortalVendorId, portal::kUsbPortalProductIds[0],
+                portal::kUsbPortalVendorId, portal::kUsbPortalProductIds[1]);
+  }
+}
+
 class TransitioningPortal : public PortalDevice {
  public:
   explicit TransitioningPortal(SoftwarePortal* software) : software_(software) {}
@@ -120,20 +160,136 @@ class TransitioningPortal : public PortalDevice {
   int counter_ = 0;
 };
 
-std::string HexBytes(const std::uint8_t* bytes, std::uint64_t count) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text;
-  for (std::uint64_t i = 0; i < count; ++i) {
-    if (i > 0) {
-      text += ' ';
+// The software portal, whose colour commands also light the real portal.
+class HybridPortal : public TransitioningPortal {
+ public:
+  HybridPortal(SoftwarePortal* software, PortalBridge* bridge)
+      : TransitioningPortal(software), bridge_(bridge) {}
+
+  void Write(const PortalReport& command) override {
+    TransitioningPortal::Write(command);
+    if (command[0] == 'C') {
+      bridge_->SetColour(command);
     }
-    text += kDigits[bytes[i] >> 4];
-    text += kDigits[bytes[i] & 0x0F];
   }
-  return text;
+
+ private:
+  PortalBridge* bridge_;
+};
+
+// The real portal, opened again after it went away: at most one attempt a
+// second, made on the game's own read or write.
+class UsbHotPlugPortal : public PortalDevice {
+ public:
+  void TryConnect() {
+    usb_ = OpenUsbPortal();
+    g_active_usb_portal.exchange(usb_);
+    if (usb_ == nullptr) {
+      TellNoRealPortal(told_missing_);
+      return;
+    }
+    state_ = Transition::kShowEmpty;
+    counter_ = 0;
+    REXLOG_INFO("core", "Portal: usb device connected");
+  }
+
+  void Write(const PortalReport& command) override {
+    MaybeReconnect();
+    if (usb_ != nullptr) {
+      usb_->Write(command);
+    }
+  }
+  PortalReport Read() override {
+    MaybeReconnect();
+    PortalReport report = usb_ != nullptr ? usb_->Read() : PortalReport{};
+    TransitionFilter(report, state_, counter_);
+    return report;
+  }
+  void WriteAudio(std::span<const std::int16_t> samples) override {
+    if (usb_ != nullptr && FLAGS_portal_audio_storage_().Get() != "off") {
+      usb_->WriteAudio(samples);
+    }
+  }
+
+ private:
+  void MaybeReconnect() {
+    if (usb_ != nullptr && usb_->ErrorCount() < kUnpluggedErrorCount) {
+      return;
+    }
+    if (usb_ != nullptr) {
+      REXLOG_WARN("core",
+                  "Portal: usb device appears to have been disconnected; will keep retrying");
+      usb_ = nullptr;
+      g_active_usb_portal.exchange(nullptr);
+    }
+    const std::int64_t now = PortalClock()();
+    if (now - last_attempt_ns_ >= kSecondNs) {
+      last_attempt_ns_ = now;
+      TryConnect();
+    }
+  }
+
+  UsbPortal* usb_ = nullptr;
+  Transition state_ = Transition::kShowEmpty;
+  int counter_ = 0;
+  std::int64_t last_attempt_ns_ = 0;
+  bool told_missing_ = false;
+};
+
+// Keeps the bridge's real side alive every 4 ms until the mode changes; its
+// last poll, without a portal, takes every mirrored figure off.
+void BridgeThread(PortalBridge* bridge, std::int32_t generation) {
+  std::int64_t last_attempt_ns = PortalClock()() - 10 * kSecondNs;
+  UsbPortal* usb = nullptr;
+  bool told_missing = false;
+  while (g_mode_generation.load() == generation) {
+    if (usb != nullptr && usb->ErrorCount() >= kUnpluggedErrorCount) {
+      REXLOG_WARN("core", "Hybrid portal: the USB portal seems unplugged; looking for it again");
+      g_active_usb_portal.exchange(nullptr);
+      usb = nullptr;
+    }
+    const std::int64_t now = PortalClock()();
+    if (usb == nullptr && now - last_attempt_ns >= kSecondNs) {
+      last_attempt_ns = now;
+      usb = OpenUsbPortal();
+      g_active_usb_portal.exchange(usb);
+      if (usb == nullptr) {
+        TellNoRealPortal(told_missing);
+      }
+    }
+    bridge->Poll(usb);
+    std::this_thread::sleep_for(kBridgePollInterval);
+  }
+  bridge->Poll(nullptr);
+}
+
+struct RealFigureCallback {
+  std::mutex mutex;
+  std::function<void(int)> callback;
+};
+
+RealFigureCallback& RealFigureCallbackSlot() {
+  static auto* slot = new RealFigureCallback();
+  return *slot;
+}
+
+// Copied under its lock and called outside it, on the bridge's thread.
+void TellRealFigurePlaced(int emulated_slot) {
+  RealFigureCallback& slot = RealFigureCallbackSlot();
+  std::function<void(int)> callback;
+  {
+    std::lock_guard lock(slot.mutex);
+    callback = slot.callback;
+  }
+  if (callback) {
+    callback(emulated_slot);
+  }
 }
 
 void SaveBack(int slot, const FigureDump& image, const std::optional<std::filesystem::path>& file) {
+  if (PortalBridge* bridge = g_active_bridge.load()) {
+    bridge->EmulatedSlotWritten(slot, image);
+  }
   if (!file) {
     return;
   }
@@ -148,7 +304,7 @@ void LogResearch(const char* operation, int slot, int block, const std::uint8_t*
                  std::uint64_t count) {
   if (rex::ShouldLog("core", spdlog::level::trace)) {
     REXLOG_TRACE("core", "Portal figure research: software slot {} block {} {} -> {}", slot, block,
-                 operation, HexBytes(bytes, count));
+                 operation, portal::HexText(bytes, count));
   }
 }
 
@@ -164,17 +320,58 @@ SoftwarePortal* SetUpSoftwarePortal() {
   return Keep(std::move(software));
 }
 
-void PublishSoftwareMode() {
+// The software portal first: a reader that sees the new device also finds it.
+SoftwarePortal* PublishSoftwarePortal() {
   SoftwarePortal* software = SetUpSoftwarePortal();
-  // The software portal first: a reader that sees the new device also finds it.
+  g_active_usb_portal.exchange(nullptr);
   g_active_software_portal.exchange(software);
+  return software;
+}
+
+void PublishSoftwareMode() {
+  SoftwarePortal* software = PublishSoftwarePortal();
   g_active_device.exchange(Keep(std::make_unique<TransitioningPortal>(software)));
   REXLOG_INFO("core", "Portal: software");
+}
+
+void PublishUsbMode() {
+  g_active_software_portal.exchange(nullptr);
+  auto device = std::make_unique<UsbHotPlugPortal>();
+  device->TryConnect();
+  g_active_device.exchange(Keep(std::move(device)));
+  REXLOG_INFO("core", "Portal: usb");
+}
+
+portal::BridgeOptions HybridBridgeOptions() {
+  portal::BridgeOptions options;
+  const std::string figures_dir = FLAGS_portal_figures_dir_storage_().Get();
+  if (!figures_dir.empty()) {
+    options.backup_folder = PathFromUtf8(figures_dir) / "real";
+  }
+  options.notice = [](const std::string& notice) { REXLOG_INFO("core", "{}", notice); };
+  options.placed = TellRealFigurePlaced;
+  return options;
+}
+
+void PublishHybridMode() {
+  SoftwarePortal* software = PublishSoftwarePortal();
+  PortalBridge* bridge =
+      Keep(std::make_unique<PortalBridge>(software, HybridBridgeOptions(), PortalClock()));
+  g_active_bridge.exchange(bridge);
+  g_active_device.exchange(Keep(std::make_unique<HybridPortal>(software, bridge)));
+  try {
+    std::thread(BridgeThread, bridge, g_mode_generation.load()).detach();
+  } catch (const std::system_error& error) {
+    // The emulated side works on; real figures just do not appear.
+    REXLOG_WARN("core", "Hybrid portal: cannot start the bridge thread: {}", error.what());
+  }
+  REXLOG_INFO("core", "Portal: hybrid (portal menu and real portal)");
 }
 
 void PublishNoPortal() {
   g_active_device.exchange(nullptr);
   g_active_software_portal.exchange(nullptr);
+  g_active_usb_portal.exchange(nullptr);
   REXLOG_INFO("core", "Portal: none");
 }
 
@@ -193,6 +390,8 @@ void SwitchPortalMode(std::string_view text) {
   }
   static std::mutex switch_mutex;
   std::lock_guard lock(switch_mutex);
+  ++g_mode_generation;
+  g_active_bridge.exchange(nullptr);
   switch (*mode) {
     case PortalMode::kNone:
       PublishNoPortal();
@@ -201,11 +400,10 @@ void SwitchPortalMode(std::string_view text) {
       PublishSoftwareMode();
       break;
     case PortalMode::kUsb:
+      PublishUsbMode();
+      break;
     case PortalMode::kHybrid:
-      REXLOG_WARN("core",
-                  "Portal: portal_mode '{}' needs the USB portal, which this build lacks; "
-                  "leaving the current portal active",
-                  text);
+      PublishHybridMode();
       break;
   }
 }
@@ -278,6 +476,10 @@ class XamPortalHandler : public rex::kernel::xam::NonControllerHandler {
 XamPortalHandler g_xam_portal_handler;
 
 }  // namespace
+
+void SetPortalClock(portal::SteadyClock clock) {
+  PortalClock() = std::move(clock);
+}
 
 std::optional<PortalMode> ParsePortalMode(std::string_view text) {
   const auto is_space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
@@ -409,6 +611,76 @@ bool PlaceNewTrap(int slot, const portal::TrapVillain& villain) {
   const std::optional<std::filesystem::path> file =
       SaveNewFigure(*dir / "Cagewarden", villain.name, *image);
   return file && PlaceFigureFile(slot, *file);
+}
+
+portal::UsbPortal* ActiveUsbPortal() {
+  return g_active_usb_portal.load();
+}
+
+std::optional<FigureDump> CachedUsbFigure(int slot) {
+  UsbPortal* usb = ActiveUsbPortal();
+  if (usb == nullptr || slot < 0) {
+    return std::nullopt;
+  }
+  return usb->GetCachedFigure(static_cast<unsigned>(slot));
+}
+
+bool DumpUsbFigureToFile(int slot, std::filesystem::path* saved_file, std::string* error) {
+  const auto fail = [error](std::string text) {
+    if (error != nullptr) {
+      *error = std::move(text);
+    }
+    return false;
+  };
+  UsbPortal* usb = ActiveUsbPortal();
+  if (usb == nullptr) {
+    return fail("no active USB portal");
+  }
+  const std::optional<std::filesystem::path> dir = FiguresDir();
+  if (!dir) {
+    return fail("no figures folder set (portal_figures_dir)");
+  }
+  std::string why;
+  const std::optional<FigureDump> image =
+      slot < 0 ? std::nullopt : usb->DumpFigure(static_cast<unsigned>(slot), &why);
+  if (!image) {
+    return fail(slot < 0 ? "invalid slot" : why);
+  }
+  const std::uint16_t toy_id = portal::FigureToyId(*image);
+  const std::uint16_t variant = portal::FigureVariant(*image);
+  std::filesystem::path folder = *dir;
+  std::string name = "Unknown id" + std::to_string(toy_id) + " variant" + std::to_string(variant);
+  if (const portal::BrightkinInfo* info = portal::FindBrightkinInfo(toy_id, variant)) {
+    folder /= PathFromUtf8(SafeFileName(info->series));
+    name = SafeFileName(info->name);
+  }
+  if (!MakeFolder(folder)) {
+    return fail("could not create the figures folder");
+  }
+  const std::filesystem::path file = portal::UniqueDumpPath(folder, name);
+  if (file.empty() || !portal::SaveFigureFile(file, *image)) {
+    return fail("could not save the dump file");
+  }
+  if (saved_file != nullptr) {
+    *saved_file = file;
+  }
+  return true;
+}
+
+std::vector<std::uint32_t> MirroredFigureUids() {
+  PortalBridge* bridge = g_active_bridge.load();
+  return bridge != nullptr ? bridge->RealFigureUids() : std::vector<std::uint32_t>{};
+}
+
+bool IsMirroredSlot(int emulated_slot) {
+  PortalBridge* bridge = g_active_bridge.load();
+  return bridge != nullptr && bridge->IsMirrored(emulated_slot);
+}
+
+void SetRealFigureCallback(std::function<void(int)> callback) {
+  RealFigureCallback& slot = RealFigureCallbackSlot();
+  std::lock_guard lock(slot.mutex);
+  slot.callback = std::move(callback);
 }
 
 }  // namespace brightkins

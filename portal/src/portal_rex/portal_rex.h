@@ -6,13 +6,16 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "portal/brightkin_catalog.h"
 #include "portal/software_portal.h"
+#include "portal/steady_clock.h"
 #include "portal/trap_contents.h"
 #include "rex/cvar.h"
 
@@ -21,11 +24,20 @@ REX_DECLARE_FLAG(std::string, portal_figures_dir);
 
 namespace brightkins {
 
+namespace portal {
+class UsbPortal;
+}
+
 enum class PortalMode : int { kNone = 0, kSoftware = 1, kUsb = 2, kHybrid = 3 };
 
 // Blanks around it are dropped and case is ignored: "none", "software", "usb",
 // "hybrid"; no value for any other text.
 std::optional<PortalMode> ParsePortalMode(std::string_view text);
+
+// The clock the portal's spacings and time-outs are measured on (reconnect
+// attempts, the hybrid bridge, figure dumps): the steady clock unless set.
+// Set it before InstallPortal.
+void SetPortalClock(portal::SteadyClock clock);
 
 // Once, after the game executable is loaded: builds the portal of portal_mode
 // (figures_dir becomes portal_figures_dir when that is empty), puts
@@ -60,5 +72,25 @@ std::optional<std::filesystem::path> CreateFigureFile(const portal::BrightkinInf
 bool PlaceNewFigure(int slot, const portal::BrightkinInfo& figure);
 // A new trap figure holding the villain, saved under "Cagewarden" and placed.
 bool PlaceNewTrap(int slot, const portal::TrapVillain& villain);
+
+// The real portal of modes usb and hybrid; null while none is open. Portals
+// are never destroyed.
+portal::UsbPortal* ActiveUsbPortal();
+// The real slot's figure as far as the game has read it (see
+// UsbPortal::GetCachedFigure); nothing without a real portal.
+std::optional<portal::FigureDump> CachedUsbFigure(int slot);
+// Reads the whole figure in the real slot (the caller waits for it) and saves
+// it in the figures folder: in its series' sub-folder under its catalogue name,
+// or as "Unknown id<toy id> variant<variant>" in the folder itself. The file
+// saved and the reason of a failure go where the pointers given point.
+bool DumpUsbFigureToFile(int slot, std::filesystem::path* saved_file, std::string* error);
+
+// Hybrid mode: the UIDs of the real figures mirrored into emulated slots, and
+// whether an emulated slot holds one.
+std::vector<std::uint32_t> MirroredFigureUids();
+bool IsMirroredSlot(int emulated_slot);
+// Called on the bridge's thread with the emulated slot a real figure was just
+// put into; replaces the callback set before.
+void SetRealFigureCallback(std::function<void(int)> callback);
 
 }  // namespace brightkins

@@ -1,0 +1,114 @@
+#pragma once
+
+// A real portal attached by USB, driven as a HID device. It passes the game's
+// commands and the portal's replies through, keeps per real slot what the
+// replies handed out showed (presence, toy id, the blocks of the image seen),
+// reads a whole figure on request, and plays speaker sound on the portal's
+// own speaker from a writer thread. Every operation is safe from any thread.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "portal/figure_dump.h"
+#include "portal/portal_device.h"
+#include "portal/speaker_writer.h"
+#include "portal/steady_clock.h"
+#include "portal/usb/hid_transport.h"
+
+namespace brightkins::portal {
+
+inline constexpr std::uint16_t kUsbPortalVendorId = 0x1430;
+// Tried in this order.
+inline constexpr std::array<std::uint16_t, 2> kUsbPortalProductIds = {0x0150, 0x1F17};
+
+class UsbPortal : public PortalDevice {
+ public:
+  // Opens the first portal found through the current transport; never fails,
+  // see IsOpen.
+  UsbPortal();
+  UsbPortal(HidTransport& transport, SteadyClock clock);
+  // Stops the speaker writer, then closes the device.
+  ~UsbPortal() override;
+  UsbPortal(const UsbPortal&) = delete;
+  UsbPortal& operator=(const UsbPortal&) = delete;
+
+  bool IsOpen() const;
+  // Consecutive failed sends and reads; 0 after any success. 5 or more means
+  // the portal has gone.
+  int ErrorCount() const;
+
+  // Dropped while a dump runs.
+  void Write(const PortalReport& command) override;
+  // One reply per call in the order they came; a status report only when no
+  // reply waits (the newest one, with any arrival an older one showed); 32
+  // zero bytes when there is nothing. During a dump: a made-up status report
+  // in which the dumped slot is empty.
+  PortalReport Read() override;
+  // Queued for the portal's speaker; the game's thread never waits for USB.
+  void WriteAudio(std::span<const std::int16_t> samples) override;
+
+  // Real slots whose figure the last status report handed out showed.
+  std::vector<int> PresentSlots() const;
+  bool AnyFigurePresent() const;
+  // Toy id and variant, known once block 1 of the slot's figure went by.
+  std::optional<std::pair<std::uint16_t, std::uint16_t>> SlotToyId(unsigned slot) const;
+  // The blocks seen so far (zeros elsewhere), once blocks 0, 1, 8, 10 and 12 went by.
+  std::optional<FigureDump> GetCachedFigure(unsigned slot) const;
+  // Reads all 64 blocks of the figure in the slot. The device lock is taken
+  // for each single transfer only, so the game and the menus go on meanwhile
+  // (the game sees the slot empty and its commands are dropped until the dump
+  // ends). On failure: nothing, and the reason in `error` when given.
+  std::optional<FigureDump> DumpFigure(unsigned slot, std::string* error);
+
+ private:
+  struct ToyRecord {
+    std::uint16_t toy_id = 0;
+    std::uint16_t variant = 0;
+    bool known = false;
+  };
+  struct CachedImage {
+    FigureDump image{};
+    std::array<bool, kFigureBlockCount> known{};
+  };
+
+  void Open(HidTransport& transport);
+  // Both under the device lock.
+  void SendRaw(const PortalReport& command);
+  PortalReport ReceiveRaw();
+  PortalReport SynthesizedStatus(int dumped_slot);
+  PortalReport ReadFromDevice();
+  void ObserveReply(const PortalReport& report);
+  void ObserveStatus(const PortalReport& report);
+  void ObserveBlock(const PortalReport& report);
+  int WriteSpeakerReport(std::span<const std::uint8_t> report);
+  bool DumpBlock(unsigned slot, unsigned block, FigureDump& image);
+  void LogFailure(std::atomic<bool>& logged, const char* what);
+
+  SteadyClock clock_;
+  SpeakerWriter speaker_;
+  std::mutex device_mutex_;
+  std::unique_ptr<HidDevice> device_;
+  // Each failure kind is logged once per object.
+  std::atomic<bool> send_failure_logged_ = false;
+  std::atomic<bool> read_failure_logged_ = false;
+  std::atomic<int> error_count_ = 0;
+  std::array<std::atomic<bool>, kPortalSlotCount> present_{};
+  mutable std::mutex toy_mutex_;
+  std::array<ToyRecord, kPortalSlotCount> toys_{};
+  mutable std::mutex cache_mutex_;
+  std::array<CachedImage, kPortalSlotCount> cache_{};
+  // One dump at a time; it is not held with the device lock across transfers.
+  std::mutex dump_mutex_;
+  std::atomic<int> dump_slot_ = -1;
+  std::atomic<bool> active_ = true;
+  std::atomic<std::uint8_t> synthesized_counter_ = 0;
+};
+
+}  // namespace brightkins::portal
