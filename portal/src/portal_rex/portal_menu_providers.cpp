@@ -3,6 +3,8 @@
 #include <mutex>
 #include <utility>
 
+#include "portal_rex/menu_look.h"
+
 namespace brightkins {
 namespace {
 
@@ -96,6 +98,10 @@ std::shared_ptr<const HatInfo> ProvidedHat(std::uint16_t hat_id) {
 bool ProvidedPromptOnScreen() {
   const auto provider = Copy(&ProviderSlots::prompt_on_screen);
   return provider && provider();
+}
+
+ImFont* AddPortalMenuFonts(ImFontAtlas* atlas) {
+  return AddGameFonts(atlas);
 }
 
 }  // namespace brightkins

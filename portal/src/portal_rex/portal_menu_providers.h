@@ -13,6 +13,9 @@
 
 #include "portal/figure_image.h"
 
+struct ImFont;
+struct ImFontAtlas;
+
 namespace brightkins {
 
 struct HatInfo;
@@ -44,5 +47,9 @@ std::shared_ptr<const FigureImage> ProvidedNamedImage(const std::string& name);
 std::shared_ptr<const FigureUpgrades> ProvidedUpgrades(std::uint16_t toy_id, std::uint16_t variant);
 std::shared_ptr<const HatInfo> ProvidedHat(std::uint16_t hat_id);
 bool ProvidedPromptOnScreen();
+
+// The portal menu's faces: the game fonts of the menu look, added to atlas
+// while it is built; the body font.
+ImFont* AddPortalMenuFonts(ImFontAtlas* atlas);
 
 }  // namespace brightkins

@@ -1,0 +1,73 @@
+#pragma once
+
+// The shared look of every menu drawn over the game: the game's fonts, sizes
+// that follow one UI scale, the dark panel with its gold rim, outlined titles,
+// gradient fills, fades and list scrolling. UI thread only.
+
+#include <imgui.h>
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "portal/game_content.h"
+#include "portal_rex/menu_language.h"
+
+namespace brightkins {
+
+// The game's title and body fonts; either may be empty.
+struct GameFonts {
+  std::shared_ptr<const GameFont> title;
+  std::shared_ptr<const GameFont> body;
+};
+
+// Colours that callers reuse.
+inline constexpr ImU32 kGoldText = 0xff54c4f4;
+inline constexpr ImU32 kBodyText = 0xffeed6cd;
+inline constexpr ImU32 kTextShadow = 0xdc18080a;
+
+// Keeps the game's font data for AddGameFonts; call before it.
+void SetGameFonts(GameFonts&& fonts);
+// Adds "game font: title" at 72 px and then "game font: body" at 44 px, each
+// merged with its TrueType fallback (or the fallback alone without game data),
+// stores both and returns the body font.
+ImFont* AddGameFonts(ImFontAtlas* atlas);
+// The stored fonts, or ImGui's current font when none was stored.
+ImFont* TitleFont();
+ImFont* BodyFont();
+
+void SetUiScale(float scale);
+// v times the UI scale.
+float Scaled(float v);
+
+// The player's colour, players from 0; blue for any other value.
+ImU32 PlayerColor(std::uint32_t player);
+
+// Text with its top-left corner at pos, wrapped at wrap_width (0: no wrapping).
+void DrawMenuText(ImDrawList* list, ImFont* font, float size, ImVec2 pos, ImU32 colour,
+                  std::string_view text, float wrap_width = 0.0f);
+// Text over a dark outline of thickness outline and a drop shadow below it.
+void DrawOutlinedText(ImDrawList* list, ImFont* font, float size, ImVec2 pos, ImU32 colour,
+                      std::string_view text, float outline);
+ImVec2 TextSize(ImFont* font, float size, std::string_view text, float wrap_width = 0.0f);
+// The top at which a line of text of this size looks centred on centre_y.
+float CenteredTextTop(float centre_y, float size);
+
+// A rounded rectangle shaded from top to bottom; the alpha is the top colour's
+// over the whole rectangle.
+void FillGradientRect(ImDrawList* list, ImVec2 min, ImVec2 max, ImU32 top, ImU32 bottom,
+                      float rounding, ImDrawFlags flags);
+// The menus' panel: shadow, dark body, blue glow near the top, gold rim and a
+// thin inner line.
+void DrawPanel(ImDrawList* list, ImVec2 min, ImVec2 max);
+// Multiplies the alpha of every vertex from first_vertex on by alpha (0..1).
+void FadeVertices(ImDrawList* list, int first_vertex, float alpha);
+
+// One frame of a controller-driven list: the mouse wheel (when use_wheel)
+// scrolls, a changed selection is brought into view, and first_row is kept
+// inside the list.
+void ScrollToKeep(std::int64_t& first_row, std::int64_t& last_selected, float& wheel_rest,
+                  std::int64_t selected, std::int64_t visible_rows, std::int64_t total_rows,
+                  bool use_wheel);
+
+}  // namespace brightkins
