@@ -78,25 +78,34 @@ std::uint8_t ToCoverage(float value) {
   return rounded > 255.0f ? 255 : static_cast<std::uint8_t>(rounded);
 }
 
+// The two source pixels, clamped into [first, first + count), that target
+// pixel i samples along one axis, and the weight of the second.
+struct Taps {
+  std::int32_t near;
+  std::int32_t far;
+  float weight;
+};
+Taps BilinearTaps(std::int32_t i, float ratio, std::int32_t first, std::int32_t count) {
+  const float at = ratio * (static_cast<float>(i) + 0.5f) + static_cast<float>(first) - 0.5f;
+  const float below = std::floor(at);
+  const auto index = static_cast<std::int32_t>(below);
+  return {std::clamp(index, first, first + count - 1),
+          std::clamp(index + 1, first, first + count - 1), at - below};
+}
+
 void ResampleBilinear(const GameFontPage& page, std::int32_t sx, std::int32_t sy, std::int32_t sw,
                       std::int32_t sh, std::int32_t dw, std::int32_t dh, std::uint8_t* target) {
   const float rx = static_cast<float>(sw) / static_cast<float>(dw);
   const float ry = static_cast<float>(sh) / static_cast<float>(dh);
   for (std::int32_t i = 0; i < dh; ++i) {
-    const float fy = ry * (static_cast<float>(i) + 0.5f) + static_cast<float>(sy) - 0.5f;
-    const float y0 = std::floor(fy);
-    const float wy = fy - y0;
-    const auto ya = std::clamp(static_cast<std::int32_t>(y0), sy, sy + sh - 1);
-    const auto yb = std::clamp(static_cast<std::int32_t>(y0) + 1, sy, sy + sh - 1);
+    const Taps y = BilinearTaps(i, ry, sy, sh);
     for (std::int32_t j = 0; j < dw; ++j) {
-      const float fx = rx * (static_cast<float>(j) + 0.5f) + static_cast<float>(sx) - 0.5f;
-      const float x0 = std::floor(fx);
-      const float wx = fx - x0;
-      const auto xa = std::clamp(static_cast<std::int32_t>(x0), sx, sx + sw - 1);
-      const auto xb = std::clamp(static_cast<std::int32_t>(x0) + 1, sx, sx + sw - 1);
-      const float top = (1 - wx) * CoverageAt(page, xa, ya) + wx * CoverageAt(page, xb, ya);
-      const float bottom = (1 - wx) * CoverageAt(page, xa, yb) + wx * CoverageAt(page, xb, yb);
-      target[i * dw + j] = ToCoverage((1 - wy) * top + wy * bottom);
+      const Taps x = BilinearTaps(j, rx, sx, sw);
+      const float top = (1 - x.weight) * CoverageAt(page, x.near, y.near) +
+                        x.weight * CoverageAt(page, x.far, y.near);
+      const float bottom = (1 - x.weight) * CoverageAt(page, x.near, y.far) +
+                           x.weight * CoverageAt(page, x.far, y.far);
+      target[i * dw + j] = ToCoverage((1 - y.weight) * top + y.weight * bottom);
     }
   }
 }
