@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "game/game_fonts.h"
 #include "game/game_text.h"
 #include "game/hat_data.h"
 #include "game/portal_prompt_watch.h"
@@ -18,6 +19,7 @@
 #include "portal/data_folder.h"
 #include "portal/shared_figures_dir.h"
 #include "portal_rex/menu_language.h"
+#include "portal_rex/menu_look.h"
 #include "portal_rex/portal_menu_providers.h"
 #include "portal_rex/portal_rex.h"
 #include "portal_rex/settings_actions.h"
@@ -66,6 +68,21 @@ constexpr const char* kOverlayFonts[] = {
     "/usr/share/fonts/TTF/DejaVuSans.ttf",
     "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf",
 };
+
+// The overlay's text font: the first of the candidates that exists; without any,
+// ImGui's built-in font stays the default.
+void AddOverlayFont(ImFontAtlas* atlas) {
+  for (const char* font : kOverlayFonts) {
+    if (std::filesystem::exists(font)) {
+      ImFont* added =
+          atlas->AddFontFromFileTTF(font, kBaseFontSize * DawnrecompApp::OverlayScale());
+      if (added != nullptr) {
+        ImGui::GetIO().FontDefault = added;
+      }
+      return;
+    }
+  }
+}
 
 void WarnIfRefused(std::string_view name, std::string_view value) {
   if (!rex::cvar::SetFlagByName(name, value)) {
@@ -207,15 +224,10 @@ void DawnrecompApp::OnShutdown() {
 }
 
 void DawnrecompApp::OnConfigureFonts(ImFontAtlas* atlas) {
-  for (const char* font : kOverlayFonts) {
-    if (std::filesystem::exists(font)) {
-      ImFont* added = atlas->AddFontFromFileTTF(font, kBaseFontSize * OverlayScale());
-      if (added != nullptr) {
-        ImGui::GetIO().FontDefault = added;
-      }
-      return;
-    }
-  }
+  AddOverlayFont(atlas);
+  brightkins::SetGameFonts(LoadGameFonts(game_folder_));
+  // Last: the game fonts' glyphs are painted into the atlas once it is built.
+  brightkins::AddPortalMenuFonts(atlas);
 }
 
 void DawnrecompApp::OnConfigureStyle(ImGuiStyle& style, rex::ui::Style& /*sdk_style*/) {

@@ -15,10 +15,7 @@
 
 namespace dawnrecomp {
 
-struct GameFonts {
-  std::shared_ptr<const brightkins::GameFont> title;  // empty when it could not be loaded
-  std::shared_ptr<const brightkins::GameFont> body;
-};
+using brightkins::GameFonts;
 
 struct ParsedFont {
   std::shared_ptr<const brightkins::GameFont> font;  // empty on any failure

@@ -6,6 +6,7 @@
 // records, so a record never changes once made.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,13 @@ struct GameFont {
   float baseline = 0;     // from the top of a line down to the baseline
   std::vector<GameFontPage> pages;
   std::vector<GameFontGlyph> glyphs;  // table order, the space first
+};
+
+// The game's title font ("ltnob") and body font ("bleeker"); either is empty
+// when it could not be read.
+struct GameFonts {
+  std::shared_ptr<const GameFont> title;
+  std::shared_ptr<const GameFont> body;
 };
 
 struct HatBonus {

@@ -15,12 +15,6 @@
 
 namespace brightkins {
 
-// The game's title and body fonts; either may be empty.
-struct GameFonts {
-  std::shared_ptr<const GameFont> title;
-  std::shared_ptr<const GameFont> body;
-};
-
 // Colours that callers reuse.
 inline constexpr ImU32 kGoldText = 0xff54c4f4;
 inline constexpr ImU32 kBodyText = 0xffeed6cd;
