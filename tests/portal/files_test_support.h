@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "portal/brightkin_catalog.h"
 #include "rex/cvar.h"
 
 namespace dawn::test {
@@ -79,8 +80,8 @@ inline void SetStringFlag(const std::string& name, const std::string& value) {
 }
 
 // The series names the catalogue hands to the folder functions.
-inline constexpr std::array<std::string_view, 6> kTestSeriesNames = {
-    "Dawnrise", "Tallhold", "Mixmorph", "Cagewarden", "Wheelborn", "Dreamforge"};
+// The catalogue's series names, in series order.
+inline const std::span<const std::string_view> kTestSeriesNames = brightkins::portal::SeriesNames();
 
 // A home folder of the test's own, no XDG variables, the SDK's path flags empty
 // and no data-folder notice left from before.

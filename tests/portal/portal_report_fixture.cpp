@@ -13,9 +13,8 @@ brightkins::portal::FigureDump NumberedFigure() {
 }
 
 int SlotStatusOf(const brightkins::portal::PortalReport& report, int slot) {
-  const std::uint32_t word = report[1] | (report[2] << 8) | (report[3] << 16) |
-                             (static_cast<std::uint32_t>(report[4]) << 24);
-  return static_cast<int>((word >> (2 * slot)) & 3);
+  return static_cast<int>(brightkins::portal::StatusOfSlot(
+      brightkins::portal::SlotStatusWord(report), static_cast<unsigned>(slot)));
 }
 
 }  // namespace dawn::test

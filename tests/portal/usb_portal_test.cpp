@@ -13,6 +13,7 @@
 namespace {
 
 using brightkins::portal::FigureDump;
+using brightkins::portal::PortalCommand;
 using brightkins::portal::PortalReport;
 using brightkins::portal::UsbPortal;
 using dawn::test::FakeRealPortal;
@@ -20,14 +21,6 @@ using dawn::test::LogCapture;
 using dawn::test::NumberedFigure;
 using dawn::test::SlotStatusOf;
 using dawn::test::TestClock;
-
-PortalReport Command(std::uint8_t letter, int byte1 = 0, int byte2 = 0) {
-  PortalReport command{};
-  command[0] = letter;
-  command[1] = static_cast<std::uint8_t>(byte1);
-  command[2] = static_cast<std::uint8_t>(byte2);
-  return command;
-}
 
 PortalReport StatusReport(std::initializer_list<std::pair<int, int>> slots) {
   PortalReport report{};
@@ -52,7 +45,7 @@ PortalReport NextReport(UsbPortal& usb) {
 }
 
 PortalReport ReadBlock(UsbPortal& usb, int slot, int block) {
-  usb.Write(Command('Q', slot, block));
+  usb.Write(PortalCommand('Q', slot, block));
   return NextReport(usb);
 }
 
@@ -87,7 +80,7 @@ TEST_F(UsbPortalTest, AnOlderPortalsReadyReplyIsReportedAsTheNewerOnesAndLoggedO
   for (int object = 0; object < 2; ++object) {
     UsbPortal usb(fake_, clock_.Function());
     for (int ready = 0; ready < 2; ++ready) {
-      usb.Write(Command('R'));
+      usb.Write(PortalCommand('R'));
       const PortalReport reply = NextReport(usb);
       EXPECT_EQ(reply[0], 'R');
       EXPECT_EQ(reply[1], 0x02);
@@ -102,7 +95,7 @@ TEST_F(UsbPortalTest, RepliesComeFirstAndStatusReportsCollapseKeepingArrivals) {
   UsbPortal usb(fake_, clock_.Function());
   // Arrived, then present: still arriving. Arrived, then empty: empty.
   fake_.InjectReply(StatusReport({{3, 3}, {4, 3}}));
-  fake_.InjectReply(Command('A', 1));
+  fake_.InjectReply(PortalCommand('A', 1));
   fake_.InjectReply(StatusReport({{3, 1}}));
   EXPECT_EQ(usb.Read()[0], 'A');
   const PortalReport status = usb.Read();
@@ -163,7 +156,7 @@ TEST_F(UsbPortalTest, EachKindOfFailureIsLoggedOncePerObject) {
   }
   EXPECT_EQ(usb.ErrorCount(), 5);
   for (int i = 0; i < 3; ++i) {
-    usb.Write(Command('R'));
+    usb.Write(PortalCommand('R'));
   }
   EXPECT_EQ(usb.ErrorCount(), 8);
   EXPECT_EQ(log.Lines("Portal (usb): hid_read failed: the fake portal is unplugged"), 1);
@@ -175,7 +168,7 @@ TEST_F(UsbPortalTest, OneSuccessResetsTheErrorCount) {
   UsbPortal usb(fake_, clock_.Function());
   fake_.FailNext(4);
   for (int i = 0; i < 4; ++i) {
-    usb.Write(Command('C'));
+    usb.Write(PortalCommand('C'));
   }
   EXPECT_EQ(usb.ErrorCount(), 4);
   usb.Read();
@@ -215,7 +208,7 @@ TEST_F(UsbDumpTest, ReadsTheFigureAsThePortalHoldsIt) {
 TEST_F(UsbDumpTest, AStaleReplyForAnotherSlotNeverEntersTheImage) {
   fake_.SetQueryHook([this](int slot, int block) {
     if (slot == 2 && block == 9) {
-      PortalReport stale = Command('Q', 0x10 | 3, 9);
+      PortalReport stale = PortalCommand('Q', 0x10 | 3, 9);
       std::fill(stale.begin() + 3, stale.begin() + 19, 0xEE);
       fake_.InjectReply(stale);
     }
@@ -289,7 +282,7 @@ TEST_F(UsbDumpTest, TheGameKeepsRunningDuringADump) {
     EXPECT_EQ(SlotStatusOf(status, 2), 0);
     EXPECT_EQ(SlotStatusOf(status, 3), 1);
   }
-  usb_.Write(Command('R'));
+  usb_.Write(PortalCommand('R'));
   EXPECT_EQ(fake_.CommandCount('R'), 0);
   // Let the dump end: the stalled block times out (the test clock does not
   // move, so move it).

@@ -19,14 +19,6 @@ constexpr int kRepliesPerPoll = 16;
 constexpr int kFailuresBeforeGivingUp = 2;
 constexpr std::uint8_t kBlockDoneBit = 0x10;
 
-PortalReport Command(std::uint8_t letter, int byte1 = 0, int byte2 = 0) {
-  PortalReport command{};
-  command[0] = letter;
-  command[1] = static_cast<std::uint8_t>(byte1);
-  command[2] = static_cast<std::uint8_t>(byte2);
-  return command;
-}
-
 // Blocks 0 and 1 (UID, toy id) and the sector trailers are never written back.
 bool IsWrittenBack(int block) {
   return block >= 2 && block % 4 != 3;
@@ -73,8 +65,8 @@ void PortalBridge::Poll(PortalDevice* real) {
     if (real_ == nullptr) {
       return;
     }
-    Send(Command('R'));
-    Send(Command('A', 0x01));
+    Send(PortalCommand('R'));
+    Send(PortalCommand('A', 0x01));
     Notify("Hybrid portal: real portal connected");
   }
   if (real_ == nullptr) {
@@ -140,7 +132,7 @@ void PortalBridge::IssueNextRequest() {
         writes_.pop_front();
         continue;
       }
-      PortalReport command = Command('W', job.real_slot, job.block);
+      PortalReport command = PortalCommand('W', job.real_slot, job.block);
       std::copy(job.data.begin(), job.data.end(), command.begin() + 3);
       request_ = {'W', job.real_slot, job.block, clock_(), true};
       lock.unlock();
@@ -151,7 +143,7 @@ void PortalBridge::IssueNextRequest() {
   for (int slot = 0; slot < static_cast<int>(kPortalSlotCount); ++slot) {
     if (slots_[slot].state == SlotState::kReading) {
       request_ = {'Q', slot, slots_[slot].blocks_read, clock_(), true};
-      Send(Command('Q', slot, slots_[slot].blocks_read));
+      Send(PortalCommand('Q', slot, slots_[slot].blocks_read));
       return;
     }
   }

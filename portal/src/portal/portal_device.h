@@ -43,6 +43,15 @@ inline SlotStatus StatusOfSlot(std::uint32_t word, unsigned slot) {
   return static_cast<SlotStatus>((word >> (2 * slot)) & 3);
 }
 
+// A command report: its letter and first two argument bytes (slot, block, ...).
+inline PortalReport PortalCommand(std::uint8_t letter, int byte1 = 0, int byte2 = 0) {
+  PortalReport command{};
+  command[0] = letter;
+  command[1] = static_cast<std::uint8_t>(byte1);
+  command[2] = static_cast<std::uint8_t>(byte2);
+  return command;
+}
+
 class PortalDevice {
  public:
   virtual ~PortalDevice() = default;

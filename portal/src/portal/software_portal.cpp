@@ -164,9 +164,7 @@ PortalReport SoftwarePortal::BuildStatusReport() {
   }
   PortalReport report{};
   report[0] = kStatusLetter;
-  for (int byte = 0; byte < 4; ++byte) {
-    report[1 + byte] = static_cast<std::uint8_t>(word >> (8 * byte));
-  }
+  SetSlotStatusWord(report, word);
   report[5] = status_counter_++;
   report[kStatusActiveByte] = active_ ? 1 : 0;
   return report;

@@ -313,10 +313,7 @@ std::optional<FigureDump> UsbPortal::GetCachedFigure(unsigned slot) const {
 // alone. Only the answer for this slot and block counts: a late reply to
 // another query never lands in the image.
 bool UsbPortal::DumpBlock(unsigned slot, unsigned block, FigureDump& image) {
-  PortalReport query{};
-  query[0] = 'Q';
-  query[1] = static_cast<std::uint8_t>(slot);
-  query[2] = static_cast<std::uint8_t>(block);
+  const PortalReport query = PortalCommand('Q', static_cast<int>(slot), static_cast<int>(block));
   {
     std::lock_guard lock(device_mutex_);
     SendRaw(query);
