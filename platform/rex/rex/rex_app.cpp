@@ -17,7 +17,7 @@ REX_DEFINE_FLAG(std::string, update_data_root, "", "Paths", "Folder of title upd
 REX_DEFINE_FLAG(std::string, cache_root, "", "Paths",
                 "Folder of caches (empty: the user data folder + cache)");
 REX_DEFINE_FLAG(std::string, metadata_root, "", "Paths", "Folder of title metadata");
-REX_DEFINE_FLAG(std::string, gpu_plugin, "", "GPU", "GPU plugin the runtime loads");
+REX_DEFINE_FLAG(std::string, gpu_plugin, "xenos", "GPU", "GPU plugin the runtime loads");
 
 namespace rex {
 namespace {
@@ -103,10 +103,6 @@ bool ReXApp::SetupPresentation() {
   };
   OnPreSetup(config_);
   if (!config_.graphics_system) {
-    // No plugin named: the one plugin this platform has.
-    if (config_.gpu_plugin.empty()) {
-      config_.gpu_plugin = "xenos";
-    }
     config_.graphics_system = system::LoadGpuPlugin(config_.gpu_plugin, "any");
     if (!config_.graphics_system) {
       REXLOG_ERROR("core", "Start: the GPU plugin '{}' cannot be loaded", config_.gpu_plugin);
