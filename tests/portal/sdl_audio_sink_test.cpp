@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "child_process.h"
+#include "log_capture.h"
 #include "speaker_test_support.h"
 
 namespace brightkins {
@@ -61,7 +62,7 @@ TEST(SdlPortalAudioSink, AppliesTheVolumeClampedAndTruncatedTowardZero) {
 }
 
 TEST(SdlPortalAudioSink, LogsWhenSoundStartsAndWhenItHasBeenQuietForASecond) {
-  test::CapturedLog log;
+  dawn::test::LogCapture log;
   SinkFixture fixture;
   const std::vector<std::int16_t> loud = {0, 1501, -20};
   const std::vector<std::int16_t> quiet = {1500, -1500};
@@ -70,14 +71,15 @@ TEST(SdlPortalAudioSink, LogsWhenSoundStartsAndWhenItHasBeenQuietForASecond) {
   fixture.sink.Submit(quiet);
   fixture.now += 0.5;
   fixture.sink.Submit(quiet);
-  EXPECT_EQ(log.Lines(), (std::vector<std::string>{"Portal speaker: sound"}));
+  EXPECT_EQ(log.AllLines(), (std::vector<std::string>{"info Portal speaker: sound"}));
 
   fixture.now += 0.01;
   fixture.sink.Submit(quiet);
   fixture.now += 1.0;
   fixture.sink.Submit(quiet);
-  EXPECT_EQ(log.Lines(), (std::vector<std::string>{"Portal speaker: sound",
-                                                   "Portal speaker: quiet again after 0.0 s"}));
+  EXPECT_EQ(log.AllLines(),
+            (std::vector<std::string>{"info Portal speaker: sound",
+                                      "info Portal speaker: quiet again after 0.0 s"}));
 
   // A second sound lasting 2.5 s.
   fixture.sink.Submit(loud);
@@ -85,7 +87,7 @@ TEST(SdlPortalAudioSink, LogsWhenSoundStartsAndWhenItHasBeenQuietForASecond) {
   fixture.sink.Submit(loud);
   fixture.now += 1.5;
   fixture.sink.Submit(quiet);
-  EXPECT_EQ(log.Lines().back(), "Portal speaker: quiet again after 2.5 s");
+  EXPECT_EQ(log.AllLines().back(), "info Portal speaker: quiet again after 2.5 s");
 }
 
 TEST(SdlPortalAudioSink, LevelIsADecayingPeakThatFallsToZeroWhenNothingComes) {
@@ -124,11 +126,12 @@ TEST(SdlPortalAudioSinkProcess, DISABLED_OpensAndPlays) {
 
 TEST(SdlPortalAudioSinkProcess, DISABLED_OpenFailsWithAWarning) {
   SetDriver();
-  test::CapturedLog log;
+  dawn::test::LogCapture log;
   EXPECT_EQ(SdlPortalAudioSink::Open(), nullptr);
-  ASSERT_EQ(log.Lines().size(), 1U);
-  EXPECT_TRUE(log.Lines()[0].starts_with("Portal: cannot start audio for the portal speaker: "))
-      << log.Lines()[0];
+  ASSERT_EQ(log.AllLines().size(), 1U);
+  EXPECT_TRUE(
+      log.AllLines()[0].starts_with("warning Portal: cannot start audio for the portal speaker: "))
+      << log.AllLines()[0];
 }
 
 TEST(SdlPortalAudioSinkProcess, DISABLED_OffOpensNothing) {

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <numeric>
 
+#include "log_capture.h"
 #include "speaker_test_support.h"
 
 namespace brightkins::portal {
@@ -78,7 +79,7 @@ TEST(SpeakerWriter, SendsEach32SamplesAsOne65ByteReportInOrder) {
 // A device that is gone fails every write: the first failure is logged, the
 // later ones are not, nothing is sent twice, and the writer still stops at once.
 TEST(SpeakerWriter, AFailingDeviceLosesItsPacketsAndTheWriterStillStops) {
-  test::CapturedLog log;
+  dawn::test::LogCapture log;
   FakeDevice device;
   device.SetResult(-1);
   {
@@ -89,8 +90,9 @@ TEST(SpeakerWriter, AFailingDeviceLosesItsPacketsAndTheWriterStillStops) {
     writer.WriteAudio(std::vector<std::int16_t>(32, 100));
   }
   EXPECT_EQ(device.Reports().size(), 3U);
-  const auto lines = log.Lines();
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Portal: speaker audio write failed"), 1);
+  const auto lines = log.AllLines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "warning Portal: speaker audio write failed"),
+            1);
 }
 
 // Stopping while the device is inside a write: the packets still queued are
