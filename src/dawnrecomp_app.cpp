@@ -143,7 +143,7 @@ void DawnrecompApp::Fatal(const std::string& message) {
 }
 
 float DawnrecompApp::OverlayScale() {
-  const double scale = FLAGS_ui_scale_storage_().Get();
+  const double scale = FLAGS_ui_scale.Get();
   return std::isfinite(scale) ? static_cast<float>(scale) : 1.0f;
 }
 
@@ -153,7 +153,7 @@ void DawnrecompApp::OnConfigurePaths(rex::PathConfig& paths) {
     paths.game_data_root = "rom";
   }
   game_folder_ = paths.game_data_root;
-  const std::string config_file = FLAGS_config_file_storage_().Get();
+  const std::string config_file = FLAGS_config_file.Get();
   if (!config_file.empty()) {
     paths.settings_file =
         std::filesystem::path(std::u8string(config_file.begin(), config_file.end()));

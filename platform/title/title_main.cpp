@@ -68,8 +68,8 @@ class Title {
       : ctx_(ctx),
         kernel_(kernel_state),
         memory_(*kernel_state.memory()),
-        scene_(SceneFromFlag(FLAGS_title_scene_storage_().Get())),
-        frame_limit_(FLAGS_title_frames_storage_().Get()),
+        scene_(SceneFromFlag(FLAGS_title_scene.Get())),
+        frame_limit_(FLAGS_title_frames.Get()),
         portal_(memory_, PortalOptions(scene_)),
         movies_(memory_),
         prompts_(memory_) {}
@@ -120,8 +120,7 @@ class Title {
 };
 
 void Title::Run() {
-  REXLOG_INFO("core", "Title: scene {}, {} frames", FLAGS_title_scene_storage_().Get(),
-              frame_limit_);
+  REXLOG_INFO("core", "Title: scene {}, {} frames", FLAGS_title_scene.Get(), frame_limit_);
   PublishTitleData(kernel_);
   SetUpGuestWords();
   if (scene_ == Scene::kBoot) {

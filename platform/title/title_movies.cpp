@@ -52,7 +52,7 @@ const MovieHeader& LegalMovie(std::uint32_t language) {
 
 std::vector<MovieHeader> IntroMovies() {
   std::vector<MovieHeader> movies(std::begin(kLogoMovies), std::end(kLogoMovies));
-  movies.push_back(LegalMovie(FLAGS_user_language_storage_().Get()));
+  movies.push_back(LegalMovie(FLAGS_user_language.Get()));
   return movies;
 }
 

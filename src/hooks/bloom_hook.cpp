@@ -23,7 +23,7 @@ std::atomic<bool> not_a_number_warned{false};
 // bloom_strength within 0 to 2; a value that is no number (the flag's reader
 // takes "nan") counts as off, so it never reaches the game's parameters.
 float Strength() {
-  const double strength = FLAGS_bloom_strength_storage_().Get();
+  const double strength = FLAGS_bloom_strength.Get();
   if (std::isnan(strength)) {
     if (!not_a_number_warned.exchange(true)) {
       REXLOG_WARN("core", "Bloom: bloom_strength is not a number; bloom stays off");

@@ -56,8 +56,8 @@ void BinkHeaderLoaded(std::uint64_t& r1) {
   const std::uint32_t frame = hooks::Low32(r1);
   MovieOpened(hooks::LoadGuestWord(frame + kWidthOffset),
               hooks::LoadGuestWord(frame + kHeightOffset));
-  const bool skip_intro = FLAGS_skip_intro_storage_().Get();
-  const bool skip_opening = FLAGS_skip_opening_movie_storage_().Get();
+  const bool skip_intro = FLAGS_skip_intro.Get();
+  const bool skip_opening = FLAGS_skip_opening_movie.Get();
   if (!skip_intro && !skip_opening) {
     return;
   }

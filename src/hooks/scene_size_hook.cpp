@@ -90,7 +90,7 @@ SceneSize ParseSceneSize(std::string_view text) {
 }
 
 SceneSize ConfiguredSize() {
-  static const SceneSize size = ParseSceneSize(FLAGS_scene_size_storage_().Get());
+  static const SceneSize size = ParseSceneSize(FLAGS_scene_size.Get());
   return size;
 }
 

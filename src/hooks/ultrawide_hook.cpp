@@ -73,7 +73,7 @@ bool FlagOn(std::string_view name) {
 
 // The window's aspect when it is an ultrawide window and the view is to follow it.
 std::optional<double> UltrawideAspect() {
-  if (!FLAGS_ultrawide_fov_storage_().Get()) {
+  if (!FLAGS_ultrawide_fov.Get()) {
     return std::nullopt;
   }
   const std::optional<WindowSize> window = ParseResolution(rex::cvar::GetFlagByName("resolution"));
@@ -164,7 +164,7 @@ void UltrawideAspectHook(double& f13) {
   }
   const float aspect = static_cast<float>(*window_aspect);
   f13 = aspect;
-  if (FLAGS_ultrawide_hud_storage_().Get()) {
+  if (FLAGS_ultrawide_hud.Get()) {
     WidenUiScreen(aspect);
   }
 }

@@ -100,7 +100,7 @@ void ApplyLanguageSetting() {
                 rex::cvar::GetFlagByName("user_language"));
     return;
   }
-  std::string choice = FLAGS_language_storage_().Get();
+  std::string choice = FLAGS_language.Get();
   for (char& c : choice) {
     if (c >= 'A' && c <= 'Z') {
       c = static_cast<char>(c - 'A' + 'a');
@@ -112,18 +112,18 @@ void ApplyLanguageSetting() {
   }
   for (const auto& [name, id] : kLanguageIds) {
     if (choice == name) {
-      FLAGS_user_language_storage_().Set(id);
+      FLAGS_user_language.Set(id);
       REXLOG_INFO("core", "Language: {} (id {})", name, id);
       return;
     }
   }
   if (const std::optional<std::uint32_t> raw = RawLanguageId(choice)) {
-    FLAGS_user_language_storage_().Set(*raw);
+    FLAGS_user_language.Set(*raw);
     REXLOG_INFO("core", "Language: raw id {}", *raw);
     return;
   }
   REXLOG_WARN("core", "Language: '{}' is not a known name or a number; using English", choice);
-  FLAGS_user_language_storage_().Set(1);
+  FLAGS_user_language.Set(1);
 }
 
 }  // namespace dawnrecomp

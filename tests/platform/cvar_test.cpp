@@ -78,7 +78,7 @@ TEST_F(FlagTest, InfoAndStorage) {
   EXPECT_EQ(GetFlagInfo("test_double")->default_value, "1.000000");
   EXPECT_FALSE(GetFlagInfo("no_such_flag"));
   SetFlagByName("test_int", "12");
-  EXPECT_EQ(FLAGS_test_int_storage_().Get(), 12);
+  EXPECT_EQ(FLAGS_test_int.Get(), 12);
 }
 
 TEST_F(FlagTest, PrecedenceOfSources) {

@@ -40,7 +40,7 @@ class TestApp final : public rex::ReXApp {
 
   void OnConfigurePaths(rex::PathConfig& paths) override {
     Say("OnConfigurePaths");
-    paths.settings_file = FLAGS_test_settings_file_storage_().Get();
+    paths.settings_file = FLAGS_test_settings_file.Get();
   }
   void OnPostInitLogging() override { Say("OnPostInitLogging"); }
   void OnPreSetup(rex::RuntimeConfig& config) override {
@@ -63,7 +63,7 @@ class TestApp final : public rex::ReXApp {
 
  protected:
   std::function<void()> StartGameMainThread() override {
-    const std::string mode = FLAGS_test_mode_storage_().Get();
+    const std::string mode = FLAGS_test_mode.Get();
     if (mode == "main_thread_ends") {
       return [this] {
         // The fake game: waits for a few frames to have run, then ends.

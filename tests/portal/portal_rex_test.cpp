@@ -212,7 +212,7 @@ TEST_F(PortalRoad, UnknownModeLeavesThePortalActive) {
 }
 
 TEST_F(PortalRoad, UnknownModeTextAtStartBuildsNoPortal) {
-  FLAGS_portal_mode_storage_().Set(" usbx ");
+  FLAGS_portal_mode.Set(" usbx ");
   LogCapture log;
   InstallPortal(temp_ / "Figures");
   EXPECT_EQ(log.Lines("Unknown portal_mode ' usbx '; leaving the current portal active (use "
@@ -280,14 +280,14 @@ TEST_F(PortalRoad, TestFigureIsAllZeroWithoutFile) {
 
 TEST_F(PortalRoad, EmptyFiguresFolderFlagIsFilledAndTheFolderMade) {
   InstallPortal(temp_ / "Shared" / "Figures");
-  EXPECT_EQ(FLAGS_portal_figures_dir_storage_().Get(), (temp_ / "Shared" / "Figures").string());
+  EXPECT_EQ(FLAGS_portal_figures_dir.Get(), (temp_ / "Shared" / "Figures").string());
   EXPECT_TRUE(std::filesystem::is_directory(temp_ / "Shared" / "Figures"));
 }
 
 TEST_F(PortalRoad, GivenFiguresFolderFlagIsKept) {
   SetFlag("portal_figures_dir", (temp_ / "Mine").string());
   InstallPortal(temp_ / "Shared");
-  EXPECT_EQ(FLAGS_portal_figures_dir_storage_().Get(), (temp_ / "Mine").string());
+  EXPECT_EQ(FLAGS_portal_figures_dir.Get(), (temp_ / "Mine").string());
   EXPECT_FALSE(std::filesystem::exists(temp_ / "Shared"));
 }
 
@@ -298,7 +298,7 @@ TEST_F(PortalRoad, SpeakerSinkIsAttachedUnlessAudioIsExactlyOff) {
   EXPECT_EQ((*NextReport())[2], 0) << "portal_audio off";
   // The flag itself takes only "auto" and "off"; a settings file edited by hand
   // reaches the storage all the same.
-  FLAGS_portal_audio_storage_().Set("OFF");
+  FLAGS_portal_audio.Set("OFF");
   SetFlag("portal_mode", "none");
   SetFlag("portal_mode", "software");
   SendCommand({'M', 0x01});
@@ -368,7 +368,7 @@ TEST_F(PortalRoad, WithoutSoftwarePortalPlacingWritesNoFile) {
 
 TEST_F(PortalRoad, WithoutFiguresFolderNothingIsCreated) {
   InstallPortal(temp_ / "Figures");
-  FLAGS_portal_figures_dir_storage_().Set("");
+  FLAGS_portal_figures_dir.Set("");
   EXPECT_FALSE(brightkins::CreateFigureFile(SomeFigure()));
   EXPECT_FALSE(brightkins::PlaceNewFigure(0, SomeFigure()));
   EXPECT_FALSE(brightkins::PlaceNewTrap(0, brightkins::portal::TrapVillains()[0]));

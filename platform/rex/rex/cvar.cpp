@@ -12,7 +12,7 @@
 namespace rex::cvar {
 namespace {
 
-struct Flag {
+struct RegisteredFlag {
   FlagEntry entry;
   Source source = Source::kDefault;
   std::vector<ChangeCallback> callbacks;
@@ -20,7 +20,7 @@ struct Flag {
 
 struct Registry {
   std::mutex mutex;
-  std::map<std::string, Flag, std::less<>> flags;
+  std::map<std::string, RegisteredFlag, std::less<>> flags;
   // Values the sources gave for names no flag had yet, by source; a flag
   // registered later (a key bind) takes them when it registers.
   std::map<std::string, std::map<Source, std::string>, std::less<>> unclaimed;
@@ -82,7 +82,7 @@ Outcome Apply(std::string_view name, std::string_view value, Source source) {
     if (found == registry.flags.end()) {
       return Outcome::kUnknown;
     }
-    Flag& flag = found->second;
+    RegisteredFlag& flag = found->second;
     if (source != Source::kProgram && static_cast<int>(flag.source) > static_cast<int>(source)) {
       return Outcome::kOutranked;
     }
@@ -197,7 +197,7 @@ bool RegisterFlag(FlagEntry entry) {
     if (entry.parse) {
       entry.parse(entry.default_value);
     }
-    registry.flags.emplace(name, Flag{std::move(entry), Source::kDefault, {}});
+    registry.flags.emplace(name, RegisteredFlag{std::move(entry), Source::kDefault, {}});
     if (const auto found = registry.unclaimed.find(name); found != registry.unclaimed.end()) {
       given = std::move(found->second);
       registry.unclaimed.erase(found);

@@ -166,18 +166,44 @@ FlagEntry MakeFlagEntry(std::string name, std::string category, std::string help
 
 }  // namespace rex::cvar
 
-// Defines a flag with its storage accessor FLAGS_<name>_storage_() and registers
-// it at static initialisation. Other files reach it through REX_DECLARE_FLAG.
+namespace rex::cvar {
+
+// A typed handle on a flag's value, read like a variable: FLAGS_name.Get(), or
+// FLAGS_name where a T is expected. Set writes the value alone: no source is
+// recorded and no change callback runs (SetFlagByName does both).
+template <typename T>
+class Flag {
+ public:
+  using StorageAccessor = FlagStorage<T>& (*)();
+  constexpr explicit Flag(StorageAccessor storage) : storage_(storage) {}
+  T Get() const { return storage_().Get(); }
+  operator T() const { return Get(); }  // NOLINT(google-explicit-constructor)
+  void Set(T value) const { storage_().Set(std::move(value)); }
+
+ private:
+  StorageAccessor storage_;
+};
+
+}  // namespace rex::cvar
+
+// Declares a flag defined in another file: one line gives the typed handle
+// FLAGS_<name>. Declare and define at the same namespace scope.
+#define REX_DECLARE_FLAG(ctype, name)                         \
+  ::rex::cvar::FlagStorage<ctype>& FLAGS_##name##_storage_(); \
+  extern const ::rex::cvar::Flag<ctype> FLAGS_##name
+
+// Defines a flag, registers it at static initialisation and gives the handle
+// FLAGS_<name>. The options (FlagOptions) may be left out.
 #define REX_DEFINE_FLAG(ctype, name, default_value, category, help, ...)                \
+  REX_DECLARE_FLAG(ctype, name);                                                        \
   ::rex::cvar::FlagStorage<ctype>& FLAGS_##name##_storage_() {                          \
     static ::rex::cvar::FlagStorage<ctype> storage{ctype(default_value)};               \
     return storage;                                                                     \
   }                                                                                     \
+  constinit const ::rex::cvar::Flag<ctype> FLAGS_##name{&FLAGS_##name##_storage_};      \
   static const ::rex::cvar::FlagRegistrar FLAGS_##name##_registrar_ {                   \
     ::rex::cvar::MakeFlagEntry<ctype>(#name, category, help, FLAGS_##name##_storage_(), \
                                       ctype(default_value) __VA_OPT__(, ) __VA_ARGS__)  \
   }
-
-#define REX_DECLARE_FLAG(ctype, name) ::rex::cvar::FlagStorage<ctype>& FLAGS_##name##_storage_()
 
 #include "rex/cvar_inl.h"

@@ -40,9 +40,7 @@ REX_DEFINE_FLAG(std::string, log_level, "info", "Logging",
                 {.allowed_values = {"trace", "debug", "info", "warn", "error"},
                  .lifecycle = cvar::Lifecycle::kImmediate,
                  .range = std::nullopt,
-                 .on_change = [] {
-                   SetLogLevel(spdlog::level::from_str(FLAGS_log_level_storage_().Get()));
-                 }});
+                 .on_change = [] { SetLogLevel(spdlog::level::from_str(FLAGS_log_level.Get())); }});
 
 void RegisterLogCategory(std::string_view category) {
   GetLoggerRaw(category);

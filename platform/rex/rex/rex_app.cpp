@@ -68,17 +68,17 @@ bool ReXApp::OnInitialize() {
 
 bool ReXApp::SetupEnvironment() {
   PathConfig paths;
-  paths.game_data_root = PathFromFlag(FLAGS_game_data_root_storage_().Get());
-  paths.user_data_root = PathFromFlag(FLAGS_user_data_root_storage_().Get());
+  paths.game_data_root = PathFromFlag(FLAGS_game_data_root.Get());
+  paths.user_data_root = PathFromFlag(FLAGS_user_data_root.Get());
   if (paths.user_data_root.empty()) {
     paths.user_data_root = UserFolder() / name();
   }
-  paths.update_data_root = PathFromFlag(FLAGS_update_data_root_storage_().Get());
-  paths.cache_root = PathFromFlag(FLAGS_cache_root_storage_().Get());
+  paths.update_data_root = PathFromFlag(FLAGS_update_data_root.Get());
+  paths.cache_root = PathFromFlag(FLAGS_cache_root.Get());
   if (paths.cache_root.empty()) {
     paths.cache_root = paths.user_data_root / "cache";
   }
-  paths.metadata_root = PathFromFlag(FLAGS_metadata_root_storage_().Get());
+  paths.metadata_root = PathFromFlag(FLAGS_metadata_root.Get());
   paths.settings_file = ExecutableFolder() / (name() + ".toml");
   OnConfigurePaths(paths);
   paths_ = paths;

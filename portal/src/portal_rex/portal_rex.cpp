@@ -206,7 +206,7 @@ class UsbHotPlugPortal : public PortalDevice {
     return report;
   }
   void WriteAudio(std::span<const std::int16_t> samples) override {
-    if (usb_ != nullptr && FLAGS_portal_audio_storage_().Get() != "off") {
+    if (usb_ != nullptr && FLAGS_portal_audio.Get() != "off") {
       usb_->WriteAudio(samples);
     }
   }
@@ -312,8 +312,8 @@ SoftwarePortal* SetUpSoftwarePortal() {
   auto software = std::make_unique<SoftwarePortal>();
   software->SetWriteCallback(SaveBack);
   software->SetResearchCallback(LogResearch);
-  if (SdlPortalAudioSink* sink = SpeakerSinkForSoftwarePortal(
-          FLAGS_portal_audio_storage_().Get(), FLAGS_portal_speaker_volume_storage_().Get())) {
+  if (SdlPortalAudioSink* sink = SpeakerSinkForSoftwarePortal(FLAGS_portal_audio.Get(),
+                                                              FLAGS_portal_speaker_volume.Get())) {
     software->SetAudioSink(sink);
     g_active_speaker_sink.exchange(sink);
   }
@@ -344,7 +344,7 @@ void PublishUsbMode() {
 
 portal::BridgeOptions HybridBridgeOptions() {
   portal::BridgeOptions options;
-  const std::string figures_dir = FLAGS_portal_figures_dir_storage_().Get();
+  const std::string figures_dir = FLAGS_portal_figures_dir.Get();
   if (!figures_dir.empty()) {
     options.backup_folder = PathFromUtf8(figures_dir) / "real";
   }
@@ -409,7 +409,7 @@ void SwitchPortalMode(std::string_view text) {
 }
 
 std::optional<std::filesystem::path> FiguresDir() {
-  const std::string dir = FLAGS_portal_figures_dir_storage_().Get();
+  const std::string dir = FLAGS_portal_figures_dir.Get();
   if (dir.empty()) {
     return std::nullopt;
   }
@@ -436,7 +436,7 @@ std::optional<std::filesystem::path> SaveNewFigure(const std::filesystem::path& 
 }
 
 void PlaceStartFigure() {
-  const std::string figure = FLAGS_portal_figure_storage_().Get();
+  const std::string figure = FLAGS_portal_figure.Get();
   if (!figure.empty()) {
     if (!PlaceFigureFile(0, std::filesystem::path(figure))) {
       REXLOG_WARN("core",
@@ -444,7 +444,7 @@ void PlaceStartFigure() {
                   "running with an empty portal",
                   figure, portal::kFigureDumpSize);
     }
-  } else if (FLAGS_portal_test_figure_storage_().Get()) {
+  } else if (FLAGS_portal_test_figure.Get()) {
     ActiveSoftwarePortal()->PlaceFigure(0, FigureDump{}, std::nullopt);
     REXLOG_INFO("core", "Portal: placed an all-zero test figure in slot 0");
   }
@@ -509,11 +509,11 @@ std::optional<PortalMode> ParsePortalMode(std::string_view text) {
 
 void InstallPortal(const std::filesystem::path& figures_dir) {
   WaitForRestartedInstance();
-  if (FLAGS_portal_figures_dir_storage_().Get().empty()) {
+  if (FLAGS_portal_figures_dir.Get().empty()) {
     MakeFolder(figures_dir);
-    FLAGS_portal_figures_dir_storage_().Set(figures_dir.string());
+    FLAGS_portal_figures_dir.Set(figures_dir.string());
   }
-  SwitchPortalMode(FLAGS_portal_mode_storage_().Get());
+  SwitchPortalMode(FLAGS_portal_mode.Get());
   if (ActiveSoftwarePortal() != nullptr) {
     PlaceStartFigure();
   }

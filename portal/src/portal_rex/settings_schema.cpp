@@ -150,7 +150,7 @@ bool WriteDocument(const fs::path& path, const std::string& document, std::strin
 }  // namespace
 
 bool IsSettingsSchemaRequested() {
-  return !FLAGS_settings_schema_storage_().Get().empty();
+  return !FLAGS_settings_schema.Get().empty();
 }
 
 std::string SettingsSchemaJson(const std::vector<SettingsPage>& pages,
@@ -178,7 +178,7 @@ std::string SettingsSchemaJson(const std::vector<SettingsPage>& pages,
 void WriteSettingsSchemaIfRequested(const std::function<void()>& prepare_graphics,
                                     const SettingsPagesProvider& pages,
                                     const fs::path& settings_file) {
-  const std::string schema = FLAGS_settings_schema_storage_().Get();
+  const std::string schema = FLAGS_settings_schema.Get();
   if (schema.empty()) {
     return;
   }
@@ -217,7 +217,7 @@ void UseTexturePack(const fs::path& user_data_folder, std::string_view game_name
   if (!fs::is_directory(pack, error)) {
     return;
   }
-  if (!FLAGS_hd_textures_storage_().Get()) {
+  if (!FLAGS_hd_textures.Get()) {
     REXLOG_INFO("core", "HD textures off (hd_textures = false): the game's own, not {}",
                 pack.string());
     return;

@@ -212,7 +212,7 @@ std::uint32_t InputSystem::GetKeystroke(std::uint32_t player, Keystroke* keystro
 std::unique_ptr<InputSystem> CreateDefaultInputSystem(bool no_devices) {
   auto system = std::make_unique<InputSystem>();
   if (!no_devices) {
-    const std::string backend = FLAGS_input_backend_storage_().Get();
+    const std::string backend = FLAGS_input_backend.Get();
     if (backend == "sdl") {
       AddIfSetUp(*system, std::make_unique<sdl::SDLInputDriver>(nullptr, 0), "controller");
     } else if (backend == "xinput") {

@@ -112,7 +112,7 @@ void MnkInputDriver::ListDevices(std::vector<DeviceEntry>& devices) {
 }
 
 std::uint32_t MnkInputDriver::GetState(DeviceId device, PadState* state) {
-  if (device != kKeyboardDeviceId || !FLAGS_mnk_mode_storage_().Get()) {
+  if (device != kKeyboardDeviceId || !FLAGS_mnk_mode.Get()) {
     return kResultDeviceNotConnected;
   }
   const Gamepad pad = is_active() ? ReadKeyboard() : Gamepad{};
@@ -129,7 +129,7 @@ std::uint32_t MnkInputDriver::GetState(DeviceId device, PadState* state) {
 }
 
 std::uint32_t MnkInputDriver::GetCapabilities(DeviceId device, PadCapabilities* capabilities) {
-  if (device != kKeyboardDeviceId || !FLAGS_mnk_mode_storage_().Get()) {
+  if (device != kKeyboardDeviceId || !FLAGS_mnk_mode.Get()) {
     return kResultDeviceNotConnected;
   }
   if (capabilities != nullptr) {

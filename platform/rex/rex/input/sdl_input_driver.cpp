@@ -170,7 +170,7 @@ std::uint32_t SDLInputDriver::GetState(DeviceId device, PadState* state) {
     return kResultDeviceNotConnected;
   }
   Gamepad pad;
-  const bool guide = FLAGS_guide_button_storage_().Get();
+  const bool guide = FLAGS_guide_button.Get();
   for (const ButtonBit& button : kButtons) {
     if ((button.bit != kButtonGuide || guide) &&
         SDL_GameControllerGetButton(controller->handle, button.button) != 0) {
@@ -201,7 +201,7 @@ std::uint32_t SDLInputDriver::GetCapabilities(DeviceId device, PadCapabilities* 
     return kResultDeviceNotConnected;
   }
   if (capabilities != nullptr) {
-    const std::uint16_t guide = FLAGS_guide_button_storage_().Get() ? kButtonGuide : 0;
+    const std::uint16_t guide = FLAGS_guide_button.Get() ? kButtonGuide : 0;
     *capabilities = FullPadCapabilities(static_cast<std::uint16_t>(0xF3FF | guide),
                                         SDL_GameControllerHasRumble(controller->handle));
   }
