@@ -157,7 +157,7 @@ bool IsGold(Rgb pixel) {
 
 TEST(DrawPanel, AHeadlessFrameShowsTheGoldRimAndTheGameFontTitle) {
   // An H of solid ink, 16 x 40 font pixels.
-  SetGameFonts({test::MakeGameFont(40, 16, 40, {{'H', 0, 16, 40, 8, 21, 18}}), nullptr});
+  SetGameFonts({dawn::test::MakeGameFont(40, 16, 40, {{'H', 0, 16, 40, 8, 21, 18}}), nullptr});
   rex::ui::WindowedAppContext context;
   std::unique_ptr<rex::ui::Window> window = rex::ui::Window::Create(context, "look", 1280, 720);
   ASSERT_TRUE(window);
