@@ -30,8 +30,9 @@ inline std::shared_ptr<brightkins::GameFont> MakeGameFont(float line_height,
   page.coverage.assign(static_cast<std::size_t>(page_width * page_height), 0);
   for (const GlyphSpec& spec : glyphs) {
     for (std::int32_t y = spec.ink_top; y < spec.ink_top + spec.ink_rows; ++y) {
-      for (std::int32_t x = spec.x; x < spec.x + spec.width; ++x)
+      for (std::int32_t x = spec.x; x < spec.x + spec.width; ++x) {
         page.coverage[static_cast<std::size_t>(y * page_width + x)] = 255;
+      }
     }
     brightkins::GameFontGlyph glyph;
     glyph.codepoint = spec.codepoint;

@@ -58,8 +58,9 @@ TEST(ResampleCoverage, NeverReadsBesideTheRectangle) {
   // An empty 10 x 10 glyph between two solid neighbours on one page.
   std::vector<std::uint8_t> coverage(30 * 10, 255);
   for (int y = 0; y < 10; ++y) {
-    for (int x = 10; x < 20; ++x)
+    for (int x = 10; x < 20; ++x) {
       coverage[static_cast<std::size_t>(y * 30 + x)] = 0;
+    }
   }
   const GameFontPage page = Page(30, 10, coverage);
   for (const int size : {5, 30}) {  // area averaging and bilinear
