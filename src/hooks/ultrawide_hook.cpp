@@ -67,6 +67,8 @@ std::optional<std::int32_t> PositiveInteger(std::string_view digits) {
   return value;
 }
 
+// The GPU and presenter flags are defined in the executable's entry object
+// (rexruntime_main), which no library links: they are read by name.
 bool FlagOn(std::string_view name) {
   return rex::cvar::ParseBoolText(rex::cvar::GetFlagByName(name));
 }

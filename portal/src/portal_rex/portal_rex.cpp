@@ -24,17 +24,11 @@ REX_DEFINE_FLAG(std::string, portal_mode, "software", "Portal",
                 "Portal backend: 'software', 'usb' (a real, physical Glimmerstand over USB -- no "
                 "driver changes needed), 'hybrid' (the portal menu and a real portal together), "
                 "or 'none'",
-                {.allowed_values = {"software", "usb", "hybrid", "none"},
-                 .lifecycle = rex::cvar::Lifecycle::kImmediate,
-                 .range = std::nullopt,
-                 .on_change = nullptr});
+                {.allowed_values = {"software", "usb", "hybrid", "none"}});
 REX_DEFINE_FLAG(std::string, portal_audio, "auto", "Portal",
                 "Portal speaker audio: 'auto' (the real portal's speaker in usb mode, PC speakers "
                 "in software mode) or 'off'",
-                {.allowed_values = {"auto", "off"},
-                 .lifecycle = rex::cvar::Lifecycle::kImmediate,
-                 .range = std::nullopt,
-                 .on_change = nullptr});
+                {.allowed_values = {"auto", "off"}});
 REX_DEFINE_FLAG(double, portal_speaker_volume, 1.0, "Portal",
                 "Volume of portal speaker audio played on the PC (software mode), 0.0 to 1.0");
 REX_DEFINE_FLAG(bool, portal_test_figure, false, "Portal",
