@@ -1,6 +1,5 @@
 #include "portal_rex/portal_rex.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <memory>
@@ -89,18 +88,17 @@ void TransitionFilter(PortalReport& report, Transition& state, int& counter) {
     return;
   }
   if (state == Transition::kShowEmpty) {
-    std::fill(report.begin() + 1, report.begin() + 5, 0);
+    portal::SetSlotStatusWord(report, 0);
     state = Transition::kShowArriving;
     return;
   }
-  for (int byte = 1; byte <= 4; ++byte) {
-    for (int field = 0; field < 4; ++field) {
-      const int shift = 2 * field;
-      if (((report[byte] >> shift) & 3) == static_cast<int>(portal::SlotStatus::kPresent)) {
-        report[byte] |= static_cast<std::uint8_t>(3 << shift);
-      }
+  std::uint32_t word = portal::SlotStatusWord(report);
+  for (unsigned slot = 0; slot < portal::kPortalSlotCount; ++slot) {
+    if (portal::StatusOfSlot(word, slot) == portal::SlotStatus::kPresent) {
+      word |= static_cast<std::uint32_t>(portal::SlotStatus::kArrived) << (2 * slot);
     }
   }
+  portal::SetSlotStatusWord(report, word);
   if (counter++ >= kArrivingReports - 1) {
     state = Transition::kPassThrough;
   }
