@@ -8,6 +8,7 @@
 #include <system_error>
 #include <utility>
 
+#include "portal/file_replace.h"
 #include "portal/known_folders.h"
 #include "portal/path_names.h"
 #include "rex/cvar.h"
@@ -215,13 +216,8 @@ bool WriteDataFolder(const fs::path& root) {
   std::error_code error;
   if (!root.empty() && !SameFolder(root, DefaultDataRoot())) {
     fs::create_directories(pointer.parent_path(), error);
-    std::ofstream out(pointer, std::ios::binary | std::ios::trunc);
-    if (!out) {
-      return false;
-    }
-    out << kByteOrderMark << PathToUtf8(root) << "\r\n";
-    out.flush();
-    return static_cast<bool>(out);
+    return portal::ReplaceFileAtomically(pointer,
+                                         std::string(kByteOrderMark) + PathToUtf8(root) + "\r\n");
   }
   fs::remove(pointer, error);
   return !fs::exists(pointer, error) && !error;
@@ -291,8 +287,9 @@ bool VerifyCopy(const fs::path& from, const fs::path& copy) {
 }
 
 void WriteMovedToNote(const fs::path& old_folder, const fs::path& new_folder) {
-  std::ofstream out(old_folder / PathFromUtf8(kMovedNoteName), std::ios::binary | std::ios::trunc);
-  out << PathToUtf8(new_folder) << "\r\n" << kMovedNoteLine << "\r\n";
+  portal::ReplaceFileAtomically(
+      old_folder / PathFromUtf8(kMovedNoteName),
+      PathToUtf8(new_folder) + "\r\n" + std::string(kMovedNoteLine) + "\r\n");
 }
 
 void UseSharedDataFolder(fs::path& user_data, fs::path& cache, std::string_view title) {
