@@ -89,6 +89,9 @@ void WriteMarker(const fs::path& per_game, const fs::path& shared) {
 }
 
 void LogDataFolderNotice() {
+  for (const std::string& warning : TakeDataFolderWarnings()) {
+    REXLOG_WARN("core", "{}", warning);
+  }
   const std::string notice = TakeDataFolderNotice();
   if (!notice.empty()) {
     REXLOG_INFO("core", "{}", notice);
