@@ -23,17 +23,6 @@ using brightkins::kSettingsMenu;
 using brightkins::menu_input::ButtonEntry;
 using rex::input::DeviceId;
 
-constexpr std::uint16_t kUp = rex::input::kButtonDpadUp;
-constexpr std::uint16_t kStart = rex::input::kButtonStart;
-constexpr std::uint16_t kBack = rex::input::kButtonBack;
-constexpr std::uint16_t kLs = rex::input::kButtonLeftThumb;
-constexpr std::uint16_t kRs = rex::input::kButtonRightThumb;
-constexpr std::uint16_t kRb = rex::input::kButtonRightShoulder;
-constexpr std::uint16_t kGuide = rex::input::kButtonGuide;
-constexpr std::uint16_t kA = rex::input::kButtonA;
-constexpr std::uint16_t kB = rex::input::kButtonB;
-constexpr std::uint16_t kY = rex::input::kButtonY;
-
 struct ParseCase {
   std::string text;
   std::vector<ButtonEntry> entries;
