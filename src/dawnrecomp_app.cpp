@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "dev/input_script.h"
 #include "game/game_fonts.h"
 #include "game/game_text.h"
 #include "game/hat_data.h"
@@ -210,6 +211,9 @@ void DawnrecompApp::OnCreateDialogs(rex::ui::ImGuiDrawer* /*drawer*/) {
 void DawnrecompApp::OnPostSetup() {
   brightkins::InstallPortal(
       brightkins::SharedFiguresDir(paths().user_data_root, brightkins::portal::SeriesNames()));
+  InstallInputScript(
+      input_system(), runtime()->memory(), [this] { return GuestFrameCount(); },
+      [this](std::function<void()> task) { app_context().CallInUIThread(std::move(task)); });
   SetFrameStatsProvider([this] { return SampleFrameStats(); });
   // The portal menu, whose services the watch calls, is not part of this build yet.
   StartPortalPromptWatch(runtime()->memory(), {});

@@ -296,7 +296,7 @@ std::unique_ptr<rex::input::InputSystem> CreateInputSystem(bool no_devices) {
       AddWrapped(*system, std::make_unique<rex::input::xinput::XinputInputDriver>(nullptr, 0), true,
                  false);
     } else if (backend == "sdl") {
-      AddWrapped(*system, std::make_unique<rex::input::sdl::SDLInputDriver>(nullptr, 0), true,
+      AddWrapped(*system, std::make_unique<rex::input::sdl::SdlInputDriver>(nullptr, 0), true,
                  false);
     }
     AddWrapped(*system, std::make_unique<rex::input::mnk::MnkInputDriver>(nullptr, 0), false, true);
