@@ -201,6 +201,22 @@ TEST_F(ComboTest, TheHandlerGetsTheDevicesPlayer) {
   EXPECT_EQ(calls[0].player, 1u);
 }
 
+TEST_F(ComboTest, ControllersTheGameDoesNotPollAreSweptEvery15Ms) {
+  const DeviceId polled = rig_.Plug();
+  const DeviceId idle = rig_.Plug();
+  rig_.Poll(polled);
+  rig_.pads().SetButtons(idle, kGuide);
+  rig_.clock.Advance(10);
+  rig_.Poll(polled);
+  EXPECT_TRUE(spy_->Calls().empty());
+  rig_.clock.Advance(5);
+  rig_.Poll(polled);
+  const std::vector<ComboSpy::Call> calls = spy_->Calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].device, idle);
+  EXPECT_EQ(calls[0].player, 1u);
+}
+
 TEST_F(ComboTest, WhileAMenuIsOpenOnlyTheSettingsCombinationActsAndOnlyWithACloseHandler) {
   const DeviceId pad = rig_.Plug();
   brightkins::SetMenuOpen(true);

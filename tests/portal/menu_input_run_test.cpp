@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "demo_game.h"
+#include "log_capture.h"
 #include "menu_input_fixture.h"
 #include "rex/cvar.h"
 #include "rex/gpu/graphics_system.h"
@@ -126,12 +127,17 @@ TEST_F(GameViewTest, NothingPassesWhileAMenuIsOpenNorAfterUntilEverythingIsLetGo
 }
 
 TEST_F(GameViewTest, TheGameSeesRemappedButtonsAndNothingOfAButtonSetOff) {
+  LogCapture log;
   ASSERT_TRUE(rex::cvar::SetFlagByName("pad_map_a", "b"));
   ASSERT_TRUE(rex::cvar::SetFlagByName("pad_map_x", "off"));
   rig_->pads().SetPad(pad_, Pad(kA | kX));
   ExpectGameSees(kB);
   ASSERT_TRUE(rex::cvar::SetFlagByName("pad_map_x", ""));
   ExpectGameSees(kB | kX);
+  runtime_->TerminateTitle();
+  runtime_->WaitForMainThread();
+  EXPECT_TRUE(log.Has("player 1 pad buttons 2000 triggers 0 0")) << "what the game saw, logged";
+  EXPECT_TRUE(log.Has("player 1 pad buttons 6000 triggers 0 0"));
 }
 
 // Records the virtual joystick's rumble requests, which come from any thread.
