@@ -2,8 +2,6 @@
 // byte, then a value (its first byte picks the flag). Whatever the file and the
 // value, a stored setting leaves a file the reader parses with at most three new
 // lines, and a refused one leaves the file as it was.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +14,7 @@
 #include "portal_rex/settings_file.h"
 #include "rex/cvar.h"
 #include "rex/logging.h"
+#include "run_folder.h"
 
 REX_DEFINE_FLAG(bool, fuzz_bool, false, "Fuzz", "A bool setting");
 REX_DEFINE_FLAG(std::int32_t, fuzz_int, 0, "Portal", "An integer setting");
@@ -24,10 +23,8 @@ REX_DEFINE_FLAG(std::string, fuzz_text, "", "Game \"quoted\"", "A text setting")
 namespace {
 
 const std::filesystem::path& SettingsPath() {
-  static const std::filesystem::path path = [] {
-    char folder[] = "/tmp/fuzz-settings-XXXXXX";
-    return std::filesystem::path(mkdtemp(folder)) / "dawnrecomp.toml";
-  }();
+  static const dawn::fuzz::RunFolder folder("fuzz-settings");
+  static const std::filesystem::path path = folder.path() / "dawnrecomp.toml";
   return path;
 }
 

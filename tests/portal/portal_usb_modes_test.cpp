@@ -190,6 +190,18 @@ TEST_F(RealPortalModes, WithoutAnyPortalTheGameSeesAnEmptyPortalAndOneLine) {
   EXPECT_EQ(error, "no active USB portal");
 }
 
+TEST_F(RealPortalModes, SwitchingFromSoftwareToUsbLeavesNoSoftwarePortal) {
+  fake_.Plug();
+  Install("software");
+  const std::filesystem::path file = temp_ / "figure.dump";
+  ASSERT_TRUE(brightkins::portal::SaveFigureFile(file, figure_));
+  ASSERT_TRUE(brightkins::PlaceFigureFile(0, file));
+  ASSERT_TRUE(rex::cvar::SetFlagByName("portal_mode", "usb"));
+  EXPECT_EQ(brightkins::ActiveSoftwarePortal(), nullptr);
+  EXPECT_NE(brightkins::ActiveUsbPortal(), nullptr);
+  EXPECT_FALSE(brightkins::PlaceFigureFile(1, file));
+}
+
 // The hot-plug device of mode usb reconnects inside the game's read, and the
 // portal's opening switches to software meanwhile: the device left behind
 // must not make its portal the active one.
