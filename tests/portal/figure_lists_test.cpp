@@ -1,12 +1,12 @@
 #include "portal/figure_lists.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "figure_fixtures.h"
 #include "portal/brightkin_catalog.h"
 #include "portal/trap_contents.h"
 #include "temp_dir.h"
+#include "unprivileged_child.h"
 
 namespace brightkins::portal {
 namespace {
@@ -105,13 +105,16 @@ TEST(ListFigureDumps, SkipsWhatIsNoFigureFile) {
 }
 
 TEST(ListFigureDumps, SkipsAFileItMayNotRead) {
-  if (geteuid() == 0) {
-    GTEST_SKIP() << "file permissions do not stop the superuser";
-  }
   TempDir dir;
   WriteFileBytes(dir / "locked.dump", Figure(1, 0));
+  WriteFileBytes(dir / "open.dump", Figure(2, 0));
   fs::permissions(dir / "locked.dump", fs::perms::none);
-  EXPECT_TRUE(ListFigureDumps(dir.path()).empty());
+  const std::optional<int> listed = dawn::test::RunUnprivileged(
+      [&] { return static_cast<int>(ListFigureDumps(dir.path()).size()); }, {dir.path()});
+  if (!listed) {
+    GTEST_SKIP() << "no unprivileged user to run the check as";
+  }
+  EXPECT_EQ(*listed, 1) << "only the file it may read";
 }
 
 TEST(ListFigureDumps, FollowsLinkedFilesButNotLinkedFolders) {
