@@ -48,7 +48,10 @@ function(dawn_add_test)
     endif()
     add_dependencies(${ARG_NAME} dawn_wine_prefix)
   endif()
-  gtest_discover_tests(${ARG_NAME} PROPERTIES LABELS "${ARG_LABELS}" DISCOVERY_TIMEOUT 60)
+  # The discovered tests take one label: several are joined ("unit-threads"),
+  # which ctest -L, a regular expression, still finds by each part.
+  list(JOIN ARG_LABELS "-" label)
+  gtest_discover_tests(${ARG_NAME} PROPERTIES LABELS "${label}" DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # dawn_add_benchmark(NAME name SOURCES ... [LIBS ...])
