@@ -12,6 +12,15 @@ function(dawn_target_defaults target)
   endif()
 endfunction()
 
+# The asan preset keeps every run-time loaded library loaded to the end of the
+# program, so that LeakSanitizer does not take their memory for leaks.
+option(DAWN_KEEP_LIBRARIES_LOADED "Programs never unload libraries (for LeakSanitizer)" OFF)
+function(dawn_keep_libraries_loaded target)
+  if(DAWN_KEEP_LIBRARIES_LOADED)
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/keep_libraries_loaded.cpp)
+  endif()
+endfunction()
+
 # A console program whose entry is wmain on Windows (main elsewhere).
 function(dawn_console_entry target)
   if(WIN32)
@@ -29,6 +38,7 @@ function(dawn_add_test)
   include(GoogleTest)
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   dawn_target_defaults(${ARG_NAME})
+  dawn_keep_libraries_loaded(${ARG_NAME})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
