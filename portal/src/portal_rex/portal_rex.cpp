@@ -209,8 +209,8 @@ class UsbHotPlugPortal : public PortalDevice {
   // generation: the switch that made this device.
   explicit UsbHotPlugPortal(std::int32_t generation) : generation_(generation) {}
 
-  // The first attempt, made by the switch itself under its lock: the caller
-  // publishes Usb().
+  // Opens the real portal; the caller publishes Usb(): the switch itself
+  // under its lock, a later attempt through PublishUsbPortal.
   void Connect() {
     usb_ = OpenUsbPortal();
     if (usb_ == nullptr) {
