@@ -258,7 +258,9 @@ TEST_F(HybridMode, LeavingTheModeEndsTheBridgeWithALastPollWithoutAPortal) {
   LogCapture log;
   ASSERT_TRUE(rex::cvar::SetFlagByName("portal_mode", "software"));
   EXPECT_TRUE(WaitFor([&] { return !software_->IsOccupied(15); }));
-  EXPECT_EQ(log.Lines("Hybrid portal: real slot 3 the real portal went away"), 1);
+  // The bridge thread tells of the departure just after emptying the slot.
+  EXPECT_TRUE(WaitFor(
+      [&] { return log.Lines("Hybrid portal: real slot 3 the real portal went away") == 1; }));
   EXPECT_TRUE(brightkins::MirroredFigureUids().empty());
 }
 

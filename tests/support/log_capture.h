@@ -3,10 +3,9 @@
 // Collects the lines one log category writes while the object lives, at every
 // level from debug up.
 
-#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/common.h>
 
 #include <memory>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,8 +19,8 @@ class LogCapture {
   LogCapture(const LogCapture&) = delete;
   LogCapture& operator=(const LogCapture&) = delete;
 
-  // Every line so far, each as "<level> <text>\n".
-  std::string Text() const { return stream_.str(); }
+  // Every line so far, each as "<level> <text>\n". Safe while other threads log.
+  std::string Text() const;
   bool Has(std::string_view text) const { return Text().find(text) != std::string::npos; }
   // Lines that contain the text.
   int Lines(std::string_view text) const;
@@ -29,9 +28,9 @@ class LogCapture {
   std::vector<std::string> AllLines() const;
 
  private:
+  class Sink;
   std::string category_;
-  std::ostringstream stream_;
-  std::shared_ptr<spdlog::sinks::ostream_sink_mt> sink_;
+  std::shared_ptr<Sink> sink_;
   spdlog::level::level_enum previous_level_;
 };
 
