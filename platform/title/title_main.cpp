@@ -9,6 +9,7 @@
 
 #include "rex/cvar.h"
 #include "rex/gpu/graphics_system.h"
+#include "rex/kernel/guest_thread.h"
 #include "rex/logging.h"
 #include "rex/system/input_system.h"
 #include "rex/system/kernel_state.h"
@@ -77,6 +78,8 @@ class Title {
   void Run();
 
  private:
+  void StartWorker();
+  void StopWorker();
   bool RunFrame();
   void SetUpGuestWords();
   void PollPads();
@@ -106,6 +109,7 @@ class Title {
   PromptScreens prompts_;
   std::vector<MovieHeader> movie_queue_;
   bool opening_movie_started_ = false;
+  std::unique_ptr<rex::kernel::GuestThread> worker_;
 
   std::uint64_t frame_ = 0;
   std::array<std::uint16_t, kPlayers> pad_buttons_{};
@@ -123,6 +127,7 @@ void Title::Run() {
   REXLOG_INFO("core", "Title: scene {}, {} frames", FLAGS_title_scene.Get(), frame_limit_);
   PublishTitleData(kernel_);
   SetUpGuestWords();
+  StartWorker();
   if (scene_ == Scene::kBoot) {
     movie_queue_ = IntroMovies();
   } else if (scene_ == Scene::kMovies) {
@@ -138,7 +143,20 @@ void Title::Run() {
     std::this_thread::sleep_until(next);
   }
   portal_.Deactivate();
+  StopWorker();
   REXLOG_INFO("core", "Title: ends after {} frames", frame_);
+}
+
+void Title::StartWorker() {
+  worker_ = rex::kernel::GuestThread::Create(memory_, &sub_82118000, 0, "Title worker");
+  if (worker_ != nullptr) {
+    worker_->Resume();
+  }
+}
+
+void Title::StopWorker() {
+  memory_.StoreAtomic<std::uint32_t>(kWorkerStopAddress, 1);
+  worker_.reset();
 }
 
 bool Title::RunFrame() {

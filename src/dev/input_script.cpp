@@ -4,16 +4,21 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 
 #include "dev/guest_range.h"
+#include "dev/thread_stacks.h"
+#include "dev/write_watch.h"
 #include "portal_rex/portal_rex.h"
 #include "rex/input/input_system.h"
 #include "rex/logging.h"
@@ -36,6 +41,7 @@ constexpr std::uint32_t kSaveChunk = 4096;
 constexpr int kStackSampleIntervalMs = 250;
 constexpr auto kFramePoll = std::chrono::microseconds(200);
 constexpr int kRenderDocApi100 = 10000;
+constexpr auto kQuitWaitForUiThread = std::chrono::seconds(1);
 
 struct ScanRange {
   std::uint32_t start;
@@ -133,7 +139,14 @@ void Poke(const ScriptStep& step, const rex::memory::Memory& memory) {
     REXLOG_WARN("core", "Input script: poke {:08X}: not writable", address);
     return;
   }
-  rex::memory::StoreBE<std::uint32_t>(GuestHostAddress(memory, address), value);
+  std::uint8_t* host = GuestHostAddress(memory, address);
+  if (address % 4 == 0) {
+    // In one piece, as the game's own threads may read the word meanwhile.
+    std::atomic_ref<std::uint32_t>(*reinterpret_cast<std::uint32_t*>(host))
+        .store(rex::memory::ByteSwap(value), std::memory_order_relaxed);
+  } else {
+    rex::memory::StoreBE<std::uint32_t>(host, value);
+  }
   REXLOG_INFO("core", "Input script: poke {:08X} = {:08X}", address, value);
 }
 
@@ -154,6 +167,19 @@ void Dump(const ScriptStep& step, rex::memory::Memory* memory) {
     }
     REXLOG_INFO("core", "Input script: dump {:08X}:{}", address + 4 * first, words);
   }
+}
+
+// watch ADDR [VALUE [TEXT_ADDRESS TEXT_WORDS]], reads included for watchread.
+void Watch(const ScriptStep& step, rex::memory::Memory* memory) {
+  std::uint32_t address = 0;
+  if (!ResolveAddress(memory, step, address)) {
+    return;
+  }
+  const std::optional<std::uint32_t> value =
+      step.values.size() >= 2 ? std::optional(step.values[1]) : std::nullopt;
+  const bool with_text = step.values.size() == 4;
+  StartWriteWatch(memory, address, value, step.text == "watchread", with_text ? step.values[2] : 0,
+                  with_text ? step.values[3] : 0);
 }
 
 void Save(const ScriptStep& step, const rex::memory::Memory& memory) {
@@ -258,9 +284,17 @@ void RemoveFigure(const ScriptStep& step, const ScriptPlayerServices& services) 
   });
 }
 
-// Ends the process at once: nothing else runs. The log is flushed first, since
-// the automated runs read it.
-[[noreturn]] void Quit() {
+// Ends the process at once: nothing else runs. Key, place and remove tasks
+// posted before still run first (the UI thread runs its tasks in order; it is
+// given a second), so a script ends after what it asked for; the log is
+// flushed, since the automated runs read it.
+[[noreturn]] void Quit(const ScriptPlayerServices& services) {
+  if (services.post_to_ui_thread) {
+    auto reached = std::make_shared<std::promise<void>>();
+    std::future<void> done = reached->get_future();
+    services.post_to_ui_thread([reached] { reached->set_value(); });
+    done.wait_for(kQuitWaitForUiThread);
+  }
   REXLOG_INFO("core", "Input script: quit");
   rex::FlushLogging();
   _exit(0);
@@ -341,8 +375,13 @@ void PlayScriptStep(const ScriptStep& step, const ScriptPlayerServices& services
       RemoveFigure(step, services);
       return;
     case StepKind::Watch:
+      Watch(step, services.memory);
+      return;
     case StepKind::Unwatch:
+      StopWriteWatch();
+      return;
     case StepKind::Stacks:
+      LogThreadStacks(static_cast<int>(step.number), kStackSampleIntervalMs);
       return;
     case StepKind::Dump:
       Dump(step, services.memory);
@@ -351,7 +390,7 @@ void PlayScriptStep(const ScriptStep& step, const ScriptPlayerServices& services
       Save(step, *services.memory);
       return;
     case StepKind::Quit:
-      Quit();
+      Quit(services);
   }
 }
 
