@@ -21,6 +21,7 @@
 #include "portal/shared_figures_dir.h"
 #include "portal_rex/menu_language.h"
 #include "portal_rex/menu_look.h"
+#include "portal_rex/portal_menu_input.h"
 #include "portal_rex/portal_menu_providers.h"
 #include "portal_rex/portal_rex.h"
 #include "portal_rex/settings_actions.h"
@@ -190,6 +191,9 @@ void DawnrecompApp::OnPreSetup(rex::RuntimeConfig& config) {
     config.gpu_plugin = "xenos";
   }
   ApplyLanguageSetting();
+  config.input_system_factory = [](bool no_devices) -> std::unique_ptr<rex::system::IInputSystem> {
+    return brightkins::CreateInputSystem(no_devices);
+  };
   SetStartupFlagDefaults();
   brightkins::WriteSettingsSchemaIfRequested([] {}, [] { return BuildSettingsPages([] {}); },
                                              settings_file_);
