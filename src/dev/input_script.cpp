@@ -19,6 +19,7 @@
 #include "dev/guest_range.h"
 #include "dev/thread_stacks.h"
 #include "dev/write_watch.h"
+#include "portal_rex/portal_menu_input.h"
 #include "portal_rex/portal_rex.h"
 #include "rex/input/input_system.h"
 #include "rex/logging.h"
@@ -363,6 +364,7 @@ void PlayScriptStep(const ScriptStep& step, const ScriptPlayerServices& services
       CaptureGuestFrames(step, services);
       return;
     case StepKind::Player:
+      brightkins::SetDevicePlayer(kScriptPadId, step.number - 1);
       REXLOG_INFO("core", "Input script: now playing as player {}", step.number);
       return;
     case StepKind::Key:
@@ -498,7 +500,9 @@ void InstallInputScript(rex::system::IInputSystem* input_system, rex::memory::Me
                                    .guest_frames = std::move(guest_frames),
                                    .post_to_ui_thread = std::move(post_to_ui_thread)});
   driver->Setup();
-  input->AddDriver(std::move(driver));
+  // Through the menu input layer, as the controllers are: the menus own its
+  // input too, and its player can be chosen.
+  input->AddDriver(brightkins::MakeMenuInputDriver(std::move(driver), true));
   REXLOG_INFO("core", "Input script: playing '{}'", script);
 }
 
