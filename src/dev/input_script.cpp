@@ -19,6 +19,7 @@
 #include "dev/guest_range.h"
 #include "dev/thread_stacks.h"
 #include "dev/write_watch.h"
+#include "portal/file_replace.h"
 #include "portal_rex/portal_menu_input.h"
 #include "portal_rex/portal_rex.h"
 #include "rex/input/input_system.h"
@@ -183,25 +184,34 @@ void Watch(const ScriptStep& step, rex::memory::Memory* memory) {
                   with_text ? step.values[3] : 0);
 }
 
+// The raw image of the range, zeros where it is not committed and readable;
+// written whole through the file-replace helper.
 void Save(const ScriptStep& step, const rex::memory::Memory& memory) {
   const std::uint32_t start = step.values[0];
   const std::uint32_t length = step.values[1];
-  std::ofstream file(PathFromUtf8(step.text), std::ios::binary | std::ios::trunc);
-  const std::uint64_t end = std::uint64_t{start} + length;
-  std::vector<char> chunk(kSaveChunk);
-  for (std::uint64_t address = start; address < end; address += kSaveChunk) {
-    const auto size =
-        static_cast<std::uint32_t>(std::min<std::uint64_t>(kSaveChunk, end - address));
-    const auto guest = static_cast<std::uint32_t>(address);
-    std::fill(chunk.begin(), chunk.end(), 0);
-    if (IsGuestRangeReadable(memory, guest, size)) {
-      std::copy_n(GuestHostAddress(memory, guest), size, chunk.begin());
+  std::string why;
+  bool saved = false;
+  try {
+    std::string image(length, '\0');
+    for (std::uint64_t offset = 0; offset < length; offset += kSaveChunk) {
+      const auto size =
+          static_cast<std::uint32_t>(std::min<std::uint64_t>(kSaveChunk, length - offset));
+      const std::uint64_t guest = start + offset;
+      if (guest + size <= rex::memory::kGuestAddressSpaceSize &&
+          IsGuestRangeReadable(memory, static_cast<std::uint32_t>(guest), size)) {
+        std::copy_n(GuestHostAddress(memory, static_cast<std::uint32_t>(guest)), size,
+                    image.begin() + static_cast<std::ptrdiff_t>(offset));
+      }
     }
-    file.write(chunk.data(), size);
+    saved = brightkins::portal::ReplaceFileAtomically(PathFromUtf8(step.text), image, &why);
+  } catch (const std::bad_alloc&) {
+    why = "not enough memory for the image";
   }
-  file.flush();
   REXLOG_INFO("core", "Input script: saved {:08X}+{:X} to {}{}", start, length, step.text,
-              file.fail() ? " (failed)" : "");
+              saved ? "" : " (failed)");
+  if (!saved) {
+    REXLOG_WARN("core", "Input script: cannot write {}: {}", step.text, why);
+  }
 }
 
 // RenderDoc's in-application API 1.0.0: a table of function pointers, of which
@@ -499,11 +509,12 @@ void InstallInputScript(rex::system::IInputSystem* input_system, rex::memory::Me
       *steps, ScriptPlayerServices{.memory = memory,
                                    .guest_frames = std::move(guest_frames),
                                    .post_to_ui_thread = std::move(post_to_ui_thread)});
+  // Said before the player starts, so the script's own lines come after it.
+  REXLOG_INFO("core", "Input script: playing '{}'", script);
   driver->Setup();
   // Through the menu input layer, as the controllers are: the menus own its
   // input too, and its player can be chosen.
   input->AddDriver(brightkins::MakeMenuInputDriver(std::move(driver), true));
-  REXLOG_INFO("core", "Input script: playing '{}'", script);
 }
 
 }  // namespace dawnrecomp

@@ -62,8 +62,9 @@ TEST(DescribeHostAddressTest, GuestCodeModulesAndBareAddresses) {
   EXPECT_EQ(dawnrecomp::DescribeHostAddress(worker + 3), "sub_82118000+0x3");
   const auto write_function = reinterpret_cast<std::uint64_t>(&::write);
   const std::string libc = dawnrecomp::DescribeHostAddress(write_function + 2);
-  EXPECT_TRUE(libc.starts_with("libc.so.6!")) << libc;
-  EXPECT_TRUE(libc.ends_with("write+0x2")) << libc;
+  // The C library's, or a sanitizer's that stands in for it.
+  EXPECT_NE(libc.find(".so"), std::string::npos) << libc;
+  EXPECT_TRUE(libc.ends_with("write+0x2") && libc.find("!") != std::string::npos) << libc;
   EXPECT_EQ(dawnrecomp::DescribeHostAddress(0x10), "10");
 }
 
