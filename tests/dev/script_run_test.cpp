@@ -56,11 +56,15 @@ TEST_F(ScriptRunTest, AScriptPlacesAFigurePressesABindChangesGuestMemoryAndQuits
       "log begin\n"
       "place 1 Hero.dump\n"
       "wait 3; log the title has had its time to read the figure\n"
+      "log holding a\n"
+      "hold a 600\n"
+      "log released a\n"
       "key Backtick\n"
       "poke 82D3FFF0 C0FFEE01\n"
       "dump 82D3FFF0 1  # the word just written\n"
       "quit\n"
-      "log never played\n");
+      "log never played\n",
+      {"--log_level=debug"});
   EXPECT_EQ(result.exit_code, 0) << result.err;
   ExpectInOrder(result.err, {
                                 "Input script: playing '",
@@ -68,6 +72,9 @@ TEST_F(ScriptRunTest, AScriptPlacesAFigurePressesABindChangesGuestMemoryAndQuits
                                 "Input script: placed in slot 1",
                                 "Title portal: read the figure in slot 1",
                                 "Input script: the title has had its time to read the figure",
+                                "Input script: holding a",
+                                " player 1 pad buttons 1000 ",
+                                "Input script: released a",
                                 "Input script: key Backtick",
                                 "Input script: poke 82D3FFF0 = C0FFEE01",
                                 "Input script: dump 82D3FFF0: C0FFEE01",
