@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <thread>
 
 #include "figure_fixtures.h"
 #include "log_capture.h"
 #include "portal/figure_file.h"
+#include "portal/portal_audio_sink.h"
 #include "portal_road_fixture.h"
 #include "rex/logging.h"
 #include "temp_dir.h"
@@ -151,7 +153,11 @@ TEST_F(PortalRoad, FailedSaveBackKeepsTheImageInMemory) {
   LogCapture log;
   std::filesystem::remove_all(figure_file_.parent_path());
   SendCommand({'W', 0x00, 12, 0x5A});
-  EXPECT_EQ(log.Lines("Portal: could not save changes back to slot 0's figure file"), 1);
+  EXPECT_EQ(log.Lines("Portal: could not save changes back to slot 0's figure file " +
+                      figure_file_.string() +
+                      " (cannot create a temporary file beside it (No such file or directory))"),
+            1)
+      << log.Text();
   EXPECT_EQ((*ActiveSoftwarePortal()->GetFigureData(0))[16 * 12], 0x5A);
 }
 
@@ -255,18 +261,30 @@ TEST_F(PortalRoad, SwitchesFromTwoThreadsLeaveOneConsistentMode) {
   }
 }
 
-TEST_F(PortalRoad, WrongSizedStartFigureLeavesSlotZeroEmpty) {
-  const std::filesystem::path short_file = temp_ / "short.dump";
-  dawn::test::WriteFileBytes(short_file, std::string(1023, 'x'));
-  SetFlag("portal_figure", short_file.string());
-  SetFlag("portal_test_figure", "true");
-  LogCapture log;
-  InstallPortal(temp_ / "Figures");
-  EXPECT_EQ(log.Lines("Portal: cannot load '" + short_file.string() +
-                      "' (it must be a regular file of exactly 1024 bytes); running with an "
-                      "empty portal"),
-            1);
-  EXPECT_FALSE(ActiveSoftwarePortal()->IsOccupied(0));
+// Each start figure that cannot be used is named with its own reason.
+TEST_F(PortalRoad, AStartFigureThatCannotBeUsedSaysWhyAndLeavesSlotZeroEmpty) {
+  dawn::test::WriteFileBytes(temp_ / "short.dump", std::string(1023, 'x'));
+  std::filesystem::create_directory(temp_ / "folder.dump");
+  std::filesystem::create_symlink(temp_ / "gone.dump", temp_ / "dangling.dump");
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"short.dump", "it holds 1023 bytes, not 1024"},
+      {"missing.dump", "cannot open it (No such file or directory)"},
+      {"dangling.dump", "cannot open it (No such file or directory)"},
+      {"folder.dump", "it is a folder, not a figure file"},
+  };
+  for (const auto& [name, reason] : cases) {
+    const std::filesystem::path file = temp_ / name;
+    SetFlag("portal_figure", file.string());
+    SetFlag("portal_test_figure", "true");
+    LogCapture log;
+    InstallPortal(temp_ / "Figures");
+    EXPECT_EQ(log.Lines("Portal: cannot load '" + file.string() + "': " + reason +
+                        " (a figure file is a regular file of exactly 1024 bytes); running "
+                        "with an empty portal"),
+              1)
+        << log.Text();
+    EXPECT_FALSE(ActiveSoftwarePortal()->IsOccupied(0)) << name;
+  }
 }
 
 TEST_F(PortalRoad, TestFigureIsAllZeroWithoutFile) {
@@ -374,13 +392,27 @@ TEST_F(PortalRoad, WithoutFiguresFolderNothingIsCreated) {
   EXPECT_FALSE(brightkins::PlaceNewTrap(0, brightkins::portal::TrapVillains()[0]));
 }
 
+// Counts the samples a software portal plays.
+class CountingSink : public brightkins::portal::PortalAudioSink {
+ public:
+  void Submit(std::span<const std::int16_t> samples) override { count += samples.size(); }
+  std::atomic<std::size_t> count{0};
+};
+
 TEST_F(PortalRoad, DirectSpeakerAudioSilencesTheGamesSpeakerPackets) {
   InstallPortal(temp_ / "Figures");
-  const std::vector<std::int16_t> samples(16, 100);
-  brightkins::SubmitSpeakerAudio(samples);
+  CountingSink sink;
+  ActiveSoftwarePortal()->SetAudioSink(&sink);
   const std::vector<std::uint8_t> speaker = {0x0B, 0x17, 0x12, 0x34};
   EXPECT_EQ(brightkins::WritePortalPacket(speaker), 0U);
-  EXPECT_EQ(brightkins::PortalSpeakerLevel(), 0.0F) << "portal_audio is off: no sink";
+  const std::size_t from_the_game = sink.count.load();
+  EXPECT_GT(from_the_game, 0U) << "while nobody feeds samples, the game's packets play";
+  const std::vector<std::int16_t> samples(16, 100);
+  brightkins::SubmitSpeakerAudio(samples);
+  EXPECT_EQ(sink.count.load(), from_the_game + samples.size());
+  EXPECT_EQ(brightkins::WritePortalPacket(speaker), 0U);
+  EXPECT_EQ(sink.count.load(), from_the_game + samples.size()) << "the game's packet is dropped";
+  ActiveSoftwarePortal()->SetAudioSink(nullptr);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "flag_fixtures.h"
 #include "log_capture.h"
 #include "temp_dir.h"
+#include "unprivileged_child.h"
 
 namespace {
 
@@ -95,6 +96,9 @@ TEST(SettingValueText, IsAValidTomlValueOfTheFlagsType) {
       {FlagType::kDouble, "0.5", "0.5"},
       {FlagType::kDouble, "1", "1"},
       {FlagType::kDouble, "1.5x", "\"1.5x\""},
+      {FlagType::kDouble, "1e-9", "1e-09"},
+      {FlagType::kDouble, "1e300", "1e+300"},
+      {FlagType::kDouble, "-0", "-0.0"},
       {FlagType::kString, "C:\\a \"b\"", "\"C:\\\\a \\\"b\\\"\""},
       {FlagType::kString, "one\ntwo\r\x01\x7f", "\"one\\ntwo\\r\\u0001\\u007F\""},
   };
@@ -174,15 +178,21 @@ TEST_F(StoreSettingTest, AFileThatDoesNotParseIsNeverOverwritten) {
 }
 
 TEST_F(StoreSettingTest, AnUnreadableFileIsNeverOverwritten) {
-  if (::geteuid() == 0) {
-    GTEST_SKIP() << "root reads every file";
-  }
   WriteFileBytes(file_, "[\"Game\"]\nkept = 1\n");
   ::chmod(file_.c_str(), 0);
-  EXPECT_FALSE(StoreSetting(file_, "test_store_text", "new"));
+  // The child's result: 1 when the setting was stored, 2 when the warning is missing.
+  const std::optional<int> outcome = dawn::test::RunUnprivileged(
+      [&] {
+        const bool stored = StoreSetting(file_, "test_store_text", "new");
+        return (stored ? 1 : 0) | (log_.Has("Settings: cannot read") ? 0 : 2);
+      },
+      {dir_.path()});
   ::chmod(file_.c_str(), 0644);
+  if (!outcome) {
+    GTEST_SKIP() << "no unprivileged user to run the check as";
+  }
+  EXPECT_EQ(*outcome, 0);
   EXPECT_EQ(ReadFileBytes(file_), "[\"Game\"]\nkept = 1\n");
-  EXPECT_TRUE(log_.Has("Settings: cannot read")) << log_.Text();
 }
 
 TEST_F(StoreSettingTest, AFolderInPlaceOfTheFileIsRefused) {
@@ -227,10 +237,10 @@ TEST_F(StoreSettingTest, ALineBreakInAValueNeverAddsALine) {
             "false\\r\\n\"\n");
 }
 
-TEST_F(StoreSettingTest, ATextThatIsNotUtf8IsRefused) {
+TEST_F(StoreSettingTest, ATextThatIsNotUtf8IsStoredAsItsBytes) {
   WriteFileBytes(file_, "[\"Game\"]\n");
-  EXPECT_FALSE(StoreSetting(file_, "test_store_text", "caf\xe9"));
-  EXPECT_EQ(ReadFileBytes(file_), "[\"Game\"]\n");
+  EXPECT_TRUE(StoreSetting(file_, "test_store_text", "caf\xe9"));
+  EXPECT_EQ(ReadFileBytes(file_), "[\"Game\"]\ntest_store_text = [99, 97, 102, 233]\n");
 }
 
 TEST_F(StoreSettingTest, AnIndentedSectionIsNotDuplicated) {
