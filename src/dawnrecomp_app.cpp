@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "dev/crash_report.h"
 #include "dev/gpu_diagnostics.h"
 #include "dev/input_script.h"
 #include "game/game_fonts.h"
@@ -253,6 +254,7 @@ void DawnrecompApp::OnPostSetup() {
       brightkins::SharedFiguresDir(paths().user_data_root, brightkins::portal::SeriesNames()));
   brightkins::StartTitleMusicCache(game_folder_, TitleMusicSources(),
                                    PicturesFolderOf(paths().user_data_root));
+  InstallCrashFilter(runtime()->memory());
   InstallInputScript(
       input_system(), runtime()->memory(), [this] { return GuestFrameCount(); },
       [this](std::function<void()> task) { app_context().CallInUIThread(std::move(task)); });
