@@ -1,9 +1,11 @@
 #include "dev/crash_report.h"
 
+#include <setjmp.h>
 #include <signal.h>
 #include <time.h>
 #include <ucontext.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -36,6 +38,10 @@ struct CrashState {
   std::array<struct sigaction, kCrashSignals.size()> previous{};
   std::atomic<bool> reported{false};
   std::atomic<bool> report_written{false};
+  // The reporting thread while it walks its stack: a fault of the walk itself
+  // (a frame pointer the crash left broken) jumps back to the report.
+  std::atomic<int> walking_thread{0};
+  sigjmp_buf walk_escape;
 };
 
 CrashState g_crash;
@@ -76,9 +82,7 @@ std::string AccessText(const siginfo_t& info, const ucontext_t& context) {
   return fmt::format(", {} of host {:X}", kind, address);
 }
 
-std::string ChainText(const ucontext_t& context) {
-  std::uint64_t frames[kChainFrames] = {};
-  WalkInterruptedStack(context, frames, kChainFrames);
+std::string ChainText(const std::uint64_t (&frames)[kChainFrames]) {
   std::string chain;
   for (const std::uint64_t frame : frames) {
     if (frame == 0) {
@@ -90,6 +94,19 @@ std::string ChainText(const ucontext_t& context) {
     chain += DescribeHostAddress(frame);
   }
   return chain;
+}
+
+// The interrupted code and its callers; only the interrupted code when the
+// walk through the stack faults.
+void WalkStack(const ucontext_t& context, std::uint64_t (&frames)[kChainFrames]) {
+  if (sigsetjmp(g_crash.walk_escape, 1) == 0) {
+    g_crash.walking_thread.store(CurrentThreadId());
+    WalkInterruptedStack(context, frames, kChainFrames);
+  } else {
+    std::fill(std::begin(frames), std::end(frames), 0);
+    frames[0] = static_cast<std::uint64_t>(context.uc_mcontext.gregs[REG_RIP]);
+  }
+  g_crash.walking_thread.store(0);
 }
 
 void LogGuestRegisters(const ucontext_t& context) {
@@ -106,9 +123,11 @@ void LogGuestRegisters(const ucontext_t& context) {
 }
 
 void Report(const siginfo_t& info, const ucontext_t& context) {
+  std::uint64_t frames[kChainFrames] = {};
+  WalkStack(context, frames);
   REXLOG_ERROR("core", "Crash: exception {:08X}{} on thread {}; call chain: {}",
                ExceptionCode(info.si_signo, info.si_code), AccessText(info, context),
-               CurrentThreadId(), ChainText(context));
+               CurrentThreadId(), ChainText(frames));
   LogGuestRegisters(context);
   rex::FlushLogging();
 }
@@ -139,6 +158,9 @@ void PassOn(int signal_number, siginfo_t* info, void* context) {
 }
 
 void OnCrash(int signal_number, siginfo_t* info, void* context) {
+  if (g_crash.walking_thread.load() == CurrentThreadId()) {
+    siglongjmp(g_crash.walk_escape, 1);
+  }
   if (g_crash.reported.exchange(true)) {
     WaitForReport();
   } else {
@@ -164,7 +186,8 @@ void InstallCrashFilter(rex::memory::Memory* memory) {
     GuestFunctionsByHost();
     struct sigaction action = {};
     action.sa_sigaction = OnCrash;
-    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    // Not deferred: a fault of the stack walk must reach the handler again.
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
     sigemptyset(&action.sa_mask);
     // The installing thread's own; guest threads get theirs from the runtime.
     static const rex::AlternateSignalStack fault_stack;

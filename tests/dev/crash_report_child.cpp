@@ -51,33 +51,36 @@ void InstallOwnHandler() {
   sigaction(SIGFPE, &action, nullptr);
 }
 
-// The faults in machine code, out of reach of the sanitizers' checks.
-void ReadAt(std::uintptr_t address) {
-  asm volatile("movl (%0), %%eax" : : "r"(address) : "eax", "memory");
+// The faults, in machine code out of reach of the sanitizers' checks. Every
+// register the report may take for a guest record (rdi, rsi, rbx, rbp,
+// r12-r15) holds what the mode gives it, so that nothing left over by the
+// compiler is found there. The faulting code is never resumed, so rbp need not
+// be kept.
+#define DAWN_FILL_CANDIDATES                                              \
+  "movq %[fill], %%rsi\n\tmovq %[fill], %%rbx\n\tmovq %[fill], %%rbp\n\t" \
+  "movq %[fill], %%r12\n\tmovq %[fill], %%r13\n\tmovq %[fill], %%r14\n\t" \
+  "movq %[fill], %%r15\n\t"
+#define DAWN_CANDIDATE_CLOBBERS "rsi", "rbx", "r12", "r13", "r14", "r15", "memory"
+
+void ReadAt(std::uintptr_t address, std::uintptr_t fill = 0, std::uintptr_t rdi = 0) {
+  asm volatile(DAWN_FILL_CANDIDATES "movl (%%rcx), %%eax"
+               :
+               : [fill] "a"(fill), "D"(rdi), "c"(address)
+               : DAWN_CANDIDATE_CLOBBERS);
 }
 
 void WriteAt(std::uintptr_t address) {
-  asm volatile("movl $1, (%0)" : : "r"(address) : "memory");
+  asm volatile(DAWN_FILL_CANDIDATES "movl $1, (%%rcx)"
+               :
+               : [fill] "a"(std::uintptr_t{0}), "D"(std::uintptr_t{0}), "c"(address)
+               : DAWN_CANDIDATE_CLOBBERS);
 }
 
 void DivideByZero() {
-  const int zero = 0;
-  asm volatile("xorl %%edx, %%edx\n\tmovl $1, %%eax\n\tidivl %0" : : "r"(zero) : "eax", "edx");
-}
-
-void ReadWithRecordInRdi(const PPCContext& record) {
-  asm volatile("movl (%1), %%eax" : : "D"(&record), "r"(std::uintptr_t{0}) : "eax", "memory");
-}
-
-// Every register the report tries but rbp (the frame) holds the unmapped
-// pointer when the read of address 0 faults.
-void ReadWithBadPointers(std::uintptr_t bad) {
-  asm volatile(
-      "movq %0, %%r12\n\tmovq %0, %%r13\n\tmovq %0, %%r14\n\tmovq %0, %%r15\n\t"
-      "movq %0, %%rsi\n\tmovq %0, %%rdi\n\tmovq %0, %%rbx\n\tmovl (%1), %%eax"
-      :
-      : "r"(bad), "c"(std::uintptr_t{0})
-      : "r12", "r13", "r14", "r15", "rsi", "rdi", "rbx", "eax", "memory");
+  asm volatile(DAWN_FILL_CANDIDATES "xorl %%edx, %%edx\n\tidivl %%ecx"
+               :
+               : [fill] "a"(std::uintptr_t{0}), "D"(std::uintptr_t{0}), "c"(std::uintptr_t{0})
+               : "rdx", DAWN_CANDIDATE_CLOBBERS);
 }
 
 std::uintptr_t UnmappedAlignedAddress() {
@@ -114,9 +117,10 @@ int main(int argc, char** argv) {
       registers[i] = 0xABCD0000u + static_cast<std::uint32_t>(i);
     }
     g_record.r1 = kGuestStack;
-    ReadWithRecordInRdi(g_record);
+    ReadAt(0, 0, reinterpret_cast<std::uintptr_t>(&g_record));
   } else if (mode == "bad-pointers") {
-    ReadWithBadPointers(UnmappedAlignedAddress());
+    const std::uintptr_t bad = UnmappedAlignedAddress();
+    ReadAt(0, bad, bad);
   } else if (mode == "twice") {
     g_jump_back = true;
     if (sigsetjmp(g_back, 1) == 0) {

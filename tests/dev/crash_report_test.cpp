@@ -74,7 +74,9 @@ TEST(CrashReportTest, TheGuestRegistersComeFromTheRecordARegisterPointsTo) {
   EXPECT_TRUE(Has(result.err, " r31=ABCD001F")) << result.err;
 }
 
-// Registers pointing to unmapped memory are looked at without faulting again.
+// Registers pointing to unmapped memory are looked at without faulting again;
+// where the stack walk follows the broken frame pointer (frame-pointer builds)
+// and faults, the chain names the faulting code alone.
 TEST(CrashReportTest, PointersToUnmappedMemoryDoNotLoseTheReport) {
   const ChildResult result = RunCrash("bad-pointers");
   EXPECT_EQ(result.exit_code, kPreviousHandlerExit) << result.err;
