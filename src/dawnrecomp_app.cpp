@@ -20,6 +20,8 @@
 #include "portal/shared_figures_dir.h"
 #include "portal_rex/menu_language.h"
 #include "portal_rex/menu_look.h"
+#include "portal_rex/portal_menu/figure_picture_cache.h"
+#include "portal_rex/portal_menu/services.h"
 #include "portal_rex/portal_menu_providers.h"
 #include "portal_rex/portal_rex.h"
 #include "portal_rex/settings_actions.h"
@@ -194,7 +196,9 @@ void DawnrecompApp::OnPreSetup(rex::RuntimeConfig& config) {
                                              settings_file_);
 }
 
-void DawnrecompApp::OnCreateDialogs(rex::ui::ImGuiDrawer* /*drawer*/) {
+void DawnrecompApp::OnCreateDialogs(rex::ui::ImGuiDrawer* drawer) {
+  brightkins::RegisterPortalMenu(drawer, &app_context(), immediate_drawer());
+  brightkins::SetPortalMenuSettingsFile(std::filesystem::path(settings_file_));
   SetDefault("bind_settings", "F10");
   brightkins::SetQuitHandler([this] {
     if (window() != nullptr) {
@@ -206,11 +210,14 @@ void DawnrecompApp::OnCreateDialogs(rex::ui::ImGuiDrawer* /*drawer*/) {
 void DawnrecompApp::OnPostSetup() {
   brightkins::InstallPortal(
       brightkins::SharedFiguresDir(paths().user_data_root, brightkins::portal::SeriesNames()));
+  brightkins::StartFigurePictureCache(
+      brightkins::PicturesFolder(paths().user_data_root, kGameTitle));
   SetFrameStatsProvider([this] { return SampleFrameStats(); });
   // The portal menu, whose services the watch calls, is not part of this build yet.
   StartPortalPromptWatch(runtime()->memory(), {});
   brightkins::SetPromptOnScreenProvider(PortalPromptOnScreen);
-  InstallUiImages(game_folder_ / "uigameimage.str", {.hat_key = HatKey, .figure_picture = {}});
+  InstallUiImages(game_folder_ / "uigameimage.str",
+                  {.hat_key = HatKey, .figure_picture = brightkins::LoadFigurePicture});
   InstallGameText(game_folder_ / "text");
   InstallHats();
   InstallUpgrades(brightkins::IsGerman);
@@ -221,6 +228,7 @@ void DawnrecompApp::OnPostSetup() {
 
 void DawnrecompApp::OnShutdown() {
   StopPortalPromptWatch();
+  brightkins::ShutdownPortalMenu();
 }
 
 void DawnrecompApp::OnConfigureFonts(ImFontAtlas* atlas) {
