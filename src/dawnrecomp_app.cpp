@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "dev/input_script.h"
 #include "game/game_fonts.h"
 #include "game/game_text.h"
 #include "game/hat_data.h"
@@ -22,6 +23,7 @@
 #include "portal_rex/menu_look.h"
 #include "portal_rex/portal_menu/figure_picture_cache.h"
 #include "portal_rex/portal_menu/services.h"
+#include "portal_rex/portal_menu_input.h"
 #include "portal_rex/portal_menu_providers.h"
 #include "portal_rex/portal_rex.h"
 #include "portal_rex/settings_actions.h"
@@ -191,6 +193,9 @@ void DawnrecompApp::OnPreSetup(rex::RuntimeConfig& config) {
     config.gpu_plugin = "xenos";
   }
   ApplyLanguageSetting();
+  config.input_system_factory = [](bool no_devices) -> std::unique_ptr<rex::system::IInputSystem> {
+    return brightkins::CreateInputSystem(no_devices);
+  };
   SetStartupFlagDefaults();
   brightkins::WriteSettingsSchemaIfRequested([] {}, [] { return BuildSettingsPages([] {}); },
                                              settings_file_);
@@ -212,6 +217,9 @@ void DawnrecompApp::OnPostSetup() {
       brightkins::SharedFiguresDir(paths().user_data_root, brightkins::portal::SeriesNames()));
   brightkins::StartFigurePictureCache(
       brightkins::PicturesFolder(paths().user_data_root, kGameTitle));
+  InstallInputScript(
+      input_system(), runtime()->memory(), [this] { return GuestFrameCount(); },
+      [this](std::function<void()> task) { app_context().CallInUIThread(std::move(task)); });
   SetFrameStatsProvider([this] { return SampleFrameStats(); });
   // The portal menu, whose services the watch calls, is not part of this build yet.
   StartPortalPromptWatch(runtime()->memory(), {});

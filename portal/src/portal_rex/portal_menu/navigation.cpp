@@ -3,7 +3,7 @@
 #include <initializer_list>
 
 #include "portal_rex/portal_menu/menu_state.h"
-#include "portal_rex/portal_menu/pending_input_layer.h"
+#include "portal_rex/portal_menu_input.h"
 #include "rex/ui/imgui_compat.h"
 
 namespace brightkins {
