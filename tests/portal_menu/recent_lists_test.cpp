@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <iterator>
+
+#include "../portal/files_test_support.h"
 #include "menu_fixture.h"
 #include "temp_dir.h"
 
@@ -70,16 +75,20 @@ TEST_F(RecentLists, AFileOutsideTheFiguresFolderReadsBackToTheSameFile) {
   EXPECT_EQ(list[0][0].lexically_normal(), outside);
 }
 
-TEST_F(RecentLists, TheListIsReplacedWholeAndAFailedWriteKeepsTheOldOne) {
+TEST_F(RecentLists, AFailedWriteKeepsTheOldListAndLeavesNoTemporary) {
   RememberRecentChoice(0, {Figure("A.dump")});
   const auto folder = temp_ / "Figures";
-  // A folder where the temporary file would go makes the write fail.
-  std::filesystem::create_directories(folder / "portal_menu_recent_p1.txt.tmp");
-  RememberRecentChoice(0, {Figure("B.dump")});
+  ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+  const int result = RunUnprivileged(temp_.path(), [this] {
+    RememberRecentChoice(0, {Figure("B.dump")});
+    return 0;
+  });
+  chmod(folder.c_str(), 0755);
+  EXPECT_EQ(result, 0) << "the failure is silent";
   EXPECT_EQ(ReadRecentList(0), (RecentList{{Figure("A.dump")}}));
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    EXPECT_TRUE(entry.is_directory() || entry.path().extension() != ".tmp") << entry.path();
-  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                          std::filesystem::directory_iterator()),
+            1);
 }
 
 TEST_F(RecentLists, WithoutAFiguresFolderThereIsNoList) {

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <system_error>
 
+#include "portal/file_replace.h"
 #include "portal/path_names.h"
 #include "portal_rex/portal_rex.h"
 
@@ -48,29 +48,6 @@ std::string ListText(const RecentList& list, const std::filesystem::path& folder
     text += "\r\n";
   }
   return text;
-}
-
-bool ReplaceFile(const std::filesystem::path& target, const std::string& text) {
-  std::filesystem::path temporary = target;
-  temporary += ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.flush();
-    if (!out) {
-      out.close();
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
-      return false;
-    }
-  }
-  std::error_code error;
-  std::filesystem::rename(temporary, target, error);
-  if (error) {
-    std::filesystem::remove(temporary, error);
-    return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -116,7 +93,7 @@ void RememberRecentChoice(std::uint32_t player, const std::vector<std::filesyste
   if (list.size() > kRecentListLength) {
     list.resize(kRecentListLength);
   }
-  ReplaceFile(RecentListPath(player), ListText(list, FiguresFolder()));
+  portal::ReplaceFileAtomically(RecentListPath(player), ListText(list, FiguresFolder()));
 }
 
 }  // namespace brightkins
