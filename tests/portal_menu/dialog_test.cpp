@@ -13,6 +13,7 @@
 #include "portal_rex/portal_menu/figure_kinds.h"
 #include "portal_rex/portal_menu/recent_lists.h"
 #include "portal_rex/portal_menu/services.h"
+#include "portal_rex/portal_menu_input.h"
 #include "portal_rex/portal_menu_providers.h"
 #include "portal_rex/portal_rex.h"
 #include "rex/ui/imgui_compat.h"
@@ -132,6 +133,7 @@ TEST_F(PortalMenuDialogTest, NothingLiftedShowsAtOnceWithoutTheShownLine) {
 TEST_F(PortalMenuDialogTest, BackPutsEachFigureIntoItsOldSlotAfter350Ms) {
   PutTwoFiguresOn();
   OpenMenu(0, 0, true, false);
+  EXPECT_TRUE(brightkins::IsMenuOpen()) << "the menu owns the input; the game sees empty pads";
   Frame();  // every key is up: the menu now takes input
   PressKey(ImGuiNamedKey_Escape, true);
   Frame();
@@ -146,6 +148,7 @@ TEST_F(PortalMenuDialogTest, BackPutsEachFigureIntoItsOldSlotAfter350Ms) {
   Frame();
   Frame();
   EXPECT_EQ(Menu(), nullptr) << "the closed menu deleted itself";
+  EXPECT_FALSE(brightkins::IsMenuOpen());
   EXPECT_EQ(Portal().GetFigurePath(2), hero_file_);
   EXPECT_TRUE(Portal().IsOccupied(5));
   EXPECT_FALSE(Portal().GetFigurePath(5));

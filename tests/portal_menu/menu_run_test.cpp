@@ -106,5 +106,20 @@ TEST_F(PortalMenuRun, WhileTheTitleAsksTheMenuShowsAfterItsDelayAndBackRestoresT
   EXPECT_EQ(result.err.find("Could not set portal_menu_"), std::string::npos);
 }
 
+TEST_F(PortalMenuRun, TheSettingsSchemaListsThePortalMenuRows) {
+  const std::filesystem::path schema = dir_ / "schema.json";
+  const ChildResult result =
+      RunChild(DAWNRECOMP_EXE, {"dawnrecomp", "--settings_schema=" + schema.string()},
+               {.working_dir = dir_.path(),
+                .env = {{"SDL_VIDEODRIVER", "dummy"}, {"HOME", (dir_ / "home").string()}},
+                .timeout_seconds = 60});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  const std::string text = ReadFileBytes(schema);
+  for (const char* flag :
+       {"portal_menu_auto_open", "portal_menu_owned_only", "portal_menu_later_versions"}) {
+    EXPECT_NE(text.find(std::string("\"") + flag + "\""), std::string::npos) << flag;
+  }
+}
+
 }  // namespace
 }  // namespace dawn::test
