@@ -1,4 +1,5 @@
 #include "portal_rex/portal_menu/dialog.h"
+#include "portal_rex/portal_menu/auto_open.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include "log_capture.h"
 #include "menu_fixture.h"
 #include "portal/figure_file.h"
+#include "portal_rex/portal_menu/auto_open.h"
 #include "portal_rex/portal_menu/figure_kinds.h"
 #include "portal_rex/portal_menu/recent_lists.h"
 #include "portal_rex/portal_menu/services.h"

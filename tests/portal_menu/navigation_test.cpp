@@ -92,8 +92,8 @@ TEST(MenuEventsRecord, CombinesSourcesFieldByField) {
   MenuEvents keys;
   keys.start = true;
   pad |= keys;
-  EXPECT_TRUE(pad.back && pad.start && pad.Any());
-  EXPECT_FALSE(MenuEvents{}.Any());
+  EXPECT_TRUE(pad.back && pad.start);
+  EXPECT_FALSE(pad.accept || keys.back);
 }
 
 }  // namespace

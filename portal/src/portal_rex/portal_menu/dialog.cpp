@@ -1,11 +1,7 @@
 #include "portal_rex/portal_menu/dialog.h"
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <utility>
 
 #include "portal/figure_file.h"
@@ -39,7 +35,6 @@ constexpr std::int64_t kMs = 1'000'000;
 constexpr std::int64_t kPlaceAfterNs = 350 * kMs;
 constexpr std::int64_t kPromptSettleNs = 700 * kMs;
 constexpr std::int64_t kAcceptGuardNs = 999'999'999;
-constexpr auto kStillAsksDelay = std::chrono::milliseconds(1500);
 constexpr std::uint8_t kReleasedTrigger = 29;
 
 constexpr ImGuiWindowFlags kMenuWindowFlags =
@@ -51,21 +46,6 @@ constexpr ImGuiWindowFlags kMenuWindowFlags =
 const BrightkinInfo* InfoOf(const std::optional<portal::FigureDump>& dump) {
   return dump ? portal::FindBrightkinInfo(portal::FigureToyId(*dump), portal::FigureVariant(*dump))
               : nullptr;
-}
-
-bool Holds(const std::vector<std::int32_t>& slots, int slot) {
-  return std::find(slots.begin(), slots.end(), slot) != slots.end();
-}
-
-bool IsExtraSlot(int slot) {
-  const PortalMenuState& state = MenuState();
-  return slot == state.item_slot || slot == state.companion_slot ||
-         Holds({state.vehicle_slots.begin(), state.vehicle_slots.end()}, slot);
-}
-
-bool ListedForPlayers1To3(int slot) {
-  const auto& slots = MenuState().player_slots;
-  return Holds(slots[1], slot) || Holds(slots[2], slot) || Holds(slots[3], slot);
 }
 
 // The first player whose list holds the slot; a slot nobody lists is player 0's.
@@ -95,90 +75,6 @@ const BrightkinInfo* ExtraOnPortal(const portal::SoftwarePortal& software, std::
   }
   slot = -1;
   return nullptr;
-}
-
-// Waits of the auto-open for a player whose figure is still in play. Each
-// wait ends early when the shutdown wakes it; the shutdown joins them all, so
-// none posts into a context that is being torn down.
-struct AutoOpenDelays {
-  std::mutex mutex;
-  std::condition_variable wake;
-  bool stop = false;
-  struct Delay {
-    std::thread thread;
-    std::shared_ptr<std::atomic<bool>> done;
-  };
-  std::vector<Delay> delays;  // UI thread
-};
-
-AutoOpenDelays& Delays() {
-  static AutoOpenDelays delays;
-  return delays;
-}
-
-void OpenForGameRequest(std::uint32_t player) {
-  const PlayerInputDevice input = InputDeviceOfPlayer(player);
-  OpenMenu(input.found ? input.id : 0, player, !input.found || input.keyboard, true);
-}
-
-void StillAsksTask(std::uint32_t player, std::int32_t generation) {
-  if (MenuState().current_menu != nullptr || AutoOpenGeneration() != generation ||
-      !FLAGS_portal_menu_auto_open.Get() || ActiveSoftwarePortal() == nullptr) {
-    return;
-  }
-  REXLOG_INFO("core", "Portal menu: the game still asks player {} although a Brightkin is on",
-              player + 1);
-  OpenForGameRequest(player);
-}
-
-void WaitThenAskAgain(std::uint32_t player, std::int32_t generation) {
-  AutoOpenDelays& delays = Delays();
-  {
-    std::unique_lock lock(delays.mutex);
-    delays.wake.wait_for(lock, kStillAsksDelay, [&delays, generation] {
-      return delays.stop || AutoOpenGeneration() != generation;
-    });
-    if (delays.stop || AutoOpenGeneration() != generation) {
-      return;
-    }
-  }
-  PostToMenuUi([player, generation] { StillAsksTask(player, generation); });
-}
-
-void StartStillAsksDelay(std::uint32_t player) {
-  auto& delays = Delays().delays;
-  std::erase_if(delays, [](AutoOpenDelays::Delay& delay) {
-    if (!delay.done->load()) {
-      return false;
-    }
-    delay.thread.join();
-    return true;
-  });
-  auto done = std::make_shared<std::atomic<bool>>(false);
-  const std::int32_t generation = AutoOpenGeneration();
-  delays.push_back({std::thread([player, generation, done] {
-                      WaitThenAskAgain(player, generation);
-                      *done = true;
-                    }),
-                    done});
-}
-
-bool PlayerFigureInPlay(std::uint32_t player, const portal::SoftwarePortal& software) {
-  for (int slot = 0; slot < kMenuSlots; ++slot) {
-    if (!software.IsOccupied(static_cast<unsigned>(slot)) || IsExtraSlot(slot)) {
-      continue;
-    }
-    const BrightkinInfo* figure = FigureInSlot(software, slot);
-    if (figure == nullptr || figure->category == "Items" || IsCompanionFigure(figure) ||
-        IsTired(figure)) {
-      continue;
-    }
-    if (Holds(MenuState().player_slots[player], slot) ||
-        (player == 0 && !ListedForPlayers1To3(slot))) {
-      return true;
-    }
-  }
-  return false;
 }
 
 bool IsOnRealPortal(const std::filesystem::path& file) {
@@ -623,25 +519,6 @@ void OpenMenu(rex::input::DeviceId device, std::uint32_t player, bool keyboard_o
   state.current_menu = menu;
 }
 
-void AutoOpenTask(std::uint32_t player) {
-  if (PortalMenuDialog* menu = MenuState().current_menu) {
-    if (menu->player == player) {
-      menu->Reveal();
-    }
-    return;
-  }
-  portal::SoftwarePortal* software = ActiveSoftwarePortal();
-  if (!FLAGS_portal_menu_auto_open.Get() || software == nullptr) {
-    return;
-  }
-  if (!CurrentPortalRequest().active && PlayerFigureInPlay(player, *software)) {
-    // The player may still be playing: ask again unless the request ends first.
-    StartStillAsksDelay(player);
-    return;
-  }
-  OpenForGameRequest(player);
-}
-
 std::vector<LiftedFigure> LiftPlayerFigures(std::uint32_t player) {
   portal::SoftwarePortal* software = ActiveSoftwarePortal();
   if (software == nullptr) {
@@ -719,21 +596,6 @@ std::string FigureSetName(const std::vector<const BrightkinInfo*>& figures) {
     return FirstWord(a) + " " + LastWord(b);
   }
   return NormaliseName(StripHalfSuffix(first)) + " / " + NormaliseName(StripHalfSuffix(second));
-}
-
-void StopAutoOpenDelays() {
-  AutoOpenDelays& delays = Delays();
-  {
-    std::lock_guard lock(delays.mutex);
-    delays.stop = true;
-  }
-  delays.wake.notify_all();
-  for (AutoOpenDelays::Delay& delay : delays.delays) {
-    delay.thread.join();
-  }
-  delays.delays.clear();
-  std::lock_guard lock(delays.mutex);
-  delays.stop = false;
 }
 
 void DeleteCurrentMenu() {

@@ -104,10 +104,6 @@ class PortalMenuDialog final : public rex::ui::ImGuiDialog {
 // not registered.
 void OpenMenu(rex::input::DeviceId device, std::uint32_t player, bool keyboard_opened,
               bool auto_opened);
-// The game asks the player for a figure: reveals that player's hidden menu, or
-// opens one (after 1.5 s when a figure of the player is still in play, and only
-// if the request has not ended meanwhile). UI thread.
-void AutoOpenTask(std::uint32_t player);
 // Takes the player's figures off the software portal (the game sees them
 // depart); player 0 first adopts the figures nobody owns.
 std::vector<LiftedFigure> LiftPlayerFigures(std::uint32_t player);
@@ -119,9 +115,7 @@ int FindFreeSlot(std::uint32_t player, const std::vector<std::int32_t>& preferre
 // two characters joined.
 std::string FigureSetName(const std::vector<const portal::BrightkinInfo*>& figures);
 
-// The shutdown's steps: wakes and joins the auto-open delays (they post
-// nothing afterwards), then deletes the open menu.
-void StopAutoOpenDelays();
+// The shutdown's step: deletes the open menu.
 void DeleteCurrentMenu();
 
 }  // namespace brightkins

@@ -1,5 +1,6 @@
 #include "portal_rex/portal_menu/menu_state.h"
 
+#include <algorithm>
 #include <mutex>
 #include <utility>
 
@@ -46,6 +47,21 @@ RequestSlot& Request() {
 PortalMenuState& MenuState() {
   static PortalMenuState state;
   return state;
+}
+
+bool Holds(const std::vector<std::int32_t>& slots, int slot) {
+  return std::find(slots.begin(), slots.end(), slot) != slots.end();
+}
+
+bool IsExtraSlot(int slot) {
+  const PortalMenuState& state = MenuState();
+  return slot == state.item_slot || slot == state.companion_slot ||
+         Holds({state.vehicle_slots.begin(), state.vehicle_slots.end()}, slot);
+}
+
+bool ListedForPlayers1To3(int slot) {
+  const auto& slots = MenuState().player_slots;
+  return Holds(slots[1], slot) || Holds(slots[2], slot) || Holds(slots[3], slot);
 }
 
 std::int64_t MenuNowNs() {

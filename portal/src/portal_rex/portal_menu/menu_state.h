@@ -63,6 +63,13 @@ constexpr std::uint32_t FigureKey(std::uint16_t toy_id, std::uint16_t variant) {
   return static_cast<std::uint32_t>(toy_id) << 16 | variant;
 }
 
+// The slot bookkeeping's questions (UI thread): the slot is in the list; it
+// holds the item, the companion or a vehicle; a player other than player 1
+// lists it.
+bool Holds(const std::vector<std::int32_t>& slots, int slot);
+bool IsExtraSlot(int slot);
+bool ListedForPlayers1To3(int slot);
+
 // Nanoseconds of the menu's monotonic clock (any thread); an empty clock
 // restores the steady clock. Tests set it before opening a menu.
 std::int64_t MenuNowNs();

@@ -60,10 +60,6 @@ MenuEvents& MenuEvents::operator|=(const MenuEvents& other) {
   return *this;
 }
 
-bool MenuEvents::Any() const {
-  return up || down || left || right || accept || back || x || lb || rb || lt || rt || y || start;
-}
-
 void ReadPadEvents(PadNavState& state, MenuEvents& out, const rex::input::Gamepad& pad) {
   // The platform's pad records hold host values already.
   const std::uint16_t now_buttons = pad.buttons;

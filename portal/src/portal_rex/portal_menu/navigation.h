@@ -27,7 +27,6 @@ struct MenuEvents {
 
   // The OR of both records, field by field.
   MenuEvents& operator|=(const MenuEvents& other);
-  bool Any() const;
 };
 
 // One device's previous state; a new device starts all zero, so the buttons

@@ -7,6 +7,7 @@
 
 #include "portal/data_folder.h"
 #include "portal/path_names.h"
+#include "portal_rex/portal_menu/auto_open.h"
 #include "portal_rex/portal_menu/dialog.h"
 #include "portal_rex/portal_menu/figure_kinds.h"
 #include "portal_rex/portal_menu/menu_state.h"
