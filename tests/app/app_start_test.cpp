@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "child_process.h"
 #include "demo_game.h"
@@ -176,6 +178,27 @@ TEST_F(AppStartTest, SettingsSchemaIsWrittenAndEndsTheProgram) {
       Run(DAWNRECOMP_EXE, {"--settings_schema=" + (dir_ / "no" / "such" / "folder.json").string()});
   EXPECT_EQ(unwritable.exit_code, 1);
   EXPECT_TRUE(Contains(unwritable.err, "Settings schema: cannot write")) << unwritable.err;
+}
+
+// The Controls page's rows name the menu input layer's flags, so the program
+// keeps them (a row whose flag no code declares is left out).
+TEST_F(AppStartTest, TheSchemasControlsPageHoldsTheInputFlags) {
+  const auto schema = dir_ / "schema.json";
+  const ChildResult result = Run(DAWNRECOMP_EXE, {"--settings_schema=" + schema.string()});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  std::vector<std::string> controls;
+  const auto json = nlohmann::json::parse(dawn::test::ReadFileBytes(schema));
+  for (const auto& page : json.at("pages")) {
+    if (page.at("en") == "Controls") {
+      for (const auto& setting : page.at("settings")) {
+        controls.push_back(setting.value("cvar", ""));
+      }
+    }
+  }
+  for (const char* flag : {"portal_menu_open_buttons", "portal_item_off_buttons",
+                           "player_menu_buttons", "settings_menu_buttons", "keyboard_player"}) {
+    EXPECT_NE(std::find(controls.begin(), controls.end(), flag), controls.end()) << flag;
+  }
 }
 
 }  // namespace
