@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "../portal/menu_input_fixture.h"
-#include "figure_fixtures.h"
 #include "menu_fixture.h"
+#include "portal/figure_dump.h"
 #include "portal_rex/portal_menu/dialog.h"
 #include "portal_rex/portal_rex.h"
 
@@ -37,7 +37,7 @@ class PortalMenuCombination : public PortalMenuFixture {
 TEST_F(PortalMenuCombination, TheGuideButtonOpensForThePadsPlayerAndBBacksOut) {
   rig_.Plug();
   const rex::input::DeviceId second = rig_.Plug();
-  ASSERT_TRUE(Portal().PlaceFigure(4, FixtureFigure(0, 0), std::nullopt));
+  ASSERT_TRUE(Portal().PlaceFigure(4, brightkins::portal::MakeBlankFigure(0, 0), std::nullopt));
   brightkins::MenuState().player_slots[1] = {4};
 
   PressOnce(second, rex::input::kButtonGuide);
