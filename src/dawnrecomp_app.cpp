@@ -8,6 +8,7 @@
 #include "game/game_fonts.h"
 #include "game/game_text.h"
 #include "game/hat_data.h"
+#include "game/picture_providers.h"
 #include "game/portal_prompt_watch.h"
 #include "game/ui_images.h"
 #include "game/upgrade_data.h"
@@ -27,6 +28,8 @@
 #include "portal_rex/portal_menu_providers.h"
 #include "portal_rex/portal_rex.h"
 #include "portal_rex/settings_actions.h"
+#include "portal_rex/settings_menu/menu_values.h"
+#include "portal_rex/settings_menu/settings_menu.h"
 #include "portal_rex/settings_schema.h"
 #include "rex/cvar.h"
 #include "rex/gpu/graphics_system.h"
@@ -86,6 +89,11 @@ void AddOverlayFont(ImFontAtlas* atlas) {
       return;
     }
   }
+}
+
+// Presses the key of the SDK's own list of every setting, as the player would.
+void OpenSdkSettingsOverlay() {
+  brightkins::settings_menu::PressKeyOfBind("bind_settings", "");
 }
 
 void WarnIfRefused(std::string_view name, std::string_view value) {
@@ -205,6 +213,9 @@ void DawnrecompApp::OnCreateDialogs(rex::ui::ImGuiDrawer* drawer) {
   brightkins::RegisterPortalMenu(drawer, &app_context(), immediate_drawer());
   brightkins::SetPortalMenuSettingsFile(std::filesystem::path(settings_file_));
   SetDefault("bind_settings", "F10");
+  brightkins::RegisterSettingsMenu(drawer, &app_context(),
+                                   BuildSettingsPages(OpenSdkSettingsOverlay), settings_file_);
+  brightkins::SetControllerPicture(ControllerPictureLayout());
   brightkins::SetQuitHandler([this] {
     if (window() != nullptr) {
       window()->RequestClose();
@@ -237,6 +248,7 @@ void DawnrecompApp::OnPostSetup() {
 void DawnrecompApp::OnShutdown() {
   StopPortalPromptWatch();
   brightkins::ShutdownPortalMenu();
+  brightkins::ShutdownSettingsMenu();
 }
 
 void DawnrecompApp::OnConfigureFonts(ImFontAtlas* atlas) {
