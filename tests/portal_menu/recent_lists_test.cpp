@@ -6,9 +6,9 @@
 
 #include <iterator>
 
-#include "../portal/files_test_support.h"
 #include "menu_fixture.h"
 #include "temp_dir.h"
+#include "unprivileged_child.h"
 
 namespace dawn::test {
 namespace {
@@ -79,12 +79,17 @@ TEST_F(RecentLists, AFailedWriteKeepsTheOldListAndLeavesNoTemporary) {
   RememberRecentChoice(0, {Figure("A.dump")});
   const auto folder = temp_ / "Figures";
   ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
-  const int result = RunUnprivileged(temp_.path(), [this] {
-    RememberRecentChoice(0, {Figure("B.dump")});
-    return 0;
-  });
+  const std::optional<int> result = RunUnprivileged(
+      [this] {
+        RememberRecentChoice(0, {Figure("B.dump")});
+        return 0;
+      },
+      {temp_.path()});
   chmod(folder.c_str(), 0755);
-  EXPECT_EQ(result, 0) << "the failure is silent";
+  if (!result) {
+    GTEST_SKIP() << "no ordinary user to run as";
+  }
+  EXPECT_EQ(*result, 0) << "the failure is silent";
   EXPECT_EQ(ReadRecentList(0), (RecentList{{Figure("A.dump")}}));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
                           std::filesystem::directory_iterator()),

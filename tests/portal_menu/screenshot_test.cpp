@@ -8,7 +8,6 @@
 
 #include "flag_fixtures.h"
 #include "menu_fixture.h"
-#include "portal/picture_files.h"
 #include "portal_rex/menu_look.h"
 #include "portal_rex/portal_menu/services.h"
 #include "portal_rex/portal_menu_providers.h"
@@ -16,6 +15,7 @@
 #include "rex/ui/immediate_drawer.h"
 #include "rex/ui/presenter.h"
 #include "rex/ui/window.h"
+#include "screenshot.h"
 
 namespace dawn::test {
 namespace {
@@ -66,18 +66,9 @@ class MenuScreenshot : public ::testing::TestWithParam<ShotCase> {
   }
 
   void Save(const std::string& name) {
-    rex::ui::RawImage image;
-    ASSERT_TRUE(presenter_->CaptureFrameRgba(image));
-    std::vector<std::uint8_t> rows;
-    for (std::uint32_t y = 0; y < image.height; ++y) {
-      const std::uint8_t* row = image.data.data() + y * image.stride;
-      rows.insert(rows.end(), row, row + image.width * 4);
-    }
-    const std::filesystem::path folder = std::filesystem::path(DAWN_TEST_ARTIFACTS) / "portal_menu";
-    std::filesystem::create_directories(folder);
-    EXPECT_TRUE(brightkins::SavePng(folder / (name + ".png"),
-                                    static_cast<std::int32_t>(image.width),
-                                    static_cast<std::int32_t>(image.height), rows.data()));
+    rex::ui::RawImage frame;
+    ASSERT_TRUE(presenter_->CaptureFrameRgba(frame));
+    SaveScreenshot("portal_menu", name, frame);
   }
 
   TempDir temp_;
