@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "portal/figure_file.h"
+#include "portal/figure_writer.h"
 #include "portal/hex_text.h"
 #include "portal/path_names.h"
 #include "portal/portal_bridge.h"
@@ -286,17 +287,28 @@ void TellRealFigurePlaced(int emulated_slot) {
   }
 }
 
+void LogSaveBack(int slot, const std::filesystem::path& /*file*/, bool saved) {
+  if (saved) {
+    REXLOG_INFO("core", "Portal: saved changes back to slot {}'s figure file", slot);
+  } else {
+    REXLOG_WARN("core", "Portal: could not save changes back to slot {}'s figure file", slot);
+  }
+}
+
+// The game's block writes reach their figure files through one writer thread,
+// so the game's thread never waits for the disk. It lives for the whole
+// process: a guest thread may hand it an image while the process ends.
+portal::FigureWriter& SaveBackWriter() {
+  static auto* writer = new portal::FigureWriter(portal::SaveFigureFile, LogSaveBack);
+  return *writer;
+}
+
 void SaveBack(int slot, const FigureDump& image, const std::optional<std::filesystem::path>& file) {
   if (PortalBridge* bridge = g_active_bridge.load()) {
     bridge->EmulatedSlotWritten(slot, image);
   }
-  if (!file) {
-    return;
-  }
-  if (portal::SaveFigureFile(*file, image)) {
-    REXLOG_INFO("core", "Portal: saved changes back to slot {}'s figure file", slot);
-  } else {
-    REXLOG_WARN("core", "Portal: could not save changes back to slot {}'s figure file", slot);
+  if (file) {
+    SaveBackWriter().Submit(slot, *file, image);
   }
 }
 
@@ -312,6 +324,9 @@ SoftwarePortal* SetUpSoftwarePortal() {
   auto software = std::make_unique<SoftwarePortal>();
   software->SetWriteCallback(SaveBack);
   software->SetResearchCallback(LogResearch);
+  // A figure file placed again, or handed on once its figure is off, must hold
+  // the game's last write.
+  software->SetSlotChangeCallback(FlushFigureWrites);
   if (SdlPortalAudioSink* sink = SpeakerSinkForSoftwarePortal(FLAGS_portal_audio.Get(),
                                                               FLAGS_portal_speaker_volume.Get())) {
     software->SetAudioSink(sink);
@@ -390,6 +405,7 @@ void SwitchPortalMode(std::string_view text) {
   }
   static std::mutex switch_mutex;
   std::lock_guard lock(switch_mutex);
+  FlushFigureWrites();
   ++g_mode_generation;
   g_active_bridge.exchange(nullptr);
   switch (*mode) {
@@ -544,6 +560,14 @@ std::uint32_t WritePortalPacket(std::span<const std::uint8_t> packet) {
   return state.protocol.Write(g_active_device.load(), packet);
 }
 
+void FlushFigureWrites() {
+  SaveBackWriter().Flush();
+}
+
+void FinishFigureWrites() {
+  SaveBackWriter().Finish();
+}
+
 portal::SoftwarePortal* ActiveSoftwarePortal() {
   return g_active_software_portal.load();
 }
@@ -565,6 +589,8 @@ bool PlaceFigureFile(int slot, const std::filesystem::path& file) {
   if (software == nullptr || slot < 0) {
     return false;
   }
+  // The file may be one the game wrote to a moment ago.
+  FlushFigureWrites();
   const std::optional<FigureDump> image = portal::LoadFigureFile(file);
   if (!image) {
     return false;
