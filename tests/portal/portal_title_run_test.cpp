@@ -32,6 +32,7 @@ TEST(PortalTitleRun, TheTitleReadsTheFigureAndItsProgressLandsInTheFile) {
   ASSERT_TRUE(rex::cvar::SetFlagByName("portal_figure", figure_file.string()));
   ASSERT_TRUE(rex::cvar::SetFlagByName("title_scene", "play"));
   ASSERT_TRUE(rex::cvar::SetFlagByName("title_frames", "90"));
+  ASSERT_TRUE(rex::cvar::SetFlagByName("title_paced", "false"));
 
   rex::Runtime runtime(temp / "rom", dawn::title::TitleImageInfo());
   ASSERT_TRUE(runtime.Setup(rex::system::LoadGpuPlugin("xenos", "any"), nullptr));
