@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "dev/input_script.h"
 #include "game/game_fonts.h"
 #include "game/game_text.h"
 #include "game/hat_data.h"
@@ -20,6 +21,7 @@
 #include "portal/shared_figures_dir.h"
 #include "portal_rex/menu_language.h"
 #include "portal_rex/menu_look.h"
+#include "portal_rex/portal_menu_input.h"
 #include "portal_rex/portal_menu_providers.h"
 #include "portal_rex/portal_rex.h"
 #include "portal_rex/settings_actions.h"
@@ -190,6 +192,9 @@ void DawnrecompApp::OnPreSetup(rex::RuntimeConfig& config) {
     config.gpu_plugin = "xenos";
   }
   ApplyLanguageSetting();
+  config.input_system_factory = [](bool no_devices) -> std::unique_ptr<rex::system::IInputSystem> {
+    return brightkins::CreateInputSystem(no_devices);
+  };
   SetStartupFlagDefaults();
   brightkins::WriteSettingsSchemaIfRequested([] {}, [] { return BuildSettingsPages([] {}); },
                                              settings_file_);
@@ -207,6 +212,9 @@ void DawnrecompApp::OnCreateDialogs(rex::ui::ImGuiDrawer* /*drawer*/) {
 void DawnrecompApp::OnPostSetup() {
   brightkins::InstallPortal(
       brightkins::SharedFiguresDir(paths().user_data_root, brightkins::portal::SeriesNames()));
+  InstallInputScript(
+      input_system(), runtime()->memory(), [this] { return GuestFrameCount(); },
+      [this](std::function<void()> task) { app_context().CallInUIThread(std::move(task)); });
   SetFrameStatsProvider([this] { return SampleFrameStats(); });
   // The portal menu, whose services the watch calls, is not part of this build yet.
   StartPortalPromptWatch(runtime()->memory(), {});

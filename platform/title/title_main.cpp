@@ -48,16 +48,21 @@ constexpr std::uint32_t kObjectListSize = 0x40;
 constexpr std::uint32_t kObjectListCount = 12;
 
 Scene SceneFromFlag(const std::string& text) {
-  if (text == "play")
+  if (text == "play") {
     return Scene::kPlay;
-  if (text == "movies")
+  }
+  if (text == "movies") {
     return Scene::kMovies;
-  if (text == "prompts")
+  }
+  if (text == "prompts") {
     return Scene::kPrompts;
-  if (text == "hooks")
+  }
+  if (text == "hooks") {
     return Scene::kHooks;
-  if (text == "portal")
+  }
+  if (text == "portal") {
     return Scene::kPortal;
+  }
   return Scene::kBoot;
 }
 

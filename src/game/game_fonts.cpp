@@ -51,17 +51,22 @@ std::optional<std::uint64_t> Find(std::span<const std::uint8_t> data,
 
 TextureResult ReadTexture(std::span<const std::uint8_t> file) {
   const auto marker = Find(file, kTextureMarker);
-  if (!marker)
+  if (!marker) {
     return {std::nullopt, "no texture marker"};
-  if (*marker + kHeaderSize > file.size())
+  }
+  if (*marker + kHeaderSize > file.size()) {
     return {std::nullopt, "texture header cut short"};
+  }
   const auto data_header = Find(file, kDataHeader);
-  if (!data_header)
+  if (!data_header) {
     return {std::nullopt, "no texel data header"};
-  if (*data_header + kHeaderSize > file.size())
+  }
+  if (*data_header + kHeaderSize > file.size()) {
     return {std::nullopt, "data header cut short"};
-  if ((file[*marker + 15] & 0x3F) != kFormat8888)
+  }
+  if ((file[*marker + 15] & 0x3F) != kFormat8888) {
     return {std::nullopt, "texel format is not 6"};
+  }
 
   const std::uint32_t size = *ReadBigEndian32(file, *marker + 16);
   const std::uint64_t data_offset = *ReadBigEndian32(file, *data_header + 8);
@@ -78,8 +83,9 @@ TextureResult ReadTexture(std::span<const std::uint8_t> file) {
   // be whole, and is refused before the page is allocated.
   const std::uint64_t needed =
       std::uint64_t(texture.width) * std::uint64_t(texture.height) * kTexelSize;
-  if (data_size < needed)
+  if (data_size < needed) {
     return {std::nullopt, "texel data shorter than the texture"};
+  }
   return {texture, {}};
 }
 
@@ -117,10 +123,12 @@ std::optional<GameFontPage> CoveragePage(const Texture& texture) {
 
 // The character an entry of the glyph table stands for, or none.
 std::optional<std::int32_t> EntryCode(std::uint64_t entry) {
-  if (entry <= 93)
+  if (entry <= 93) {
     return static_cast<std::int32_t>(33 + entry);
-  if (entry >= 194 && entry <= 288)
+  }
+  if (entry >= 194 && entry <= 288) {
     return static_cast<std::int32_t>(entry - 33);
+  }
   return std::nullopt;
 }
 
@@ -131,12 +139,14 @@ void AddGlyphs(std::span<const std::uint8_t> table, GameFont& font) {
     const std::uint64_t entry = kFirstEntryOffset + kEntrySize * i;
     const std::optional<std::int32_t> code = EntryCode(i);
     const std::uint8_t advance = table[entry + 5];
-    if (!code || advance == 0)
+    if (!code || advance == 0) {
       continue;
+    }
     const std::int32_t x = *ReadBigEndian16(table, entry);
     const std::int32_t y = *ReadBigEndian16(table, entry + 2);
-    if (x >= page.width || y >= page.height)
+    if (x >= page.width || y >= page.height) {
       continue;
+    }
     const std::uint8_t width_byte = table[entry + 4];
     const std::int32_t width = width_byte >= 1 && width_byte <= advance ? width_byte : advance;
     GameFontGlyph glyph;
@@ -175,14 +185,17 @@ float Baseline(const GameFont& font) {
 
 ParsedFont ParseGameFont(std::span<const std::uint8_t> glyph_table,
                          std::span<const std::uint8_t> texture_file) {
-  if (glyph_table.size() < kGlyphTableMinSize)
+  if (glyph_table.size() < kGlyphTableMinSize) {
     return {nullptr, "glyph table too short"};
+  }
   TextureResult texture = ReadTexture(texture_file);
-  if (!texture.texture)
+  if (!texture.texture) {
     return {nullptr, texture.problem};
+  }
   std::optional<GameFontPage> page = CoveragePage(*texture.texture);
-  if (!page)
+  if (!page) {
     return {nullptr, "texel data shorter than the tiled texture"};
+  }
 
   auto font = std::make_shared<GameFont>();
   font->line_height = glyph_table[kLineHeightOffset];
@@ -192,10 +205,12 @@ ParsedFont ParseGameFont(std::span<const std::uint8_t> glyph_table,
   space.advance = *ReadBigEndian16(glyph_table, kSpaceAdvanceOffset);
   font->glyphs.push_back(space);
   AddGlyphs(glyph_table, *font);
-  if (font->glyphs.size() < 2)
+  if (font->glyphs.size() < 2) {
     return {nullptr, "no glyphs"};
-  if (font->line_height <= 0)
+  }
+  if (font->line_height <= 0) {
     return {nullptr, "line height 0"};
+  }
   font->baseline = Baseline(*font);
   return {std::move(font), {}};
 }

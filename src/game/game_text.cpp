@@ -33,14 +33,18 @@ GameTextTable& Table() {
 
 std::string_view LanguageFolder() {
   const std::string language = rex::cvar::GetFlagByName("user_language");
-  if (language == "3")
+  if (language == "3") {
     return "ger";
-  if (language == "4")
+  }
+  if (language == "4") {
     return "fre";
-  if (language == "5")
+  }
+  if (language == "5") {
     return "spa";
-  if (language == "6")
+  }
+  if (language == "6") {
     return "ita";
+  }
   return "eng";
 }
 
@@ -49,14 +53,18 @@ bool IsGermanGame() {
 }
 
 int ContinuationCount(unsigned char lead) {
-  if (lead < 0x80)
+  if (lead < 0x80) {
     return 0;
-  if (lead >= 0xC0 && lead <= 0xDF)
+  }
+  if (lead >= 0xC0 && lead <= 0xDF) {
     return 1;
-  if (lead >= 0xE0 && lead <= 0xEF)
+  }
+  if (lead >= 0xE0 && lead <= 0xEF) {
     return 2;
-  if (lead >= 0xF0 && lead <= 0xF7)
+  }
+  if (lead >= 0xF0 && lead <= 0xF7) {
     return 3;
+  }
   return -1;
 }
 
@@ -68,8 +76,9 @@ bool IsUtf8(std::string_view bytes) {
     }
     for (int k = 1; k <= count; ++k) {
       const auto next = static_cast<unsigned char>(bytes[i + k]);
-      if (next < 0x80 || next > 0xBF)
+      if (next < 0x80 || next > 0xBF) {
         return false;
+      }
     }
     i += static_cast<std::size_t>(count) + 1;
   }

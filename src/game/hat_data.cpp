@@ -124,8 +124,9 @@ void AppendBonuses(std::string_view line, std::vector<brightkins::HatBonus>& bon
     }
     std::size_t start = 0;
     for (std::size_t other = 0; other < kBuffs.size(); ++other) {
-      if (found[other] == std::string_view::npos)
+      if (found[other] == std::string_view::npos) {
         continue;
+      }
       const std::size_t other_end = found[other] + kBuffs[other].token.size();
       if (other_end <= found[b]) {
         start = std::max(start, other_end);

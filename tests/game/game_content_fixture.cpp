@@ -15,14 +15,16 @@ std::span<const std::uint8_t> Bytes(const std::string& bytes) {
 }
 
 void PutBigEndian32(std::string& bytes, std::size_t at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i)
+  for (int i = 0; i < 4; ++i) {
     bytes[at + i] = static_cast<char>(value >> (24 - 8 * i));
+  }
 }
 
 void SetGameLanguage(int number) {
   static const bool registered = [] {
-    if (rex::cvar::GetFlagInfo("user_language"))
+    if (rex::cvar::GetFlagInfo("user_language")) {
       return true;
+    }
     static rex::cvar::FlagStorage<std::int32_t> storage{1};
     return rex::cvar::RegisterFlag(rex::cvar::MakeFlagEntry<std::int32_t>(
         "user_language", "Kernel", "The game's language number", storage, 1));

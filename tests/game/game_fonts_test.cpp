@@ -80,8 +80,9 @@ TEST(GameFontsTest, DemoFontsLoadWithTheirGlyphShapes) {
     ASSERT_TRUE(FindGlyph(*font, 0xFC));  // u with diaeresis
     const int ink_top = cell_height / 4;
     for (const GameFontGlyph& glyph : font->glyphs) {
-      if (glyph.codepoint == ' ')
+      if (glyph.codepoint == ' ') {
         continue;
+      }
       SCOPED_TRACE(glyph.codepoint);
       EXPECT_EQ(CoverageAt(*font, glyph.x, glyph.y + ink_top), 255);  // every glyph's stem
       EXPECT_EQ(CoverageAt(*font, glyph.x, glyph.y + ink_top - 1), 0);
@@ -134,13 +135,15 @@ TEST(GameFontsTest, GlyphTableEntries) {
 TEST(GameFontsTest, FullAsciiTableGivesSpaceAndEveryPrintable) {
   FontFixture fixture;
   fixture.entries.resize(94);
-  for (int code = '!'; code <= '~'; ++code)
+  for (int code = '!'; code <= '~'; ++code) {
     fixture.Glyph(code, {0, 0, 2, 3});
+  }
   const auto font = fixture.Parse().font;
   ASSERT_TRUE(font);
   ASSERT_EQ(font->glyphs.size(), 95u);
-  for (int code = ' '; code <= '~'; ++code)
+  for (int code = ' '; code <= '~'; ++code) {
     EXPECT_EQ(font->glyphs[code - ' '].codepoint, code);
+  }
 }
 
 TEST(GameFontsTest, CoverageIsColourTimesAlphaInBothLayouts) {
@@ -180,12 +183,14 @@ TEST(GameFontsTest, BaselineFromTheLetterH) {
     SCOPED_TRACE(c.what);
     FontFixture fixture;
     fixture.Glyph('!', {0, 0, 3, 4});
-    if (c.with_h)
+    if (c.with_h) {
       fixture.Glyph('H', {8, 2, 4, 6});
+    }
     fixture.Ink(9, 2 + 9, 127);  // below the lowest row: too faint to count
     if (c.lowest_inked_row >= 0) {
-      for (int row = 0; row <= c.lowest_inked_row; ++row)
+      for (int row = 0; row <= c.lowest_inked_row; ++row) {
         fixture.Ink(9, 2 + row);
+      }
     }
     const auto font = fixture.Parse().font;
     ASSERT_TRUE(font);

@@ -115,8 +115,9 @@ TEST(HatDataTest, ProviderThroughTheMenuSlot) {
   EXPECT_EQ(brightkins::ProvidedHat(2)->name, "Second Hat");
   std::uint16_t exception_id = 0;
   for (std::uint16_t id = 1; id <= 45; ++id) {
-    if (dawnrecomp::HatKey(id) == std::string(exception.hat_key))
+    if (dawnrecomp::HatKey(id) == std::string(exception.hat_key)) {
       exception_id = id;
+    }
   }
   EXPECT_EQ(brightkins::ProvidedHat(exception_id)->name, "Exception Hat");
 
@@ -139,10 +140,12 @@ TEST(HatDataTest, ThreadsShareOneRecordPerHat) {
   for (std::size_t i = 0; i < seen.size(); ++i) {
     threads.emplace_back([&seen, i] { seen[i] = brightkins::ProvidedHat(7); });
   }
-  for (auto& thread : threads)
+  for (auto& thread : threads) {
     thread.join();
-  for (const auto& hat : seen)
+  }
+  for (const auto& hat : seen) {
     EXPECT_EQ(hat, seen.front());
+  }
 }
 
 TEST(HatDataTest, DemoHatsInEnglishAndGerman) {
@@ -160,8 +163,9 @@ TEST(HatDataTest, DemoHatsInEnglishAndGerman) {
       ASSERT_TRUE(hat);
       EXPECT_TRUE(hat->name.ends_with(suffix)) << hat->name;
       EXPECT_FALSE(hat->bonuses.empty()) << id;
-      for (const HatBonus& bonus : hat->bonuses)
+      for (const HatBonus& bonus : hat->bonuses) {
         EXPECT_FALSE(bonus.label.empty()) << id;
+      }
     }
     // Hat 1: one bonus on its first bonus line, two on the next.
     const auto first = brightkins::ProvidedHat(1);

@@ -1,6 +1,8 @@
 #include "rex/cvar.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -191,6 +193,35 @@ TEST_F(FlagTest, BrokenSettingsFilesAreReportedAndSurvived) {
   EXPECT_NE(report.problems[0].find("refused.toml:2"), std::string::npos) << report.problems[0];
   EXPECT_EQ(GetFlagByName("test_int"), "5");
   EXPECT_TRUE(LoadConfig(dir / "missing.toml").problems.empty());
+}
+
+// Only a regular file is read; anything else in its place is named with the
+// reason and the defaults stay. A pipe must not stall the start.
+TEST_F(FlagTest, WhatIsNoReadableSettingsFileSaysWhy) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "folder.toml");
+  ASSERT_EQ(mkfifo((dir / "pipe.toml").c_str(), 0600), 0);
+  WriteFileBytes(dir / "locked.toml", "[Test]\ntest_int = 30\n");
+  ASSERT_EQ(chmod((dir / "locked.toml").c_str(), 0), 0);
+  struct Case {
+    const char* name;
+    const char* problem;
+  };
+  std::vector<Case> cases = {
+      {"folder.toml", " is a folder, not a settings file; the settings are the defaults"},
+      {"pipe.toml", " is not a regular file; the settings are the defaults"},
+  };
+  if (geteuid() != 0) {
+    cases.push_back({"locked.toml",
+                     " cannot be read (Permission denied); the settings are the "
+                     "defaults"});
+  }
+  for (const Case& c : cases) {
+    const LoadReport report = LoadConfig(dir / c.name);
+    ASSERT_EQ(report.problems.size(), 1u) << c.name;
+    EXPECT_EQ(report.problems[0], "Settings: " + (dir / c.name).string() + c.problem);
+    EXPECT_EQ(GetFlagByName("test_int"), "7");
+  }
 }
 
 TEST_F(FlagTest, ChangeCallbacksFireOnEveryChangePath) {

@@ -63,7 +63,7 @@ class SdlControllerTest : public ::testing::Test {
     return devices;
   }
 
-  sdl::SDLInputDriver driver_{nullptr, 0};
+  sdl::SdlInputDriver driver_{nullptr, 0};
 };
 
 TEST_F(SdlControllerTest, AVirtualControllerArrivesInTheXinputLayoutAndComesBack) {

@@ -10,6 +10,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "files_test_support.h"
 #include "temp_dir.h"
@@ -171,6 +172,50 @@ INSTANTIATE_TEST_SUITE_P(
                       PointerCase{"OnlyTheMark", "\xEF\xBB\xBF", ""},
                       PointerCase{"OnlyBlanks", " \t \r\n", ""}, PointerCase{"Empty", "", ""}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// A relative root would depend on where the program was started, and a file is
+// no folder: both give the default root and a warning naming the pointer's text.
+TEST_F(DataFolderTest, PointerToARelativePathOrAFileIsRefused) {
+  WriteFileBytes(temp_ / "a file", "not a folder");
+  struct Case {
+    std::string line;
+    std::string warning_part;
+  };
+  const std::vector<Case> cases = {
+      {"games/Brightkins", "names the relative path 'games/Brightkins'; only an absolute path"},
+      {(temp_ / "a file").string(), (temp_ / "a file").string() + " (named by "},
+  };
+  for (const Case& c : cases) {
+    WriteFileBytes(pointer_file(), c.line + "\r\n");
+    EXPECT_EQ(ReadDataFolder(), default_root()) << c.line;
+    const std::vector<std::string> warnings = TakeDataFolderWarnings();
+    ASSERT_EQ(warnings.size(), 1u) << c.line;
+    EXPECT_THAT(warnings[0], ::testing::HasSubstr(c.warning_part));
+    EXPECT_THAT(warnings[0], EndsWith(default_root().string()));
+  }
+  TakeDataFolderNotice();
+}
+
+// A pointer naming a folder inside the old per-game folder would copy the
+// folder into itself: refused, nothing moves, no note in the live folder.
+TEST_F(DataFolderTest, ATargetInsideTheOldFolderIsRefused) {
+  WriteOldGameData();
+  const auto before = ReadTree(old_folder());
+  WriteFileBytes(pointer_file(), (old_folder() / "shared").string() + "\r\n");
+  const Paths paths = Start({old_folder(), old_folder() / "cache"});
+  EXPECT_EQ(paths.user_data, old_folder());
+  EXPECT_EQ(paths.cache, old_folder() / "cache");
+  EXPECT_EQ(ReadTree(old_folder()), before) << "no note, no staging folder";
+  EXPECT_THAT(TakeDataFolderNotice(),
+              ::testing::HasSubstr(
+                  "(the target " + (old_folder() / "shared" / "Dawnrise").string() +
+                  " lies inside " + old_folder().string() + "); the old folder stays in use"));
+
+  const CopyResult inside = CopyDataFolder(old_folder() / "figures", old_folder(), {});
+  EXPECT_FALSE(inside.ok);
+  EXPECT_THAT(inside.error, EndsWith(" lies inside the target " + old_folder().string()));
+  EXPECT_EQ(ReadTree(old_folder()), before);
+}
 
 TEST_F(DataFolderTest, MissingPointerFileGivesTheDefaultRoot) {
   EXPECT_EQ(ReadDataFolder(), default_root());

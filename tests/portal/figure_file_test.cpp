@@ -22,6 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using dawn::test::FileBytes;
+using dawn::test::FolderContents;
 using dawn::test::ReadFileBytes;
 using dawn::test::TempDir;
 using dawn::test::WriteFileBytes;
@@ -32,15 +33,6 @@ FigureDump Patterned(std::uint8_t seed) {
     dump[i] = static_cast<std::uint8_t>(seed + i * 7);
   }
   return dump;
-}
-
-std::vector<fs::path> FolderContents(const fs::path& folder) {
-  std::vector<fs::path> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    names.push_back(entry.path().filename());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 TEST(Crc16Ccitt, MatchesTheStandardCheckValues) {

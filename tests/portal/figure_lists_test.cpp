@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "figure_fixtures.h"
+#include "log_capture.h"
 #include "portal/brightkin_catalog.h"
 #include "portal/trap_contents.h"
 #include "temp_dir.h"
@@ -87,9 +88,11 @@ TEST(ListFigureDumps, ATrapIsShownByItsVillainButSortedByItsStem) {
   EXPECT_EQ(Summary(ListFigureDumps(dir.path())), expected);
 }
 
-// Entries named like figure files that are none are left out (and logged); the
-// rest of the list is unchanged.
-TEST(ListFigureDumps, SkipsWhatIsNoFigureFile) {
+// A regular file of the wrong size is listed under its stem, so that placing it
+// gives the clear error, and is named in the log once, however often the list
+// is made; what is no regular file is left out.
+TEST(ListFigureDumps, ListsWrongSizedFilesByStemAndWarnsOnce) {
+  dawn::test::LogCapture log;
   TempDir dir;
   WriteFileBytes(dir / "good.dump", Figure(1, 0));
   WriteFileBytes(dir / "short.dump", std::string(1023, '\0'));
@@ -99,19 +102,29 @@ TEST(ListFigureDumps, SkipsWhatIsNoFigureFile) {
   WriteFileBytes(dir / "folder.dump" / "inner.dump", Figure(2, 0));
   fs::create_symlink(dir / "nowhere.dump", dir / "dangling.dump");
   fs::create_symlink("loop.dump", dir / "loop.dump");
-  const std::vector<Listed> expected = {{"", "good", NameOf(1, 0)},
+  const std::vector<Listed> expected = {{"", "empty", "empty"},
+                                        {"", "good", NameOf(1, 0)},
+                                        {"", "long", "long"},
+                                        {"", "short", "short"},
                                         {"folder.dump", "inner", NameOf(2, 0)}};
   EXPECT_EQ(Summary(ListFigureDumps(dir.path())), expected);
+  EXPECT_EQ(Summary(ListFigureDumps(dir.path())), expected);
+  const std::string short_warning =
+      "warning Figures: '" + (dir / "short.dump").string() +
+      "' is listed but cannot be placed: it holds 1023 bytes, not 1024";
+  const std::vector<std::string> lines = log.AllLines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), short_warning), 1) << log.Text();
+  EXPECT_EQ(lines.size(), 3u) << log.Text();
 }
 
-TEST(ListFigureDumps, SkipsAFileItMayNotRead) {
+TEST(ListFigureDumps, ListsAFileItMayNotReadByStem) {
   if (geteuid() == 0) {
     GTEST_SKIP() << "file permissions do not stop the superuser";
   }
   TempDir dir;
   WriteFileBytes(dir / "locked.dump", Figure(1, 0));
   fs::permissions(dir / "locked.dump", fs::perms::none);
-  EXPECT_TRUE(ListFigureDumps(dir.path()).empty());
+  EXPECT_EQ(Summary(ListFigureDumps(dir.path())), (std::vector<Listed>{{"", "locked", "locked"}}));
 }
 
 TEST(ListFigureDumps, FollowsLinkedFilesButNotLinkedFolders) {

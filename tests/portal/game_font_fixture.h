@@ -8,7 +8,7 @@
 
 #include "portal/game_content.h"
 
-namespace brightkins::test {
+namespace dawn::test {
 
 struct GlyphSpec {
   std::int32_t codepoint;
@@ -17,22 +17,24 @@ struct GlyphSpec {
   float advance;
 };
 
-inline std::shared_ptr<GameFont> MakeGameFont(float line_height, std::int32_t page_width,
-                                              std::int32_t page_height,
-                                              std::initializer_list<GlyphSpec> glyphs) {
-  auto font = std::make_shared<GameFont>();
+inline std::shared_ptr<brightkins::GameFont> MakeGameFont(float line_height,
+                                                          std::int32_t page_width,
+                                                          std::int32_t page_height,
+                                                          std::initializer_list<GlyphSpec> glyphs) {
+  auto font = std::make_shared<brightkins::GameFont>();
   font->line_height = line_height;
   font->baseline = 0.8f * line_height;
-  GameFontPage page;
+  brightkins::GameFontPage page;
   page.width = page_width;
   page.height = page_height;
   page.coverage.assign(static_cast<std::size_t>(page_width * page_height), 0);
   for (const GlyphSpec& spec : glyphs) {
     for (std::int32_t y = spec.ink_top; y < spec.ink_top + spec.ink_rows; ++y) {
-      for (std::int32_t x = spec.x; x < spec.x + spec.width; ++x)
+      for (std::int32_t x = spec.x; x < spec.x + spec.width; ++x) {
         page.coverage[static_cast<std::size_t>(y * page_width + x)] = 255;
+      }
     }
-    GameFontGlyph glyph;
+    brightkins::GameFontGlyph glyph;
     glyph.codepoint = spec.codepoint;
     glyph.advance = spec.advance;
     glyph.x = spec.x;
@@ -46,4 +48,4 @@ inline std::shared_ptr<GameFont> MakeGameFont(float line_height, std::int32_t pa
 
 inline constexpr const char* kSansTtf = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-}  // namespace brightkins::test
+}  // namespace dawn::test

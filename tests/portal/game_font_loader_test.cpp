@@ -10,7 +10,7 @@
 namespace brightkins {
 namespace {
 
-using test::MakeGameFont;
+using dawn::test::MakeGameFont;
 
 TEST(GameFontScale, MakesACapitalHFillItsShareOfTheSize) {
   struct Case {
@@ -58,8 +58,9 @@ TEST(ResampleCoverage, NeverReadsBesideTheRectangle) {
   // An empty 10 x 10 glyph between two solid neighbours on one page.
   std::vector<std::uint8_t> coverage(30 * 10, 255);
   for (int y = 0; y < 10; ++y) {
-    for (int x = 10; x < 20; ++x)
+    for (int x = 10; x < 20; ++x) {
       coverage[static_cast<std::size_t>(y * 30 + x)] = 0;
+    }
   }
   const GameFontPage page = Page(30, 10, coverage);
   for (const int size : {5, 30}) {  // area averaging and bilinear
@@ -96,7 +97,7 @@ TEST(AddGameFont, BakesTheGameGlyphsAtTheNominalSize) {
   const auto font =
       MakeGameFont(40, 32, 40, {{' ', 0, 0, 0, 0, 0, 12}, {'H', 16, 8, 40, 10, 20, 10}});
   ImFontAtlas atlas;
-  ImFont* added = AddGameFont(&atlas, font, "game font: test", test::kSansTtf, 44);
+  ImFont* added = AddGameFont(&atlas, font, "game font: test", dawn::test::kSansTtf, 44);
   ASSERT_NE(added, nullptr);
   ASSERT_TRUE(atlas.IsBuilt());
   const float k = 44 * 1.052f / 40;
@@ -125,7 +126,7 @@ TEST(AddGameFont, FallsBackToTheTrueTypeFileWithoutUsableGameData) {
                                                    no_line_height};
   for (const auto& font : cases) {
     ImFontAtlas atlas;
-    ImFont* added = AddGameFont(&atlas, font, "game font: unusable", test::kSansTtf, 44);
+    ImFont* added = AddGameFont(&atlas, font, "game font: unusable", dawn::test::kSansTtf, 44);
     ASSERT_NE(added, nullptr);
     EXPECT_STRNE(added->GetDebugName(), "game font: unusable") << "the file alone";
     EXPECT_NE(added->FindGlyphNoFallback('H'), nullptr);
@@ -150,9 +151,9 @@ TEST(AddGameFont, ASecondCallWithTheSameNameTakesTheNewGlyphs) {
   const auto first = MakeGameFont(40, 8, 40, {{'A', 0, 8, 40, 0, 40, 30}});
   const auto second = MakeGameFont(40, 8, 40, {{'B', 0, 8, 40, 0, 40, 30}});
   ImFontAtlas old_atlas;
-  ASSERT_NE(AddGameFont(&old_atlas, first, "game font: twice", test::kSansTtf, 40), nullptr);
+  ASSERT_NE(AddGameFont(&old_atlas, first, "game font: twice", dawn::test::kSansTtf, 40), nullptr);
   ImFontAtlas atlas;
-  ImFont* added = AddGameFont(&atlas, second, "game font: twice", test::kSansTtf, 40);
+  ImFont* added = AddGameFont(&atlas, second, "game font: twice", dawn::test::kSansTtf, 40);
   ASSERT_NE(added, nullptr);
   EXPECT_FLOAT_EQ(added->FindGlyphNoFallback('B')->AdvanceX, 30) << "from the second font";
   EXPECT_NE(added->FindGlyphNoFallback('A')->AdvanceX, 30) << "from the fallback file";

@@ -22,8 +22,9 @@ TEST(PlayerColor, GivesEachPlayerItsColourAndBlueOtherwise) {
     ImU32 colour;
   } cases[] = {{0, 0xffff8b3d}, {1, 0xff4d4deb}, {2, 0xff78c83d},
                {3, 0xff32bef0}, {4, 0xffff8b3d}, {7, 0xffff8b3d}};
-  for (const Case& c : cases)
+  for (const Case& c : cases) {
     EXPECT_EQ(PlayerColor(c.player), c.colour) << c.player;
+  }
 }
 
 TEST(ScrollToKeep, FollowsTheSelectionAndStaysInsideTheList) {
@@ -157,7 +158,7 @@ bool IsGold(Rgb pixel) {
 
 TEST(DrawPanel, AHeadlessFrameShowsTheGoldRimAndTheGameFontTitle) {
   // An H of solid ink, 16 x 40 font pixels.
-  SetGameFonts({test::MakeGameFont(40, 16, 40, {{'H', 0, 16, 40, 8, 21, 18}}), nullptr});
+  SetGameFonts({dawn::test::MakeGameFont(40, 16, 40, {{'H', 0, 16, 40, 8, 21, 18}}), nullptr});
   rex::ui::WindowedAppContext context;
   std::unique_ptr<rex::ui::Window> window = rex::ui::Window::Create(context, "look", 1280, 720);
   ASSERT_TRUE(window);
@@ -183,8 +184,9 @@ TEST(DrawPanel, AHeadlessFrameShowsTheGoldRimAndTheGameFontTitle) {
 
   bool gold_title = false;
   for (int y = 200; y < 260 && !gold_title; ++y) {
-    for (int x = 300; x < 400 && !gold_title; ++x)
+    for (int x = 300; x < 400 && !gold_title; ++x) {
       gold_title = IsGold(PixelAt(image, x, y));
+    }
   }
   EXPECT_TRUE(gold_title) << "the title drawn with the game's H";
   ImGui::SetCurrentContext(drawer.context());

@@ -15,7 +15,8 @@ namespace {
 struct SinkFixture {
   std::vector<std::vector<std::int16_t>> chunks;
   double now = 100.0;
-  SdlPortalAudioSink sink{std::make_unique<test::RecordingOutput>(chunks), [this] { return now; }};
+  SdlPortalAudioSink sink{std::make_unique<dawn::test::RecordingOutput>(chunks),
+                          [this] { return now; }};
 
   std::vector<std::int16_t> Played() const {
     std::vector<std::int16_t> played;

@@ -3,6 +3,7 @@
 #include "portal_rex/settings_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -192,11 +193,19 @@ TEST_F(StoreSettingTest, AFolderInPlaceOfTheFileIsRefused) {
 
 TEST_F(StoreSettingTest, AFailedWriteReportsFalseAndLeavesTheOldFile) {
   WriteFileBytes(file_, "[\"Game\"]\n");
-  // A folder where the temporary file would go makes the write fail, even as root.
-  std::filesystem::create_directories(dir_ / "dawnrecomp.toml.tmp" / "inside");
-  EXPECT_FALSE(StoreSetting(file_, "test_store_text", "new"));
+  // A file-size limit makes the write fail as a full disk would, even as root.
+  rlimit old_limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  rlimit limit = old_limit;
+  limit.rlim_cur = 4;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  const bool stored = StoreSetting(file_, "test_store_text", "new");
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  EXPECT_FALSE(stored);
   EXPECT_EQ(ReadFileBytes(file_), "[\"Game\"]\n");
-  EXPECT_TRUE(log_.Has("warning Settings: cannot write")) << log_.Text();
+  EXPECT_TRUE(log_.Has("warning Settings: cannot write " + file_.string() +
+                       " (cannot write it (File too large))"))
+      << log_.Text();
 }
 
 TEST_F(StoreSettingTest, TheFileIsReplacedWithItsPermissionsKept) {

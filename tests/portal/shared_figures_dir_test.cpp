@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -172,7 +173,10 @@ TEST_F(SharedFiguresDirTest, UnreadableFileOrFolderLeavesTheMarkerOut) {
         return 2;
       }
       const auto lines = child_log.AllLines();
-      return lines.size() == 1 && lines[0].starts_with("warning Portal: ") ? 0 : 3;
+      const bool all_warnings = std::all_of(lines.begin(), lines.end(), [](const auto& line) {
+        return line.starts_with("warning Portal: ");
+      });
+      return !lines.empty() && all_warnings ? 0 : 3;
     });
     EXPECT_EQ(child, 0);
     EXPECT_FALSE(fs::exists(marker));

@@ -69,7 +69,7 @@ TEST(SpeakerAudioPacket, DecodesIntoTheSinkWithTwoSamplesPerCodeByte) {
 // The PC sink takes any block size and passes it on in chunks of at most 64.
 TEST(SpeakerAudioPacket, ReachesThePcSinkInChunksOfAtMost64) {
   std::vector<std::vector<std::int16_t>> chunks;
-  brightkins::SdlPortalAudioSink sink(std::make_unique<brightkins::test::RecordingOutput>(chunks),
+  brightkins::SdlPortalAudioSink sink(std::make_unique<dawn::test::RecordingOutput>(chunks),
                                       [] { return 1.0; });
   G721Decoder decoder;
   std::vector<std::int16_t> buffer;

@@ -11,10 +11,10 @@
 #include "portal_rex/sdl_audio_sink.h"
 #include "rex/logging.h"
 
-namespace brightkins::test {
+namespace dawn::test {
 
 // Records every chunk a sink puts out.
-class RecordingOutput : public SpeakerOutput {
+class RecordingOutput : public brightkins::SpeakerOutput {
  public:
   explicit RecordingOutput(std::vector<std::vector<std::int16_t>>& chunks) : chunks_(chunks) {}
   void Put(std::span<const std::int16_t> chunk) override {
@@ -25,4 +25,4 @@ class RecordingOutput : public SpeakerOutput {
   std::vector<std::vector<std::int16_t>>& chunks_;
 };
 
-}  // namespace brightkins::test
+}  // namespace dawn::test

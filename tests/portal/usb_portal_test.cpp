@@ -239,7 +239,7 @@ TEST_F(UsbDumpTest, FailsWhenTheFigureGoesOrThePortalStopsAnswering) {
       {"silent", [this] { fake_.SetAnswering(false); }},
   };
   for (const auto& [name, trouble] : cases) {
-    fake_.SetQueryHook([&trouble](int, int block) {
+    fake_.SetQueryHook([&trouble = trouble](int, int block) {
       if (block == 20) {
         trouble();
       }

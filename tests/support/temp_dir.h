@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dawn::test {
 
@@ -27,5 +28,7 @@ class TempDir {
 // Writes bytes to path, creating its parent folders.
 void WriteFileBytes(const std::filesystem::path& path, std::string_view bytes);
 std::string ReadFileBytes(const std::filesystem::path& path);
+// The names in the folder, sorted.
+std::vector<std::filesystem::path> FolderContents(const std::filesystem::path& folder);
 
 }  // namespace dawn::test

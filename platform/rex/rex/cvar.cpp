@@ -7,7 +7,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <map>
+#include <sstream>
 
 namespace rex::cvar {
 namespace {
@@ -170,6 +173,42 @@ void ApplyTable(const toml::table& table, const std::string& file, LoadReport& r
                                 ": the value of " + name + " was refused");
     }
   }
+}
+
+// The file's text; none for a missing file (no problem) and for anything that
+// is not a readable regular file, with the problem. Only regular files are
+// opened, so a pipe named like the settings file cannot stall the start.
+std::optional<std::string> ReadSettingsFile(const std::filesystem::path& path,
+                                            std::string& problem) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (status.type() == std::filesystem::file_type::not_found) {
+    return std::nullopt;
+  }
+  if (error) {
+    problem = "cannot be read (" + error.message() + ")";
+    return std::nullopt;
+  }
+  if (std::filesystem::is_directory(status)) {
+    problem = "is a folder, not a settings file";
+    return std::nullopt;
+  }
+  if (!std::filesystem::is_regular_file(status)) {
+    problem = "is not a regular file";
+    return std::nullopt;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    problem = "cannot be read (" + std::string(std::strerror(errno)) + ")";
+    return std::nullopt;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) {
+    problem = "cannot be read (" + std::string(std::strerror(errno)) + ")";
+    return std::nullopt;
+  }
+  return text.str();
 }
 
 }  // namespace
@@ -353,13 +392,18 @@ LoadReport ApplyEnvironment(std::string_view prefix) {
 
 LoadReport LoadConfig(const std::filesystem::path& path) {
   LoadReport report;
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) {
+  std::string problem;
+  const std::optional<std::string> text = ReadSettingsFile(path, problem);
+  if (!text) {
+    if (!problem.empty()) {
+      report.problems.push_back("Settings: " + path.string() + " " + problem +
+                                "; the settings are the defaults");
+    }
     return report;
   }
   const std::string file = path.string();
   try {
-    const toml::table table = toml::parse_file(file);
+    const toml::table table = toml::parse(*text, file);
     ApplyTable(table, file, report);
   } catch (const toml::parse_error& error) {
     report.problems.push_back("Settings: " + file + ":" +

@@ -7,7 +7,9 @@
 #include <optional>
 #include <system_error>
 #include <utility>
+#include <vector>
 
+#include "portal/file_replace.h"
 #include "portal/known_folders.h"
 #include "portal/path_names.h"
 #include "rex/cvar.h"
@@ -34,6 +36,7 @@ constexpr std::array<std::string_view, 6> kProgramNames = {
 struct Notice {
   std::mutex mutex;
   std::string text;
+  std::vector<std::string> warnings;
 };
 
 Notice& DataFolderNotice() {
@@ -47,6 +50,12 @@ void SetNotice(std::string text) {
   notice.text = std::move(text);
 }
 
+void AddWarning(std::string text) {
+  Notice& notice = DataFolderNotice();
+  std::lock_guard lock(notice.mutex);
+  notice.warnings.push_back(std::move(text));
+}
+
 fs::path WithSuffix(fs::path path, std::string_view suffix) {
   path += PathFromUtf8(suffix);
   return path;
@@ -55,6 +64,16 @@ fs::path WithSuffix(fs::path path, std::string_view suffix) {
 bool SameFolder(const fs::path& a, const fs::path& b) {
   std::error_code error;
   return a == b || fs::equivalent(a, b, error);
+}
+
+// Whether inner lies below outer once links and dots are resolved.
+bool LiesInside(const fs::path& inner, const fs::path& outer) {
+  std::error_code error;
+  const fs::path real_inner = fs::weakly_canonical(inner, error);
+  std::error_code outer_error;
+  const fs::path real_outer = fs::weakly_canonical(outer, outer_error);
+  return RelativePathInside(error ? inner : real_inner, outer_error ? outer : real_outer)
+      .has_value();
 }
 
 // True for a real, non-empty folder; a failed emptiness test counts as non-empty.
@@ -74,6 +93,12 @@ class FolderCopy {
       : from_(from), to_(to), staging_(WithSuffix(to, ".partial")), on_file_(on_file) {}
 
   CopyResult Run() {
+    if (LiesInside(to_, from_)) {
+      return Refuse("the target " + PathToUtf8(to_) + " lies inside " + PathToUtf8(from_));
+    }
+    if (LiesInside(from_, to_)) {
+      return Refuse(PathToUtf8(from_) + " lies inside the target " + PathToUtf8(to_));
+    }
     std::error_code status_error;
     if (fs::exists(to_, status_error)) {
       return Fail("the target is already there: " + PathToUtf8(to_));
@@ -143,6 +168,14 @@ class FolderCopy {
     return std::nullopt;
   }
 
+  // A copy into itself would nest staging folders without end; nothing is
+  // touched, not even a staging folder of that name.
+  CopyResult Refuse(std::string error) {
+    result_.ok = false;
+    result_.error = std::move(error);
+    return result_;
+  }
+
   // A failed copy leaves no staging folder behind, so nothing but the old
   // folder is there when the next start tries again.
   CopyResult Fail(std::string error) {
@@ -204,7 +237,22 @@ fs::path ReadDataFolder() {
   if (line.empty()) {
     return DefaultDataRoot();
   }
-  return PathFromUtf8(line);
+  const fs::path root = PathFromUtf8(line);
+  // A relative root would depend on the folder the program was started from.
+  if (!root.is_absolute()) {
+    AddWarning("Data folder: " + PathToUtf8(pointer) + " names the relative path '" + line +
+               "'; only an absolute path is used, so the data folder is " +
+               PathToUtf8(DefaultDataRoot()));
+    return DefaultDataRoot();
+  }
+  std::error_code error;
+  const fs::file_status status = fs::status(root, error);
+  if (fs::exists(status) && !fs::is_directory(status)) {
+    AddWarning("Data folder: " + line + " (named by " + PathToUtf8(pointer) +
+               ") is not a folder, so the data folder is " + PathToUtf8(DefaultDataRoot()));
+    return DefaultDataRoot();
+  }
+  return root;
 }
 
 bool WriteDataFolder(const fs::path& root) {
@@ -215,13 +263,8 @@ bool WriteDataFolder(const fs::path& root) {
   std::error_code error;
   if (!root.empty() && !SameFolder(root, DefaultDataRoot())) {
     fs::create_directories(pointer.parent_path(), error);
-    std::ofstream out(pointer, std::ios::binary | std::ios::trunc);
-    if (!out) {
-      return false;
-    }
-    out << kByteOrderMark << PathToUtf8(root) << "\r\n";
-    out.flush();
-    return static_cast<bool>(out);
+    return portal::ReplaceFileAtomically(pointer,
+                                         std::string(kByteOrderMark) + PathToUtf8(root) + "\r\n");
   }
   fs::remove(pointer, error);
   return !fs::exists(pointer, error) && !error;
@@ -291,8 +334,9 @@ bool VerifyCopy(const fs::path& from, const fs::path& copy) {
 }
 
 void WriteMovedToNote(const fs::path& old_folder, const fs::path& new_folder) {
-  std::ofstream out(old_folder / PathFromUtf8(kMovedNoteName), std::ios::binary | std::ios::trunc);
-  out << PathToUtf8(new_folder) << "\r\n" << kMovedNoteLine << "\r\n";
+  portal::ReplaceFileAtomically(
+      old_folder / PathFromUtf8(kMovedNoteName),
+      PathToUtf8(new_folder) + "\r\n" + std::string(kMovedNoteLine) + "\r\n");
 }
 
 void UseSharedDataFolder(fs::path& user_data, fs::path& cache, std::string_view title) {
@@ -332,6 +376,12 @@ std::string TakeDataFolderNotice() {
   Notice& notice = DataFolderNotice();
   std::lock_guard lock(notice.mutex);
   return std::exchange(notice.text, {});
+}
+
+std::vector<std::string> TakeDataFolderWarnings() {
+  Notice& notice = DataFolderNotice();
+  std::lock_guard lock(notice.mutex);
+  return std::exchange(notice.warnings, {});
 }
 
 }  // namespace brightkins

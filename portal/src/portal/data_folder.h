@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace brightkins {
 
@@ -28,6 +29,8 @@ std::filesystem::path DefaultDataRoot();
 std::filesystem::path DataFolderPointerFile();
 
 // The data root named by the pointer file's first line, else DefaultDataRoot().
+// A relative path or one naming something other than a folder is not used: it
+// is reported among the data-folder warnings.
 std::filesystem::path ReadDataFolder();
 // Points the pointer file at root (byte-order mark, UTF-8 path, CR LF), or
 // removes it when root is empty or the default. True on success.
@@ -56,7 +59,8 @@ using CopiedFileCallback = std::function<void(const std::filesystem::path& sourc
 // Copies the folder from into to by way of to + ".partial", checking every
 // file's size, and renames the staging folder to to only when every file made
 // it. On failure to does not exist and the staging folder is gone; from is
-// never changed. Links and special files are skipped. on_file, when set, is
+// never changed. A target inside from, or from inside the target, is refused
+// before anything is made. Links and special files are skipped. on_file, when set, is
 // called before each file is copied.
 CopyResult CopyDataFolder(const std::filesystem::path& from, const std::filesystem::path& to,
                           const CopiedFileCallback& on_file);
@@ -77,5 +81,7 @@ void UseSharedDataFolder(std::filesystem::path& user_data, std::filesystem::path
 
 // The data-folder notice, cleared by the call; empty when there is none.
 std::string TakeDataFolderNotice();
+// What was refused while the data folder was worked out, cleared by the call.
+std::vector<std::string> TakeDataFolderWarnings();
 
 }  // namespace brightkins

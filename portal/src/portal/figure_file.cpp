@@ -1,19 +1,13 @@
 #include "portal/figure_file.h"
 
-#include <atomic>
 #include <cstdint>
 #include <system_error>
 
 #include "portal/figure_file_io.h"
+#include "portal/file_replace.h"
 
 namespace brightkins::portal {
 namespace file_io {
-
-void SetReason(std::string* why, std::string text) {
-  if (why != nullptr) {
-    *why = std::move(text);
-  }
-}
 
 std::string WrongSizeReason(std::uint64_t size) {
   return "it holds " + std::to_string(size) + " bytes, not " + std::to_string(kFigureDumpSize);
@@ -27,16 +21,6 @@ std::string ShortReadReason(std::size_t filled) {
 
 namespace {
 
-// Unique per call within the process; the process id makes it unique across
-// processes sharing the folder, so two saves never write the same temporary.
-std::filesystem::path TemporaryPathFor(const std::filesystem::path& target) {
-  static std::atomic<std::uint64_t> counter{0};
-  std::filesystem::path temporary = target;
-  temporary +=
-      "." + std::to_string(file_io::ProcessId()) + "-" + std::to_string(++counter) + ".tmp";
-  return temporary;
-}
-
 std::filesystem::path Utf8Path(std::string_view text) {
   return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
@@ -47,17 +31,9 @@ std::optional<FigureDump> LoadFigureFile(const std::filesystem::path& path, std:
   return file_io::ReadFigureFile(path, why);
 }
 
-bool SaveFigureFile(const std::filesystem::path& path, const FigureDump& dump) {
-  const auto temporary = TemporaryPathFor(path);
-  if (!file_io::WriteNewFileDurably(temporary, dump)) {
-    file_io::RemoveFile(temporary);
-    return false;
-  }
-  if (!file_io::RenameOver(temporary, path)) {
-    file_io::RemoveFile(temporary);
-    return false;
-  }
-  return true;
+bool SaveFigureFile(const std::filesystem::path& path, const FigureDump& dump, std::string* why) {
+  return ReplaceFileAtomically(
+      path, std::string_view(reinterpret_cast<const char*>(dump.data()), dump.size()), why);
 }
 
 std::filesystem::path UniqueDumpPath(const std::filesystem::path& folder, std::string_view name) {

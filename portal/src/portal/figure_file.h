@@ -17,10 +17,12 @@ namespace brightkins::portal {
 std::optional<FigureDump> LoadFigureFile(const std::filesystem::path& path,
                                          std::string* why = nullptr);
 
-// Writes the image to a temporary file of its own beside the target, then renames
-// it over the target: readers see the old file or the new one, never a part.
-// False on any failure; the target is then untouched and no temporary is left.
-bool SaveFigureFile(const std::filesystem::path& path, const FigureDump& dump);
+// Replaces the file with the image through ReplaceFileAtomically (file_replace.h): readers
+// see the old file or the new one, never a part; a link keeps pointing at the
+// saved file. False on any failure, with the reason in `why`; the target is
+// then untouched and no temporary is left.
+bool SaveFigureFile(const std::filesystem::path& path, const FigureDump& dump,
+                    std::string* why = nullptr);
 
 // The first of "name.dump", "name (2).dump", "name (3).dump", ... that is not
 // taken in the folder (a dangling link counts as taken). The UTF-8 name is used

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "portal/figure_dump.h"
+#include "portal/file_replace_io.h"
 
 namespace brightkins::portal::file_io {
 
@@ -16,19 +17,7 @@ namespace brightkins::portal::file_io {
 // of exactly 1024 bytes; otherwise nothing, with a short reason in `why`.
 std::optional<FigureDump> ReadFigureFile(const std::filesystem::path& path, std::string* why);
 
-// Creates the file (failing when it exists), writes the image, flushes it to the
-// disk and closes it; the file is complete only when true.
-bool WriteNewFileDurably(const std::filesystem::path& path, const FigureDump& dump);
-
-// Renames from over to, replacing a file there, in one step.
-bool RenameOver(const std::filesystem::path& from, const std::filesystem::path& to);
-
-void RemoveFile(const std::filesystem::path& path);
-
-std::uint64_t ProcessId();
-
 // The reasons both forms give.
-void SetReason(std::string* why, std::string text);
 std::string WrongSizeReason(std::uint64_t size);
 std::string ShortReadReason(std::size_t filled);
 

@@ -12,25 +12,10 @@
 namespace brightkins::portal::file_io {
 namespace {
 
-bool WriteAll(int fd, const std::uint8_t* bytes, std::size_t count) {
-  while (count > 0) {
-    const ssize_t written = write(fd, bytes, count);
-    if (written < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return false;
-    }
-    bytes += written;
-    count -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
-
 std::optional<FigureDump> ReadOpenFigureFile(int fd, std::string* why) {
   struct stat info {};
   if (fstat(fd, &info) != 0) {
-    SetReason(why, "cannot read its state (" + std::system_category().message(errno) + ")");
+    SetReason(why, "cannot read its state (" + LastErrorText() + ")");
     return std::nullopt;
   }
   if (S_ISDIR(info.st_mode)) {
@@ -53,7 +38,7 @@ std::optional<FigureDump> ReadOpenFigureFile(int fd, std::string* why) {
       continue;
     }
     if (got < 0) {
-      SetReason(why, "cannot read it (" + std::system_category().message(errno) + ")");
+      SetReason(why, "cannot read it (" + LastErrorText() + ")");
       return std::nullopt;
     }
     if (got == 0) {
@@ -73,34 +58,12 @@ std::optional<FigureDump> ReadOpenFigureFile(int fd, std::string* why) {
 std::optional<FigureDump> ReadFigureFile(const std::filesystem::path& path, std::string* why) {
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    SetReason(why, "cannot open it (" + std::system_category().message(errno) + ")");
+    SetReason(why, "cannot open it (" + LastErrorText() + ")");
     return std::nullopt;
   }
   const auto result = ReadOpenFigureFile(fd, why);
   close(fd);
   return result;
-}
-
-bool WriteNewFileDurably(const std::filesystem::path& path, const FigureDump& dump) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    return false;
-  }
-  const bool written = WriteAll(fd, dump.data(), dump.size()) && fsync(fd) == 0;
-  const bool closed = close(fd) == 0;
-  return written && closed;
-}
-
-bool RenameOver(const std::filesystem::path& from, const std::filesystem::path& to) {
-  return std::rename(from.c_str(), to.c_str()) == 0;
-}
-
-void RemoveFile(const std::filesystem::path& path) {
-  unlink(path.c_str());
-}
-
-std::uint64_t ProcessId() {
-  return static_cast<std::uint64_t>(getpid());
 }
 
 }  // namespace brightkins::portal::file_io

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <mutex>
 #include <numeric>
+#include <set>
 #include <system_error>
 #include <tuple>
 
@@ -56,6 +58,17 @@ std::string Utf8(const std::filesystem::path& path) {
   return std::string(text.begin(), text.end());
 }
 
+// The lists are made again and again while a menu is open: a file that does not
+// load is named once per process, not at every listing.
+void WarnOnceAbout(const std::filesystem::path& path, const std::string& why) {
+  static std::mutex mutex;
+  static std::set<std::filesystem::path> warned;
+  std::lock_guard lock(mutex);
+  if (warned.insert(path).second) {
+    REXLOG_WARN("core", "Figures: '{}' is listed but cannot be placed: {}", Utf8(path), why);
+  }
+}
+
 // The first folder below the listed one, taken from the walk's own path text, so
 // that a linked file is grouped where the link lies, not where it points.
 std::string GameFolderOf(const std::filesystem::path& file, std::size_t folder_length, int depth) {
@@ -99,18 +112,19 @@ std::vector<FigureDumpEntry> ListFigureDumps(const std::filesystem::path& folder
       folder, std::filesystem::directory_options::skip_permission_denied, error);
   for (; !error && walk != std::filesystem::recursive_directory_iterator(); walk.increment(error)) {
     const auto& path = walk->path();
-    if (Lowered(Utf8(path.extension())) != ".dump") {
+    std::error_code status_error;
+    if (!walk->is_regular_file(status_error) || status_error ||
+        Lowered(Utf8(path.extension())) != ".dump") {
       continue;
     }
     std::string why;
     const auto dump = LoadFigureFile(path, &why);
     if (!dump) {
-      REXLOG_WARN("core", "Figures: skipping '{}': {}", Utf8(path), why);
-      continue;
+      WarnOnceAbout(path, why);
     }
     FigureDumpEntry entry;
     entry.file_stem = Utf8(path.stem());
-    entry.display_name = FigureDisplayName(*dump);
+    entry.display_name = dump ? FigureDisplayName(*dump) : std::string();
     if (entry.display_name.empty()) {
       entry.display_name = entry.file_stem;
     }

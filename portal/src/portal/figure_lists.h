@@ -17,10 +17,11 @@ struct FigureDumpEntry {
   std::filesystem::path path;
 };
 
-// Every loadable figure file below the folder (recursively, ".dump" in any case,
-// linked folders not entered), sorted by FigureDumpLess. A ".dump" entry that is
-// no figure file (wrong size, a folder, unreadable) is logged and left out.
-// Empty when the folder is not a directory.
+// Every regular ".dump" file below the folder (recursively, ".dump" in any case,
+// links to files followed, linked folders not entered), sorted by
+// FigureDumpLess. A file that does not load (wrong size, unreadable) is listed
+// under its stem, so that placing it gives the clear error, and is logged once
+// per process. Empty when the folder is not a directory.
 std::vector<FigureDumpEntry> ListFigureDumps(const std::filesystem::path& folder);
 
 // Files at the top first, then the series folders in series order, then other

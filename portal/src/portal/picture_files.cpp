@@ -4,7 +4,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <system_error>
+
+#include "portal/file_replace.h"
 
 namespace {
 
@@ -54,8 +55,9 @@ namespace fs = std::filesystem;
 
 static_assert(STBI_MAX_DIMENSIONS == kMaxPictureSide);
 
-void AppendToStream(void* context, void* data, int size) {
-  static_cast<std::ofstream*>(context)->write(static_cast<const char*>(data), size);
+void AppendToText(void* context, void* data, int size) {
+  static_cast<std::string*>(context)->append(static_cast<const char*>(data),
+                                             static_cast<std::size_t>(size));
 }
 
 // The encoder keeps one filtered row of 4 x width + 1 bytes per line in an int
@@ -63,18 +65,6 @@ void AppendToStream(void* context, void* data, int size) {
 bool FitsTheEncoder(std::int32_t width, std::int32_t height) {
   const long long row = 4LL * width + 1;
   return row <= INT_MAX && row * height <= INT_MAX;
-}
-
-bool WritePngFile(const fs::path& path, std::int32_t width, std::int32_t height,
-                  const std::uint8_t* rgba) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) {
-    return false;
-  }
-  const int written =
-      stbi_write_png_to_func(AppendToStream, &out, width, height, 4, rgba, 4 * width);
-  out.close();
-  return written != 0 && !out.fail();
 }
 
 bool Refuse(std::uint32_t& width, std::uint32_t& height, std::vector<std::uint8_t>& pixels) {
@@ -91,17 +81,11 @@ bool SavePng(const fs::path& target, std::int32_t width, std::int32_t height,
   if (rgba == nullptr || width < 1 || height < 1 || !FitsTheEncoder(width, height)) {
     return false;
   }
-  fs::path temporary = target;
-  temporary += ".part";
-  std::error_code error;
-  if (WritePngFile(temporary, width, height, rgba)) {
-    fs::rename(temporary, target, error);
-    if (!error) {
-      return true;
-    }
+  std::string png;
+  if (stbi_write_png_to_func(AppendToText, &png, width, height, 4, rgba, 4 * width) == 0) {
+    return false;
   }
-  fs::remove(temporary, error);
-  return false;
+  return portal::ReplaceFileAtomically(target, png);
 }
 
 bool DecodeImageRgba(std::span<const std::uint8_t> bytes, std::uint32_t& width,

@@ -15,9 +15,9 @@ namespace brightkins {
 inline constexpr std::uint32_t kMaxPictureSide = 4096;
 
 // Writes width x height RGBA pixels as a PNG file, alpha kept. The file is
-// written under target + ".part" and renamed over target, so a reader sees the
-// old file or the whole new one; a failed save leaves no temporary file and
-// does not touch target. False for a null pointer, a side below 1, or a picture
+// written through ReplaceFileAtomically (file_replace.h), so a reader sees the old file or
+// the whole new one; a failed save leaves no temporary file and does not touch
+// target. False for a null pointer, a side below 1, or a picture
 // too big to encode.
 bool SavePng(const std::filesystem::path& target, std::int32_t width, std::int32_t height,
              const std::uint8_t* rgba);

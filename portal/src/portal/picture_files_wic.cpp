@@ -6,8 +6,11 @@
 #include <wincodec.h>
 
 #include <climits>
+#include <optional>
+#include <string>
 #include <utility>
 
+#include "portal/file_replace.h"
 #include "portal/picture_files.h"
 
 namespace brightkins {
@@ -73,16 +76,33 @@ std::vector<std::uint8_t> BgraFromRgba(std::int32_t width, std::int32_t height,
   return bgra;
 }
 
-bool EncodePng(const fs::path& path, std::int32_t width, std::int32_t height,
-               std::vector<std::uint8_t>& bgra) {
+// The bytes written into a stream on global memory.
+std::optional<std::string> StreamBytes(IStream* stream) {
+  STATSTG state{};
+  HGLOBAL memory = nullptr;
+  if (FAILED(stream->Stat(&state, STATFLAG_NONAME)) ||
+      FAILED(GetHGlobalFromStream(stream, &memory))) {
+    return std::nullopt;
+  }
+  const void* bytes = GlobalLock(memory);
+  if (bytes == nullptr) {
+    return std::nullopt;
+  }
+  std::string copy(static_cast<const char*>(bytes),
+                   static_cast<std::size_t>(state.cbSize.QuadPart));
+  GlobalUnlock(memory);
+  return copy;
+}
+
+// Encodes into memory: the file itself is written by the one file-replace helper.
+bool EncodePngInto(IStream* stream, std::int32_t width, std::int32_t height,
+                   std::vector<std::uint8_t>& bgra) {
   ComRef<IWICImagingFactory> factory;
-  ComRef<IWICStream> stream;
   ComRef<IWICBitmapEncoder> encoder;
   ComRef<IWICBitmapFrameEncode> frame;
-  if (!CreateFactory(factory) || FAILED(factory->CreateStream(stream.out())) ||
-      FAILED(stream->InitializeFromFilename(path.c_str(), GENERIC_WRITE)) ||
+  if (!CreateFactory(factory) ||
       FAILED(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, encoder.out())) ||
-      FAILED(encoder->Initialize(stream.get(), WICBitmapEncoderNoCache)) ||
+      FAILED(encoder->Initialize(stream, WICBitmapEncoderNoCache)) ||
       FAILED(encoder->CreateNewFrame(frame.out(), nullptr)) || FAILED(frame->Initialize(nullptr)) ||
       FAILED(frame->SetSize(static_cast<UINT>(width), static_cast<UINT>(height)))) {
     return false;
@@ -96,6 +116,16 @@ bool EncodePng(const fs::path& path, std::int32_t width, std::int32_t height,
   return SUCCEEDED(frame->WritePixels(static_cast<UINT>(height), stride,
                                       static_cast<UINT>(bgra.size()), bgra.data())) &&
          SUCCEEDED(frame->Commit()) && SUCCEEDED(encoder->Commit());
+}
+
+std::optional<std::string> EncodePng(std::int32_t width, std::int32_t height,
+                                     std::vector<std::uint8_t>& bgra) {
+  ComRef<IStream> stream;
+  if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, stream.out())) ||
+      !EncodePngInto(stream.get(), width, height, bgra)) {
+    return std::nullopt;
+  }
+  return StreamBytes(stream.get());
 }
 
 bool Refuse(std::uint32_t& width, std::uint32_t& height, std::vector<std::uint8_t>& pixels) {
@@ -141,19 +171,13 @@ bool SavePng(const fs::path& target, std::int32_t width, std::int32_t height,
   if (rgba == nullptr || width < 1 || height < 1 || !FitsTheEncoder(width, height)) {
     return false;
   }
-  fs::path temporary = target;
-  temporary += ".part";
   std::vector<std::uint8_t> bgra = BgraFromRgba(width, height, rgba);
-  bool encoded = false;
+  std::optional<std::string> png;
   {
     const ComScope com;
-    encoded = EncodePng(temporary, width, height, bgra);
+    png = EncodePng(width, height, bgra);
   }
-  if (encoded && MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    return true;
-  }
-  DeleteFileW(temporary.c_str());
-  return false;
+  return png && portal::ReplaceFileAtomically(target, *png);
 }
 
 bool LoadImageRgba(const fs::path& source, std::uint32_t& width, std::uint32_t& height,

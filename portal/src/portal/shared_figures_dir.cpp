@@ -2,9 +2,12 @@
 
 #include <cstdint>
 #include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <system_error>
 
+#include "portal/file_replace.h"
 #include "portal/path_names.h"
 #include "rex/logging.h"
 
@@ -22,24 +25,29 @@ struct CopyCounts {
   std::error_code walk_error;
 };
 
-// Copies under a temporary name and renames it into place, so a copy cut short
-// never stands in the shared folder as a figure file that then wins over the
-// whole one.
+std::optional<std::string> FileText(const fs::path& source) {
+  std::ifstream in(source, std::ios::binary);
+  std::ostringstream text;
+  if (!in || !(text << in.rdbuf()) || in.bad()) {
+    return std::nullopt;
+  }
+  return text.str();
+}
+
+// Through the file helper without overwriting, so a copy cut short never stands
+// in the shared folder as a figure file that then wins over the whole one, and
+// a file another program put there meanwhile is kept.
 bool CopyNewFile(const fs::path& source, const fs::path& destination) {
-  fs::path temporary = destination;
-  temporary += ".partial";
   std::error_code error;
   fs::create_directories(destination.parent_path(), error);
-  fs::copy_file(source, temporary, fs::copy_options::overwrite_existing, error);
-  if (!error) {
-    fs::rename(temporary, destination, error);
+  const std::optional<std::string> bytes = FileText(source);
+  std::string why = "cannot read it";
+  if (bytes && portal::CreateNewFile(destination, *bytes, &why)) {
+    return true;
   }
-  if (error) {
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
-    return false;
-  }
-  return true;
+  REXLOG_WARN("core", "Portal: cannot copy {} to {} ({})", PathToUtf8(source),
+              PathToUtf8(destination), why);
+  return false;
 }
 
 CopyCounts CopyMissingFigures(const fs::path& per_game, const fs::path& shared) {
@@ -69,14 +77,21 @@ CopyCounts CopyMissingFigures(const fs::path& per_game, const fs::path& shared) 
 
 void WriteMarker(const fs::path& per_game, const fs::path& shared) {
   const std::string shared_text = PathToUtf8(shared);
-  std::ofstream out(per_game / kMarkerName);
-  out << "These figures were copied to the folder every game now shares:\n"
-      << shared_text << "\nThis folder is the old copy and is no longer used.\n\n"
-      << "Diese Figuren wurden in den Ordner kopiert, den jetzt alle Spiele nutzen:\n"
-      << shared_text << "\nDieser Ordner ist die alte Kopie und wird nicht mehr benutzt.\n";
+  const std::string text =
+      "These figures were copied to the folder every game now shares:\n" + shared_text +
+      "\nThis folder is the old copy and is no longer used.\n\n" +
+      "Diese Figuren wurden in den Ordner kopiert, den jetzt alle Spiele nutzen:\n" + shared_text +
+      "\nDieser Ordner ist die alte Kopie und wird nicht mehr benutzt.\n";
+  std::string why;
+  if (!portal::ReplaceFileAtomically(per_game / kMarkerName, text, &why)) {
+    REXLOG_WARN("core", "Portal: cannot write {} ({})", PathToUtf8(per_game / kMarkerName), why);
+  }
 }
 
 void LogDataFolderNotice() {
+  for (const std::string& warning : TakeDataFolderWarnings()) {
+    REXLOG_WARN("core", "{}", warning);
+  }
   const std::string notice = TakeDataFolderNotice();
   if (!notice.empty()) {
     REXLOG_INFO("core", "{}", notice);

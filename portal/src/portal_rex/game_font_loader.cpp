@@ -56,8 +56,9 @@ bool HasBitmap(const GameFont& font, const GameFontGlyph& glyph) {
 }
 
 std::uint8_t CoverageAt(const GameFontPage& page, std::int32_t x, std::int32_t y) {
-  if (x < 0 || y < 0 || x >= page.width || y >= page.height)
+  if (x < 0 || y < 0 || x >= page.width || y >= page.height) {
     return 0;
+  }
   const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(page.width) +
                          static_cast<std::size_t>(x);
   return at < page.coverage.size() ? page.coverage[at] : 0;
@@ -65,16 +66,18 @@ std::uint8_t CoverageAt(const GameFontPage& page, std::int32_t x, std::int32_t y
 
 bool RowInked(const GameFontPage& page, const GameFontGlyph& glyph, std::int32_t page_row) {
   for (std::int32_t x = glyph.x; x < glyph.x + glyph.width && x < page.width; ++x) {
-    if (CoverageAt(page, x, page_row) >= kInkedCoverage)
+    if (CoverageAt(page, x, page_row) >= kInkedCoverage) {
       return true;
+    }
   }
   return false;
 }
 
 std::uint8_t ToCoverage(float value) {
   const float rounded = std::trunc(value + 0.5f);
-  if (rounded < 1.0f)
+  if (rounded < 1.0f) {
     return 0;
+  }
   return rounded > 255.0f ? 255 : static_cast<std::uint8_t>(rounded);
 }
 
@@ -133,8 +136,9 @@ void ResampleByArea(const GameFontPage& page, std::int32_t sx, std::int32_t sy, 
   const float rx = static_cast<float>(sw) / static_cast<float>(dw);
   const float ry = static_cast<float>(sh) / static_cast<float>(dh);
   std::vector<std::vector<Overlap>> columns;
-  for (std::int32_t j = 0; j < dw; ++j)
+  for (std::int32_t j = 0; j < dw; ++j) {
     columns.push_back(Overlaps(rx * static_cast<float>(j) + static_cast<float>(sx), rx, sx, sw));
+  }
   for (std::int32_t i = 0; i < dh; ++i) {
     const std::vector<Overlap> rows =
         Overlaps(ry * static_cast<float>(i) + static_cast<float>(sy), ry, sy, sh);
@@ -157,8 +161,9 @@ GameFontSource& Register(const std::string& name, const std::shared_ptr<const Ga
   GameFontSource& source = Registry()[name];
   source.font = font;
   source.glyph_index.clear();
-  for (std::size_t i = 0; i < font->glyphs.size(); ++i)
+  for (std::size_t i = 0; i < font->glyphs.size(); ++i) {
     source.glyph_index.emplace(static_cast<std::uint32_t>(font->glyphs[i].codepoint), i);
+  }
   source.scale = GameFontScale(*font);
   return source;
 }
@@ -170,8 +175,9 @@ ImFont* AddCarrierFont(ImFontAtlas* atlas, const char* name, const char* fallbac
   ImFontConfig config;
   std::snprintf(config.Name, sizeof(config.Name), "%s", name);
   config.SizePixels = size_px;
-  if (FileExists(fallback_ttf))
+  if (FileExists(fallback_ttf)) {
     return atlas->AddFontFromFileTTF(fallback_ttf, size_px, &config);
+  }
   return atlas->AddFontDefault(&config);
 }
 
@@ -180,8 +186,9 @@ void AddGlyphRects(ImFontAtlas* atlas, ImFont* carrier, const GameFontSource& so
   const GameFont& font = *source.font;
   const float k = size_px * source.scale / font.line_height;
   for (const auto& [codepoint, index] : source.glyph_index) {
-    if (codepoint == 0 || codepoint > IM_UNICODE_CODEPOINT_MAX)
+    if (codepoint == 0 || codepoint > IM_UNICODE_CODEPOINT_MAX) {
       continue;
+    }
     const GameFontGlyph& glyph = font.glyphs[index];
     // A glyph without a bitmap still needs a rectangle to carry its advance.
     int width = 1;
@@ -198,8 +205,9 @@ void AddGlyphRects(ImFontAtlas* atlas, ImFont* carrier, const GameFontSource& so
 }
 
 const GameFontSource* SourceOf(const ImFont* font) {
-  if (font == nullptr || font->ConfigData == nullptr)
+  if (font == nullptr || font->ConfigData == nullptr) {
     return nullptr;
+  }
   const auto found = Registry().find(font->ConfigData->Name);
   return found == Registry().end() ? nullptr : &found->second;
 }
@@ -207,8 +215,9 @@ const GameFontSource* SourceOf(const ImFont* font) {
 void FillGlyphRect(ImFontAtlas* atlas, const ImFontAtlasCustomRect& rect,
                    const GameFontSource& source, std::vector<std::uint8_t>& buffer) {
   const auto found = source.glyph_index.find(rect.GlyphID);
-  if (found == source.glyph_index.end())
+  if (found == source.glyph_index.end()) {
     return;
+  }
   const GameFont& font = *source.font;
   const GameFontGlyph& glyph = font.glyphs[found->second];
   buffer.assign(static_cast<std::size_t>(rect.Width) * rect.Height, 0);
@@ -224,13 +233,15 @@ void FillGlyphRect(ImFontAtlas* atlas, const ImFontAtlasCustomRect& rect,
 
 // Builds the atlas and paints the game glyphs of every registered font into it.
 void BuildWithGameGlyphs(ImFontAtlas* atlas) {
-  if (!atlas->Build() || atlas->TexPixelsAlpha8 == nullptr)
+  if (!atlas->Build() || atlas->TexPixelsAlpha8 == nullptr) {
     return;
+  }
   std::vector<std::uint8_t> buffer;
   for (const ImFontAtlasCustomRect& rect : atlas->CustomRects) {
     const GameFontSource* source = SourceOf(rect.Font);
-    if (source != nullptr && rect.IsPacked())
+    if (source != nullptr && rect.IsPacked()) {
       FillGlyphRect(atlas, rect, *source, buffer);
+    }
   }
 }
 
@@ -240,32 +251,38 @@ float GameFontScale(const GameFont& font) {
   const auto h = std::find_if(font.glyphs.begin(), font.glyphs.end(), [&](const auto& glyph) {
     return static_cast<std::uint32_t>(glyph.codepoint) == kCodeOfH && HasPage(font, glyph);
   });
-  if (h == font.glyphs.end() || h->width < 1 || h->height < 1)
+  if (h == font.glyphs.end() || h->width < 1 || h->height < 1) {
     return 1.0f;
+  }
   const GameFontPage& page = font.pages[static_cast<std::size_t>(h->page)];
   std::int32_t first = -1;
   std::int32_t last = -1;
   for (std::int32_t i = 0; i < h->height && h->y + i < page.height; ++i) {
-    if (!RowInked(page, *h, h->y + i))
+    if (!RowInked(page, *h, h->y + i)) {
       continue;
-    if (first < 0)
+    }
+    if (first < 0) {
       first = i;
+    }
     last = i;
   }
-  if (first < 0)
+  if (first < 0) {
     return 1.0f;
+  }
   const float ink_height = static_cast<float>(last - first + 1);
   return std::clamp(font.line_height * kCapitalHeightShare / ink_height, 0.5f, 2.0f);
 }
 
 void ResampleCoverage(const GameFontPage& page, std::int32_t sx, std::int32_t sy, std::int32_t sw,
                       std::int32_t sh, std::int32_t dw, std::int32_t dh, std::uint8_t* target) {
-  if (dw < 1 || dh < 1 || sw < 1 || sh < 1)
+  if (dw < 1 || dh < 1 || sw < 1 || sh < 1) {
     return;
-  if (sw <= dw && sh <= dh)
+  }
+  if (sw <= dw && sh <= dh) {
     ResampleBilinear(page, sx, sy, sw, sh, dw, dh, target);
-  else
+  } else {
     ResampleByArea(page, sx, sy, sw, sh, dw, dh, target);
+  }
 }
 
 ImFont* AddGameFont(ImFontAtlas* atlas, const std::shared_ptr<const GameFont>& font,
@@ -274,13 +291,15 @@ ImFont* AddGameFont(ImFontAtlas* atlas, const std::shared_ptr<const GameFont>& f
   if (Usable(font)) {
     const GameFontSource& source = Register(name, font);
     added = AddCarrierFont(atlas, name, fallback_ttf, size_px);
-    if (added != nullptr)
+    if (added != nullptr) {
       AddGlyphRects(atlas, added, source, size_px);
+    }
   } else if (FileExists(fallback_ttf)) {
     added = atlas->AddFontFromFileTTF(fallback_ttf, size_px);
   }
-  if (added != nullptr)
+  if (added != nullptr) {
     BuildWithGameGlyphs(atlas);
+  }
   return added;
 }
 

@@ -147,8 +147,9 @@ void DrawPanel(ImDrawList* list, ImVec2 min, ImVec2 max) {
 
 void FadeVertices(ImDrawList* list, int first_vertex, float alpha) {
   alpha = std::clamp(alpha, 0.0f, 1.0f);
-  if (alpha >= 1.0f)
+  if (alpha >= 1.0f) {
     return;
+  }
   for (int i = std::max(first_vertex, 0); i < list->VtxBuffer.Size; ++i) {
     ImU32& col = list->VtxBuffer[i].col;
     const auto a = static_cast<ImU32>(static_cast<float>(col >> IM_COL32_A_SHIFT) * alpha);
@@ -169,8 +170,9 @@ void ScrollToKeep(std::int64_t& first_row, std::int64_t& last_selected, float& w
     last_selected = selected;
     first_row = std::min(first_row, selected);
     const std::int64_t n = visible_rows == 0 ? 1 : visible_rows;
-    if (first_row + n <= selected)
+    if (first_row + n <= selected) {
       first_row = selected - n + 1;
+    }
   }
   first_row =
       std::clamp<std::int64_t>(first_row, 0, std::max<std::int64_t>(total_rows - visible_rows, 0));

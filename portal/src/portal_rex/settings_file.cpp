@@ -1,9 +1,6 @@
 #include "portal_rex/settings_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <toml++/toml.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
@@ -15,6 +12,7 @@
 #include <sstream>
 #include <vector>
 
+#include "portal/file_replace.h"
 #include "rex/logging.h"
 
 namespace brightkins {
@@ -273,42 +271,12 @@ std::optional<std::string> PrepareSettingsText(const fs::path& file, std::string
   return new_text;
 }
 
-bool WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = ::write(fd, text.data(), text.size());
-    if (written < 0 && errno == EINTR) {
-      continue;
-    }
-    if (written <= 0) {
-      return false;
-    }
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
-// Writes a temporary file beside the settings file and renames it over it, so the
-// settings file is either the old one or the new one, never a torn one.
-bool ReplaceFile(const fs::path& file, const std::string& text) {
-  std::error_code error;
-  const fs::path target = fs::is_symlink(file, error) ? fs::canonical(file, error) : file;
-  fs::path temp = target;
-  temp += ".tmp";
-  struct stat old_status {};
-  const mode_t mode =
-      ::stat(target.c_str(), &old_status) == 0 ? (old_status.st_mode & 07777) : 0644;
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-  if (fd < 0) {
-    REXLOG_WARN("core", "Settings: cannot write {} ({})", file.string(), ErrnoText());
-    return false;
-  }
-  const bool written = WriteAll(fd, text) && ::fsync(fd) == 0;
-  const std::string reason = ErrnoText();
-  const bool closed = ::close(fd) == 0;
-  if (!written || !closed || std::rename(temp.c_str(), target.c_str()) != 0) {
-    REXLOG_WARN("core", "Settings: cannot write {} ({})", file.string(),
-                written && closed ? ErrnoText() : reason);
-    ::unlink(temp.c_str());
+// Through the one file-replace helper, so the settings file is either the old
+// one or the new one, never a torn one, and a link keeps pointing at it.
+bool WriteSettingsFile(const fs::path& file, const std::string& text) {
+  std::string why;
+  if (!portal::ReplaceFileAtomically(file, text, &why)) {
+    REXLOG_WARN("core", "Settings: cannot write {} ({})", file.string(), why);
     return false;
   }
   return true;
@@ -395,7 +363,7 @@ bool WriteSetting(const fs::path& settings_file, std::string_view section, std::
                   const std::string& value_text) {
   const std::optional<std::string> text =
       PrepareSettingsText(settings_file, section, key, value_text);
-  return text && ReplaceFile(settings_file, *text);
+  return text && WriteSettingsFile(settings_file, *text);
 }
 
 bool StoreSetting(const fs::path& settings_file, std::string_view name, const std::string& value) {
@@ -424,7 +392,7 @@ bool StoreSetting(const fs::path& settings_file, std::string_view name, const st
     return false;
   }
   REXLOG_INFO("core", "Settings: {} = {}", name, value);
-  return !text || ReplaceFile(settings_file, *text);
+  return !text || WriteSettingsFile(settings_file, *text);
 }
 
 }  // namespace brightkins

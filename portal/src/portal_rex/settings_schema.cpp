@@ -3,14 +3,13 @@
 #include <nlohmann/json.hpp>
 
 #include <array>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <optional>
 
 #include "portal/brightkin_catalog.h"
 #include "portal/data_folder.h"
+#include "portal/file_replace.h"
 #include "rex/cvar.h"
 #include "rex/logging.h"
 
@@ -132,21 +131,6 @@ void AppendJson(const Json& value, std::string& out) {
   }
 }
 
-bool WriteDocument(const fs::path& path, const std::string& document, std::string& reason) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) {
-    reason = std::strerror(errno);
-    return false;
-  }
-  out.write(document.data(), static_cast<std::streamsize>(document.size()));
-  out.close();
-  if (!out) {
-    reason = "the write failed";
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 bool IsSettingsSchemaRequested() {
@@ -188,7 +172,7 @@ void WriteSettingsSchemaIfRequested(const std::function<void()>& prepare_graphic
   ApplyGraphicsDefaults();
   const std::string document = SettingsSchemaJson(pages(), settings_file);
   std::string reason;
-  const bool written = WriteDocument(fs::path(schema), document, reason);
+  const bool written = portal::ReplaceFileAtomically(fs::path(schema), document, &reason);
   if (written) {
     REXLOG_INFO("core", "Settings schema written to {} ({} bytes)", schema, document.size());
   } else {

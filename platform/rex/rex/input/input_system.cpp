@@ -214,7 +214,7 @@ std::unique_ptr<InputSystem> CreateDefaultInputSystem(bool no_devices) {
   if (!no_devices) {
     const std::string backend = FLAGS_input_backend.Get();
     if (backend == "sdl") {
-      AddIfSetUp(*system, std::make_unique<sdl::SDLInputDriver>(nullptr, 0), "controller");
+      AddIfSetUp(*system, std::make_unique<sdl::SdlInputDriver>(nullptr, 0), "controller");
     } else if (backend == "xinput") {
       AddIfSetUp(*system, std::make_unique<xinput::XinputInputDriver>(nullptr, 0), "controller");
     }

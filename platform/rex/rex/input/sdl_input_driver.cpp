@@ -57,10 +57,10 @@ std::uint64_t Fnv1a(const void* data, std::size_t size, std::uint64_t hash) {
 
 }  // namespace
 
-SDLInputDriver::SDLInputDriver(ui::Window* window, std::size_t window_z_order)
+SdlInputDriver::SdlInputDriver(ui::Window* window, std::size_t window_z_order)
     : InputDriver(window, window_z_order) {}
 
-SDLInputDriver::~SDLInputDriver() {
+SdlInputDriver::~SdlInputDriver() {
   std::lock_guard lock(mutex_);
   for (const Controller& controller : controllers_) {
     SDL_GameControllerClose(controller.handle);
@@ -70,7 +70,7 @@ SDLInputDriver::~SDLInputDriver() {
   }
 }
 
-std::uint32_t SDLInputDriver::Setup() {
+std::uint32_t SdlInputDriver::Setup() {
   std::lock_guard lock(mutex_);
   if (initialized_) {
     return kResultSuccess;
@@ -84,7 +84,7 @@ std::uint32_t SDLInputDriver::Setup() {
   return kResultSuccess;
 }
 
-DeviceId SDLInputDriver::MakeIdLocked(SDL_GameController* handle) const {
+DeviceId SdlInputDriver::MakeIdLocked(SDL_GameController* handle) const {
   SDL_Joystick* joystick = SDL_GameControllerGetJoystick(handle);
   const SDL_JoystickGUID guid = SDL_JoystickGetGUID(joystick);
   std::uint64_t hash = Fnv1a(guid.data, sizeof guid.data, 0xCBF29CE484222325ULL);
@@ -102,7 +102,7 @@ DeviceId SDLInputDriver::MakeIdLocked(SDL_GameController* handle) const {
   }
 }
 
-void SDLInputDriver::RefreshLocked() {
+void SdlInputDriver::RefreshLocked() {
   SDL_GameControllerUpdate();
   for (auto it = controllers_.begin(); it != controllers_.end();) {
     if (SDL_GameControllerGetAttached(it->handle)) {
@@ -138,13 +138,13 @@ void SDLInputDriver::RefreshLocked() {
   }
 }
 
-SDLInputDriver::Controller* SDLInputDriver::FindLocked(DeviceId device) {
+SdlInputDriver::Controller* SdlInputDriver::FindLocked(DeviceId device) {
   const auto found = std::find_if(controllers_.begin(), controllers_.end(),
                                   [device](const Controller& c) { return c.id == device; });
   return found == controllers_.end() ? nullptr : &*found;
 }
 
-void SDLInputDriver::ListDevices(std::vector<DeviceEntry>& devices) {
+void SdlInputDriver::ListDevices(std::vector<DeviceEntry>& devices) {
   std::lock_guard lock(mutex_);
   if (!initialized_) {
     return;
@@ -159,7 +159,7 @@ void SDLInputDriver::ListDevices(std::vector<DeviceEntry>& devices) {
   }
 }
 
-std::uint32_t SDLInputDriver::GetState(DeviceId device, PadState* state) {
+std::uint32_t SdlInputDriver::GetState(DeviceId device, PadState* state) {
   std::lock_guard lock(mutex_);
   Controller* controller = FindLocked(device);
   if (controller == nullptr) {
@@ -194,7 +194,7 @@ std::uint32_t SDLInputDriver::GetState(DeviceId device, PadState* state) {
   return kResultSuccess;
 }
 
-std::uint32_t SDLInputDriver::GetCapabilities(DeviceId device, PadCapabilities* capabilities) {
+std::uint32_t SdlInputDriver::GetCapabilities(DeviceId device, PadCapabilities* capabilities) {
   std::lock_guard lock(mutex_);
   Controller* controller = FindLocked(device);
   if (controller == nullptr) {
@@ -208,7 +208,7 @@ std::uint32_t SDLInputDriver::GetCapabilities(DeviceId device, PadCapabilities* 
   return kResultSuccess;
 }
 
-std::uint32_t SDLInputDriver::SetState(DeviceId device, PadVibration* vibration) {
+std::uint32_t SdlInputDriver::SetState(DeviceId device, PadVibration* vibration) {
   std::lock_guard lock(mutex_);
   Controller* controller = FindLocked(device);
   if (controller == nullptr) {
@@ -221,7 +221,7 @@ std::uint32_t SDLInputDriver::SetState(DeviceId device, PadVibration* vibration)
   return kResultSuccess;
 }
 
-std::uint32_t SDLInputDriver::GetKeystroke(DeviceId device, Keystroke* /*keystroke*/) {
+std::uint32_t SdlInputDriver::GetKeystroke(DeviceId device, Keystroke* /*keystroke*/) {
   std::lock_guard lock(mutex_);
   return FindLocked(device) == nullptr ? kResultDeviceNotConnected : kResultEmpty;
 }

@@ -23,10 +23,10 @@
 
 namespace rex::input::sdl {
 
-class SDLInputDriver : public InputDriver {
+class SdlInputDriver : public InputDriver {
  public:
-  SDLInputDriver(ui::Window* window, std::size_t window_z_order);
-  ~SDLInputDriver() override;
+  SdlInputDriver(ui::Window* window, std::size_t window_z_order);
+  ~SdlInputDriver() override;
 
   std::uint32_t Setup() override;
   void ListDevices(std::vector<DeviceEntry>& devices) override;
@@ -58,9 +58,9 @@ class SDLInputDriver : public InputDriver {
 namespace rex::input::xinput {
 
 // XInput controllers are SDL game controllers on this platform.
-class XinputInputDriver final : public sdl::SDLInputDriver {
+class XinputInputDriver final : public sdl::SdlInputDriver {
  public:
-  using SDLInputDriver::SDLInputDriver;
+  using SdlInputDriver::SdlInputDriver;
 };
 
 }  // namespace rex::input::xinput

@@ -98,16 +98,18 @@ bool WriteFontFiles(const DemoFontLook& look,
       static_cast<std::size_t>(look.texture_width * look.texture_height), 0);
   std::vector<FontEntry> entries(kGlyphEntryCount);
   std::string characters;
-  for (int c = 33; c <= 126; ++c)
+  for (int c = 33; c <= 126; ++c) {
     characters.push_back(static_cast<char>(c));
+  }
   characters += kLatin1Extras;
   const int per_row = look.texture_width / look.cell_width;
   for (std::size_t i = 0; i < characters.size(); ++i) {
     const auto c = static_cast<unsigned char>(characters[i]);
     const int left = static_cast<int>(i) % per_row * look.cell_width;
     const int top = static_cast<int>(i) / per_row * look.cell_height;
-    if (top + look.cell_height > look.texture_height)
+    if (top + look.cell_height > look.texture_height) {
       return false;
+    }
     DrawGlyph(look, c, left, top, coverage);
     entries[EntryOfCharacter(c)] = {
         static_cast<std::uint16_t>(left), static_cast<std::uint16_t>(top),
@@ -203,8 +205,9 @@ void AddHatTexts(bool german, std::vector<TextEntry>& entries) {
     const char* key = dawnrecomp::kHatKeys[row];
     std::string text_key = std::string(key) + "_hat";
     for (const auto& exception : dawnrecomp::kHatTextExceptions) {
-      if (std::string_view(exception.hat_key) == key)
+      if (std::string_view(exception.hat_key) == key) {
         text_key = exception.text_key;
+      }
     }
     entries.push_back({text_key, HatText(row, HatName(key, german), german)});
   }
@@ -218,8 +221,9 @@ void AddUpgradeTexts(bool german, std::vector<TextEntry>& entries) {
   // The last character has no upgrade texts, as the game's non-playable ones.
   for (std::size_t row = 0; row + 1 < dawnrecomp::kCharacterTextKeys.size(); ++row) {
     const std::string key = dawnrecomp::kCharacterTextKeys[row];
-    if (row == 28)
+    if (row == 28) {
       continue;  // the same character as row 16
+    }
     const auto pick = [german](const Words& words) {
       return std::string(german ? words.german : words.english);
     };
@@ -334,8 +338,9 @@ bool WriteDemoContent(const std::filesystem::path& dir, std::string& error) {
     return false;
   }
   for (const auto& [name, bytes] : fonts) {
-    if (!WriteDemoFile(dir / "textures" / name, bytes, error))
+    if (!WriteDemoFile(dir / "textures" / name, bytes, error)) {
       return false;
+    }
   }
   return WriteDemoFile(dir / "text" / "eng" / "global.lxb", DemoTextFile(false), error) &&
          WriteDemoFile(dir / "text" / "ger" / "global.lxb", DemoTextFile(true), error);

@@ -1,0 +1,466 @@
+#include "dev/input_script.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "dev/guest_range.h"
+#include "portal_rex/portal_rex.h"
+#include "rex/input/input_system.h"
+#include "rex/logging.h"
+#include "rex/memory.h"
+#include "rex/ui/binds.h"
+#include "rex/ui/keys.h"
+
+namespace dawnrecomp {
+namespace {
+
+using rex::input::kResultDeviceNotConnected;
+using rex::input::kResultEmpty;
+using rex::input::kResultSuccess;
+
+constexpr std::uint32_t kMaxScanHits = 512;
+constexpr std::uint32_t kUnmappedScanStep = 0x10000;
+constexpr std::uint32_t kMappedScanStep = 0x1000;
+constexpr std::uint32_t kDumpWordsPerLine = 8;
+constexpr std::uint32_t kSaveChunk = 4096;
+constexpr int kStackSampleIntervalMs = 250;
+constexpr auto kFramePoll = std::chrono::microseconds(200);
+constexpr int kRenderDocApi100 = 10000;
+
+struct ScanRange {
+  std::uint32_t start;
+  std::uint32_t end;  // excluded, as written
+};
+constexpr ScanRange kScanRanges[] = {
+    {0x40000000, 0x7FFFFFFF}, {0x80000000, 0x9FFFFFFF}, {0xA0000000, 0xBFFFFFFF}};
+
+std::filesystem::path PathFromUtf8(const std::string& text) {
+  return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+std::uint32_t LoadWord(const rex::memory::Memory& memory, std::uint32_t address) {
+  return rex::memory::LoadBE<std::uint32_t>(GuestHostAddress(memory, address));
+}
+
+std::int16_t StickAxis(double position) {
+  const double scaled = std::trunc(position * 32767.0);
+  return static_cast<std::int16_t>(std::clamp(scaled, -32768.0, 32767.0));
+}
+
+void MeasureFrameRate(const ScriptStep& step, const ScriptPlayerServices& services) {
+  const std::uint64_t first_frame = services.guest_frames();
+  const auto first_time = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(std::chrono::duration<double>(step.duration));
+  const std::uint64_t frames = services.guest_frames() - first_frame;
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - first_time).count();
+  REXLOG_INFO("core", "Input script: {:.1f} guest FPS ({} frames in {:.2f} s)",
+              static_cast<double>(frames) / seconds, frames, seconds);
+}
+
+// The hit's neighbourhood: the words from 4 before to 7 after that lie in the
+// region, the hit word in brackets.
+std::string ScanContext(const rex::memory::Memory& memory, std::uint32_t base, std::uint32_t words,
+                        std::uint32_t hit) {
+  std::string context;
+  const std::uint32_t first = hit >= 4 ? hit - 4 : 0;
+  const std::uint32_t last = std::min(words, hit + 8);
+  for (std::uint32_t k = first; k < last; ++k) {
+    const std::uint32_t word = LoadWord(memory, base + 4 * k);
+    context += k == hit ? fmt::format(" [{:08X}]", word) : fmt::format(" {:08X}", word);
+  }
+  return context;
+}
+
+void ScanRegion(const rex::memory::Memory& memory, const std::vector<std::uint32_t>& pattern,
+                std::uint32_t base, std::uint32_t size, std::uint32_t& hit_count) {
+  const std::uint32_t words = size / 4;
+  for (std::uint32_t k = 0; k + pattern.size() <= words && hit_count < kMaxScanHits; ++k) {
+    bool match = true;
+    for (std::size_t i = 0; i < pattern.size() && match; ++i) {
+      match = LoadWord(memory, base + 4 * (k + static_cast<std::uint32_t>(i))) == pattern[i];
+    }
+    if (!match) {
+      continue;
+    }
+    const std::uint32_t address = base + 4 * k;
+    REXLOG_INFO("core", "Input script: scan hit {} at {:08X}:{}", hit_count, address,
+                ScanContext(memory, base, words, k));
+    ScanHits().push_back(address);
+    ++hit_count;
+  }
+}
+
+void ScanGuestMemory(const ScriptStep& step, const rex::memory::Memory& memory) {
+  ScanHits().clear();
+  std::uint32_t hit_count = 0;
+  for (const ScanRange& range : kScanRanges) {
+    std::uint64_t address = range.start;
+    while (address < range.end && hit_count < kMaxScanHits) {
+      const auto guest = static_cast<std::uint32_t>(address);
+      const rex::memory::BaseHeap* heap = memory.LookupHeap(guest);
+      rex::memory::HeapAllocationInfo info;
+      if (heap == nullptr || !heap->QueryRegionInfo(guest, &info) || info.region_size == 0) {
+        address += kUnmappedScanStep;
+        continue;
+      }
+      if ((info.state & rex::memory::kMemoryAllocationCommit) != 0 &&
+          (info.protect & rex::memory::kMemoryProtectRead) != 0) {
+        ScanRegion(memory, step.values, info.base_address, info.region_size, hit_count);
+      }
+      address =
+          std::max(address + kMappedScanStep, std::uint64_t{info.base_address} + info.region_size);
+    }
+  }
+  REXLOG_INFO("core", "Input script: scan done, {} hit(s)", hit_count);
+}
+
+void Poke(const ScriptStep& step, const rex::memory::Memory& memory) {
+  const std::uint32_t address = step.values[0];
+  const std::uint32_t value = step.values[1];
+  if (!IsGuestRangeCommitted(memory, address, 4,
+                             rex::memory::kMemoryProtectRead | rex::memory::kMemoryProtectWrite)) {
+    REXLOG_WARN("core", "Input script: poke {:08X}: not writable", address);
+    return;
+  }
+  rex::memory::StoreBE<std::uint32_t>(GuestHostAddress(memory, address), value);
+  REXLOG_INFO("core", "Input script: poke {:08X} = {:08X}", address, value);
+}
+
+void Dump(const ScriptStep& step, rex::memory::Memory* memory) {
+  std::uint32_t address = 0;
+  if (!ResolveAddress(memory, step, address)) {
+    return;
+  }
+  if (!IsGuestRangeReadable(*memory, address, std::uint64_t{step.number} * 4)) {
+    REXLOG_WARN("core", "Input script: dump {:08X}: not mapped", address);
+    return;
+  }
+  for (std::uint32_t first = 0; first < step.number; first += kDumpWordsPerLine) {
+    std::string words;
+    const std::uint32_t end = std::min(step.number, first + kDumpWordsPerLine);
+    for (std::uint32_t i = first; i < end; ++i) {
+      words += fmt::format(" {:08X}", LoadWord(*memory, address + 4 * i));
+    }
+    REXLOG_INFO("core", "Input script: dump {:08X}:{}", address + 4 * first, words);
+  }
+}
+
+void Save(const ScriptStep& step, const rex::memory::Memory& memory) {
+  const std::uint32_t start = step.values[0];
+  const std::uint32_t length = step.values[1];
+  std::ofstream file(PathFromUtf8(step.text), std::ios::binary | std::ios::trunc);
+  const std::uint64_t end = std::uint64_t{start} + length;
+  std::vector<char> chunk(kSaveChunk);
+  for (std::uint64_t address = start; address < end; address += kSaveChunk) {
+    const auto size =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(kSaveChunk, end - address));
+    const auto guest = static_cast<std::uint32_t>(address);
+    std::fill(chunk.begin(), chunk.end(), 0);
+    if (IsGuestRangeReadable(memory, guest, size)) {
+      std::copy_n(GuestHostAddress(memory, guest), size, chunk.begin());
+    }
+    file.write(chunk.data(), size);
+  }
+  file.flush();
+  REXLOG_INFO("core", "Input script: saved {:08X}+{:X} to {}{}", start, length, step.text,
+              file.fail() ? " (failed)" : "");
+}
+
+// RenderDoc's in-application API 1.0.0: a table of function pointers, of which
+// the capture needs StartFrameCapture and EndFrameCapture.
+struct RenderDocApi100 {
+  void* unused_before_start[19];
+  void (*StartFrameCapture)(void* device, void* window);
+  std::uint32_t (*IsFrameCapturing)();
+  std::uint32_t (*EndFrameCapture)(void* device, void* window);
+};
+using RenderDocGetApi = int (*)(int version, void** api);
+
+std::uint64_t WaitForFrameAfter(const ScriptPlayerServices& services, std::uint64_t frame) {
+  std::uint64_t now = services.guest_frames();
+  while (now <= frame) {
+    std::this_thread::sleep_for(kFramePoll);
+    now = services.guest_frames();
+  }
+  return now;
+}
+
+// Only a RenderDoc already attached to the process is used; the program never
+// loads it.
+void CaptureGuestFrames(const ScriptStep& step, const ScriptPlayerServices& services) {
+  void* library = dlopen("librenderdoc.so", RTLD_NOW | RTLD_NOLOAD);
+  if (library == nullptr) {
+    REXLOG_WARN("core", "Input script: renderdoc requested, but RenderDoc is not attached");
+    return;
+  }
+  const auto get_api = reinterpret_cast<RenderDocGetApi>(dlsym(library, "RENDERDOC_GetAPI"));
+  void* table = nullptr;
+  if (get_api == nullptr || get_api(kRenderDocApi100, &table) == 0 || table == nullptr) {
+    REXLOG_WARN("core", "Input script: RenderDoc API 1.0.0 not available");
+    dlclose(library);
+    return;
+  }
+  auto* api = static_cast<RenderDocApi100*>(table);
+  const std::uint64_t first = WaitForFrameAfter(services, services.guest_frames());
+  api->StartFrameCapture(nullptr, nullptr);
+  const std::uint64_t last = WaitForFrameAfter(services, first + step.number - 1);
+  const bool saved = api->EndFrameCapture(nullptr, nullptr) != 0;
+  REXLOG_INFO("core", "Input script: RenderDoc capture of guest frames {}-{} {}", first, last,
+              saved ? "saved" : "failed");
+  dlclose(library);
+}
+
+void PressKey(const ScriptStep& step, const ScriptPlayerServices& services) {
+  if (services.post_to_ui_thread) {
+    const rex::ui::VirtualKey key = rex::ui::ParseVirtualKey(step.text);
+    services.post_to_ui_thread([key] {
+      rex::ui::KeyEvent event;
+      event.virtual_key = key;
+      event.repeat_count = 1;
+      rex::ui::ProcessKeyEvent(event);
+    });
+  }
+  REXLOG_INFO("core", "Input script: key {}", step.text);
+}
+
+void PlaceFigure(const ScriptStep& step, const ScriptPlayerServices& services) {
+  if (!services.post_to_ui_thread) {
+    return;
+  }
+  services.post_to_ui_thread(
+      [slot = static_cast<int>(step.number), file = PathFromUtf8(step.text)] {
+        if (brightkins::PlaceFigureFile(slot, file)) {
+          REXLOG_INFO("core", "Input script: placed in slot {}", slot);
+        } else {
+          REXLOG_WARN("core", "Input script: could not place in slot {}", slot);
+        }
+      });
+}
+
+void RemoveFigure(const ScriptStep& step, const ScriptPlayerServices& services) {
+  if (!services.post_to_ui_thread) {
+    return;
+  }
+  services.post_to_ui_thread([slot = static_cast<int>(step.number)] {
+    REXLOG_INFO("core", "Input script: {} slot {}",
+                brightkins::ClearPortalSlot(slot) ? "removed from" : "nothing in", slot);
+  });
+}
+
+// Ends the process at once: nothing else runs. The log is flushed first, since
+// the automated runs read it.
+[[noreturn]] void Quit() {
+  REXLOG_INFO("core", "Input script: quit");
+  rex::FlushLogging();
+  _exit(0);
+}
+
+void WaitUntil(std::int64_t start, double seconds) {
+  const auto target = std::chrono::steady_clock::time_point(
+      std::chrono::nanoseconds(start + static_cast<std::int64_t>(seconds * 1e9)));
+  while (std::chrono::steady_clock::now() < target) {
+    std::this_thread::sleep_until(target);
+  }
+}
+
+bool IsPadStep(const ScriptStep& step) {
+  return step.kind == StepKind::Buttons || step.kind == StepKind::Stick;
+}
+
+void PlaySteps(const std::vector<ScriptStep>& steps, std::int64_t start,
+               const ScriptPlayerServices& services) {
+  for (const ScriptStep& step : steps) {
+    if (IsPadStep(step)) {
+      continue;
+    }
+    WaitUntil(start, step.time);
+    PlayScriptStep(step, services);
+  }
+}
+
+std::optional<std::vector<ScriptStep>> ReadScript(const std::filesystem::path& path) {
+  std::error_code error;
+  std::ifstream file(path, std::ios::binary);
+  if (!std::filesystem::is_regular_file(path, error) || !file) {
+    return std::nullopt;
+  }
+  std::ostringstream text;
+  text << file.rdbuf();
+  return ParseScript(text.str());
+}
+
+rex::input::PadCapabilities ScriptPadCapabilities() {
+  rex::input::PadCapabilities capabilities;
+  capabilities.gamepad = rex::input::Gamepad{0xFFFF, 255, 255, 0x7FFF, 0x7FFF, 0, 0};
+  return capabilities;
+}
+
+}  // namespace
+
+void PlayScriptStep(const ScriptStep& step, const ScriptPlayerServices& services) {
+  switch (step.kind) {
+    case StepKind::Buttons:
+    case StepKind::Stick:
+      return;
+    case StepKind::Log:
+      REXLOG_INFO("core", "Input script: {}", step.text);
+      return;
+    case StepKind::Fps:
+      MeasureFrameRate(step, services);
+      return;
+    case StepKind::Scan:
+      ScanGuestMemory(step, *services.memory);
+      return;
+    case StepKind::Poke:
+      Poke(step, *services.memory);
+      return;
+    case StepKind::RenderDoc:
+      CaptureGuestFrames(step, services);
+      return;
+    case StepKind::Player:
+      REXLOG_INFO("core", "Input script: now playing as player {}", step.number);
+      return;
+    case StepKind::Key:
+      PressKey(step, services);
+      return;
+    case StepKind::Place:
+      PlaceFigure(step, services);
+      return;
+    case StepKind::Remove:
+      RemoveFigure(step, services);
+      return;
+    case StepKind::Watch:
+    case StepKind::Unwatch:
+    case StepKind::Stacks:
+      return;
+    case StepKind::Dump:
+      Dump(step, services.memory);
+      return;
+    case StepKind::Save:
+      Save(step, *services.memory);
+      return;
+    case StepKind::Quit:
+      Quit();
+  }
+}
+
+std::int64_t ScriptInputDriver::SteadyNanoseconds() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+ScriptInputDriver::ScriptInputDriver(std::vector<ScriptStep> steps, ScriptPlayerServices services,
+                                     Clock clock)
+    : rex::input::InputDriver(nullptr, 0),
+      steps_(std::move(steps)),
+      services_(std::move(services)),
+      clock_(std::move(clock)),
+      start_(clock_()) {}
+
+std::uint32_t ScriptInputDriver::Setup() {
+  std::thread([steps = steps_, start = start_, services = services_] {
+    PlaySteps(steps, start, services);
+  }).detach();
+  return kResultSuccess;
+}
+
+void ScriptInputDriver::ListDevices(std::vector<rex::input::DeviceEntry>& devices) {
+  devices.push_back({.id = kScriptPadId,
+                     .index = 0,
+                     .name = "Input script (Xbox 360 pad)",
+                     .detail = "",
+                     .pinned = true});
+}
+
+std::uint32_t ScriptInputDriver::GetState(rex::input::DeviceId device,
+                                          rex::input::PadState* state) {
+  if (device != kScriptPadId) {
+    return kResultDeviceNotConnected;
+  }
+  if (state == nullptr) {
+    return kResultSuccess;
+  }
+  const double now = static_cast<double>(clock_() - start_) / 1e9;
+  rex::input::Gamepad pad;
+  double stick_x = 0;
+  double stick_y = 0;
+  for (const ScriptStep& step : steps_) {
+    if (!IsPadStep(step) || now < step.time || now >= step.time + step.duration) {
+      continue;
+    }
+    if (step.kind == StepKind::Buttons) {
+      pad.buttons = static_cast<std::uint16_t>(pad.buttons | step.buttons);
+      pad.left_trigger = step.left_trigger ? 255 : pad.left_trigger;
+      pad.right_trigger = step.right_trigger ? 255 : pad.right_trigger;
+    } else {
+      stick_x = step.stick_x;
+      stick_y = step.stick_y;
+    }
+  }
+  pad.thumb_lx = StickAxis(stick_x);
+  pad.thumb_ly = StickAxis(stick_y);
+  state->packet_number = packet_number_.fetch_add(1, std::memory_order_relaxed) + 1;
+  state->gamepad = pad;
+  return kResultSuccess;
+}
+
+std::uint32_t ScriptInputDriver::GetCapabilities(rex::input::DeviceId device,
+                                                 rex::input::PadCapabilities* capabilities) {
+  if (device != kScriptPadId) {
+    return kResultDeviceNotConnected;
+  }
+  if (capabilities != nullptr) {
+    *capabilities = ScriptPadCapabilities();
+  }
+  return kResultSuccess;
+}
+
+std::uint32_t ScriptInputDriver::SetState(rex::input::DeviceId device,
+                                          rex::input::PadVibration* /*vibration*/) {
+  return device == kScriptPadId ? kResultSuccess : kResultDeviceNotConnected;
+}
+
+std::uint32_t ScriptInputDriver::GetKeystroke(rex::input::DeviceId device,
+                                              rex::input::Keystroke* /*keystroke*/) {
+  return device == kScriptPadId ? kResultEmpty : kResultDeviceNotConnected;
+}
+
+void InstallInputScript(rex::system::IInputSystem* input_system, rex::memory::Memory* memory,
+                        std::function<std::uint64_t()> guest_frames,
+                        PostToUiThread post_to_ui_thread) {
+  const std::string script = FLAGS_input_script.Get();
+  if (script.empty()) {
+    return;
+  }
+  const std::optional<std::vector<ScriptStep>> steps = ReadScript(PathFromUtf8(script));
+  if (!steps) {
+    REXLOG_ERROR("core", "Input script: cannot use '{}'", script);
+    return;
+  }
+  auto* input = dynamic_cast<rex::input::InputSystem*>(input_system);
+  if (input == nullptr) {
+    REXLOG_ERROR("core", "Input script: no input system");
+    return;
+  }
+  auto driver = std::make_unique<ScriptInputDriver>(
+      *steps, ScriptPlayerServices{.memory = memory,
+                                   .guest_frames = std::move(guest_frames),
+                                   .post_to_ui_thread = std::move(post_to_ui_thread)});
+  driver->Setup();
+  input->AddDriver(std::move(driver));
+  REXLOG_INFO("core", "Input script: playing '{}'", script);
+}
+
+}  // namespace dawnrecomp

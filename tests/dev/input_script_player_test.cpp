@@ -1,0 +1,245 @@
+// The script pad against a hand-moved clock, and the player's steps against a
+// guest memory, each played at once on the test's thread.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "dev/input_script.h"
+#include "guest_memory_fixture.h"
+#include "log_capture.h"
+#include "rex/ui/binds.h"
+#include "temp_dir.h"
+
+namespace dawn::test {
+namespace {
+
+using dawnrecomp::kScriptPadId;
+using dawnrecomp::ScriptInputDriver;
+using dawnrecomp::ScriptPlayerServices;
+using dawnrecomp::ScriptStep;
+
+std::vector<ScriptStep> Parse(const std::string& script) {
+  auto steps = dawnrecomp::ParseScript(script);
+  EXPECT_TRUE(steps.has_value()) << script;
+  return steps.value_or(std::vector<ScriptStep>{});
+}
+
+class ScriptPadTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<ScriptInputDriver> Driver(const std::string& script) {
+    return std::make_unique<ScriptInputDriver>(Parse(script), ScriptPlayerServices{},
+                                               [this] { return now_ns_; });
+  }
+
+  rex::input::PadState StateAt(ScriptInputDriver& driver, double seconds) {
+    now_ns_ = static_cast<std::int64_t>(seconds * 1e9);
+    rex::input::PadState state;
+    EXPECT_EQ(driver.GetState(kScriptPadId, &state), rex::input::kResultSuccess);
+    return state;
+  }
+
+  std::int64_t now_ns_ = 0;
+};
+
+TEST_F(ScriptPadTest, PadStepsFollowTheClockAndPacketsCountEveryPoll) {
+  auto driver = Driver("tap a\nwait 0.08\nhold b+lt 100\nstick 1 -1 500");
+  const struct {
+    double seconds;
+    std::uint16_t buttons;
+    std::uint8_t left_trigger;
+    std::int16_t x;
+    std::int16_t y;
+  } polls[] = {
+      {0.0, 0x1000, 0, 0, 0},       {0.119, 0x1000, 0, 0, 0},   {0.12, 0, 0, 0, 0},
+      {0.2, 0x2000, 255, 0, 0},     {0.299, 0x2000, 255, 0, 0}, {0.301, 0, 0, 32767, -32767},
+      {0.799, 0, 0, 32767, -32767}, {0.801, 0, 0, 0, 0},        {5.0, 0, 0, 0, 0},
+  };
+  std::uint32_t packet = 0;
+  for (const auto& poll : polls) {
+    SCOPED_TRACE(poll.seconds);
+    const rex::input::PadState state = StateAt(*driver, poll.seconds);
+    EXPECT_EQ(state.packet_number, ++packet);
+    EXPECT_EQ(state.gamepad.buttons, poll.buttons);
+    EXPECT_EQ(state.gamepad.left_trigger, poll.left_trigger);
+    EXPECT_EQ(state.gamepad.right_trigger, 0);
+    EXPECT_EQ(state.gamepad.thumb_lx, poll.x);
+    EXPECT_EQ(state.gamepad.thumb_ly, poll.y);
+    EXPECT_EQ(state.gamepad.thumb_rx, 0);
+    EXPECT_EQ(state.gamepad.thumb_ry, 0);
+  }
+}
+
+TEST_F(ScriptPadTest, OverlappingStepsMergeAndTheStickSaturates) {
+  auto driver = Driver("stick 2 -3 500\nwait -0.5\nstick 0.5 0 100\nwait -0.1\ntap a\ntap rt");
+  rex::input::PadState state = StateAt(*driver, 0.05);
+  EXPECT_EQ(state.gamepad.buttons, 0x1000);
+  EXPECT_EQ(state.gamepad.thumb_lx, 16383);  // the later active stick step wins
+  EXPECT_EQ(state.gamepad.thumb_ly, 0);
+  state = StateAt(*driver, 0.15);
+  EXPECT_EQ(state.gamepad.buttons, 0);
+  EXPECT_EQ(state.gamepad.right_trigger, 255);
+  EXPECT_EQ(state.gamepad.thumb_lx, 32767);
+  EXPECT_EQ(state.gamepad.thumb_ly, -32768);
+}
+
+TEST_F(ScriptPadTest, OnlyTheScriptPadAnswers) {
+  auto driver = Driver("tap a");
+  std::vector<rex::input::DeviceEntry> devices;
+  driver->ListDevices(devices);
+  ASSERT_EQ(devices.size(), 1u);
+  EXPECT_EQ(devices[0].id, 0x53435200u);
+  EXPECT_EQ(devices[0].name, "Input script (Xbox 360 pad)");
+  EXPECT_EQ(devices[0].detail, "");
+  EXPECT_TRUE(devices[0].pinned);
+
+  rex::input::PadState state;
+  rex::input::PadCapabilities capabilities;
+  rex::input::PadVibration vibration;
+  rex::input::Keystroke keystroke;
+  EXPECT_EQ(driver->GetState(kScriptPadId + 1, &state), rex::input::kResultDeviceNotConnected);
+  EXPECT_EQ(driver->GetCapabilities(1, &capabilities), rex::input::kResultDeviceNotConnected);
+  EXPECT_EQ(driver->SetState(1, &vibration), rex::input::kResultDeviceNotConnected);
+  EXPECT_EQ(driver->GetKeystroke(1, &keystroke), rex::input::kResultDeviceNotConnected);
+  EXPECT_EQ(driver->SetState(kScriptPadId, &vibration), rex::input::kResultSuccess);
+  EXPECT_EQ(driver->GetKeystroke(kScriptPadId, &keystroke), rex::input::kResultEmpty);
+
+  // A null state is answered but not counted.
+  EXPECT_EQ(driver->GetState(kScriptPadId, nullptr), rex::input::kResultSuccess);
+  EXPECT_EQ(StateAt(*driver, 0).packet_number, 1u);
+
+  ASSERT_EQ(driver->GetCapabilities(kScriptPadId, &capabilities), rex::input::kResultSuccess);
+  EXPECT_EQ(capabilities.type, 1);
+  EXPECT_EQ(capabilities.sub_type, 1);
+  EXPECT_EQ(capabilities.flags, 0);
+  EXPECT_EQ(capabilities.gamepad.buttons, 0xFFFF);
+  EXPECT_EQ(capabilities.gamepad.left_trigger, 255);
+  EXPECT_EQ(capabilities.gamepad.right_trigger, 255);
+  EXPECT_EQ(capabilities.gamepad.thumb_lx, 0x7FFF);
+  EXPECT_EQ(capabilities.gamepad.thumb_ly, 0x7FFF);
+  EXPECT_EQ(capabilities.gamepad.thumb_rx, 0);
+  EXPECT_EQ(capabilities.gamepad.thumb_ry, 0);
+  EXPECT_EQ(capabilities.vibration.left_motor_speed, 0);
+  EXPECT_EQ(capabilities.vibration.right_motor_speed, 0);
+}
+
+class ScriptPlayerTest : public ::testing::Test {
+ protected:
+  void TearDown() override { dawnrecomp::ScanHits().clear(); }
+
+  // Plays every step of the script at once; posted tasks run at once too.
+  void Play(const std::string& script) {
+    ScriptPlayerServices services{.memory = &guest_.memory(),
+                                  .guest_frames = [this] { return frames_++; },
+                                  .post_to_ui_thread = [](std::function<void()> task) { task(); }};
+    for (const ScriptStep& step : Parse(script)) {
+      dawnrecomp::PlayScriptStep(step, services);
+    }
+  }
+
+  GuestMemory guest_;
+  std::uint64_t frames_ = 0;
+};
+
+TEST_F(ScriptPlayerTest, ScanFindsTheWordAndDumpReadsFromTheHit) {
+  const std::uint32_t block = guest_.Allocate(0x1000);
+  for (std::uint32_t i = 0; i < 16; ++i) {
+    guest_.SetWord(block + 4 * i, 0x100 + i);
+  }
+  guest_.SetWord(block + 0x20, 0x1A2B3C4D);
+  LogCapture log;
+  Play("scan 1a2b3c4d\ndump hit0 8\ndump hit0+4 9\nscan 1a2b3c4d 999\ndump hit0 1");
+  const std::string at = fmt::format("{:08X}", block + 0x20);
+  EXPECT_EQ(log.AllLines(),
+            (std::vector<std::string>{
+                "info Input script: scan hit 0 at " + at +
+                    ": 00000104 00000105 00000106 00000107 [1A2B3C4D] 00000109 0000010A 0000010B "
+                    "0000010C 0000010D 0000010E 0000010F",
+                "info Input script: scan done, 1 hit(s)",
+                "info Input script: dump " + at +
+                    ": 1A2B3C4D 00000109 0000010A 0000010B 0000010C 0000010D 0000010E 0000010F",
+                "info Input script: dump " + fmt::format("{:08X}", block + 0x24) +
+                    ": 00000109 0000010A 0000010B 0000010C 0000010D 0000010E 0000010F 00000000",
+                "info Input script: dump " + fmt::format("{:08X}", block + 0x44) + ": 00000000",
+                "info Input script: scan done, 0 hit(s)",
+                "warning Input script: dump needs scan hit 0, the last scan had 0",
+            }));
+}
+
+TEST_F(ScriptPlayerTest, PokeWritesOnlyWritableMemoryAndDumpRefusesUnmapped) {
+  const std::uint32_t unmapped = guest_.Uncommitted();
+  LogCapture log;
+  Play(
+      fmt::format("poke 82000100 cafe0001\npoke {0:x} 1\ndump 82000100 1\ndump {0:x} 1", unmapped));
+  EXPECT_EQ(guest_.Word(0x82000100), 0xCAFE0001u);
+  const std::string at = fmt::format("{:08X}", unmapped);
+  EXPECT_EQ(log.AllLines(), (std::vector<std::string>{
+                                "info Input script: poke 82000100 = CAFE0001",
+                                "warning Input script: poke " + at + ": not writable",
+                                "info Input script: dump 82000100: CAFE0001",
+                                "warning Input script: dump " + at + ": not mapped",
+                            }));
+}
+
+TEST_F(ScriptPlayerTest, SaveWritesTheRangeWithZerosWhereUnmapped) {
+  TempDir dir;
+  guest_.SetWord(0x82000000, 0x11223344);
+  const std::uint32_t unmapped = guest_.Uncommitted();
+  LogCapture log;
+  Play(
+      fmt::format("save 82000000 2000 {0}/mapped.bin\nsave {1:x} 2000 {0}/unmapped.bin\n"
+                  "save 82000000 0 {0}/empty.bin\nsave 0 4 {0}/no/such/folder.bin",
+                  dir.path().string(), unmapped));
+  const std::string mapped = ReadFileBytes(dir / "mapped.bin");
+  ASSERT_EQ(mapped.size(), 8192u);
+  EXPECT_EQ(mapped.substr(0, 4), "\x11\x22\x33\x44");
+  EXPECT_EQ(ReadFileBytes(dir / "unmapped.bin"), std::string(8192, '\0'));
+  EXPECT_EQ(ReadFileBytes(dir / "empty.bin"), "");
+  EXPECT_TRUE(log.Has("info Input script: saved 82000000+2000 to " + dir.path().string() +
+                      "/mapped.bin\n"));
+  EXPECT_TRUE(log.Has("info Input script: saved 00000000+4 to " + dir.path().string() +
+                      "/no/such/folder.bin (failed)"));
+}
+
+TEST_F(ScriptPlayerTest, KeyStepsPressTheBindsKey) {
+  int presses = 0;
+  rex::ui::RegisterBind("bind_script_test", "F6", "test bind", [&presses] { ++presses; });
+  LogCapture log;
+  Play("key F6\nkey f6");
+  EXPECT_EQ(presses, 2);
+  EXPECT_EQ(log.AllLines(),
+            (std::vector<std::string>{"info Input script: key F6", "info Input script: key f6"}));
+  rex::ui::ReleaseBinds();
+}
+
+TEST_F(ScriptPlayerTest, WithoutAPortalPlaceAndRemoveSayWhatFailed) {
+  LogCapture log;
+  Play("place 0 figures/a.dump\nremove 15\nlog done");
+  EXPECT_EQ(log.AllLines(), (std::vector<std::string>{
+                                "warning Input script: could not place in slot 0",
+                                "info Input script: nothing in slot 15",
+                                "info Input script: done",
+                            }));
+}
+
+TEST_F(ScriptPlayerTest, RenderDocNotAttachedIsSaidAndTheScriptGoesOn) {
+  LogCapture log;
+  Play("renderdoc 2\nlog next");
+  EXPECT_EQ(log.AllLines(), (std::vector<std::string>{
+                                "warning Input script: renderdoc requested, but RenderDoc is not "
+                                "attached",
+                                "info Input script: next",
+                            }));
+}
+
+TEST_F(ScriptPlayerTest, FpsCountsTheGuestFramesOverTheTime) {
+  LogCapture log;
+  Play("fps 0.01");
+  const std::vector<std::string> lines = log.AllLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(lines[0].find("guest FPS (1 frames in 0.0") != std::string::npos) << lines[0];
+}
+
+}  // namespace
+}  // namespace dawn::test

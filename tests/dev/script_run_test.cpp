@@ -1,0 +1,91 @@
+// The program as a test run starts it: headless, in a child process on the
+// demo game folder, driven by an input script.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "demo_game.h"
+#include "figure_fixtures.h"
+#include "temp_dir.h"
+
+namespace dawn::test {
+namespace {
+
+class ScriptRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(dawn::demo::WriteDemoGame(dir_ / "game", error)) << error;
+  }
+
+  // Runs the program on the demo game with the script and further arguments.
+  ChildResult RunScript(const std::string& script, std::vector<std::string> args = {}) {
+    WriteFileBytes(dir_ / "script.txt", script);
+    std::vector<std::string> argv = {"dawnrecomp", "--game_data_root=" + (dir_ / "game").string(),
+                                     "--title_scene=play", "--portal_audio=off",
+                                     "--input_script=" + (dir_ / "script.txt").string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunChild(DAWNRECOMP_EXE, argv,
+                    {.working_dir = dir_.path(),
+                     .env = {{"SDL_VIDEODRIVER", "dummy"},
+                             {"SDL_AUDIODRIVER", "dummy"},
+                             {"HOME", (dir_ / "home").string()},
+                             {"XDG_DATA_HOME", (dir_ / "data").string()},
+                             {"XDG_CONFIG_HOME", (dir_ / "config").string()}},
+                     .timeout_seconds = 90});
+  }
+
+  TempDir dir_;
+};
+
+// Each part appears in the text after the one before it.
+void ExpectInOrder(const std::string& text, const std::vector<std::string>& parts) {
+  std::size_t at = 0;
+  for (const std::string& part : parts) {
+    const std::size_t found = text.find(part, at);
+    ASSERT_NE(found, std::string::npos) << "missing after earlier lines: " << part << "\n" << text;
+    at = found + part.size();
+  }
+}
+
+TEST_F(ScriptRunTest, AScriptPlacesAFigurePressesABindChangesGuestMemoryAndQuits) {
+  WriteFileBytes(dir_ / "Hero.dump", FileBytes(FixtureFigure(0x0123, 0x0000)));
+  const ChildResult result = RunScript(
+      "log begin\n"
+      "place 1 Hero.dump\n"
+      "wait 3; log the title has had its time to read the figure\n"
+      "key Backtick\n"
+      "poke 82D3FFF0 C0FFEE01\n"
+      "dump 82D3FFF0 1  # the word just written\n"
+      "quit\n"
+      "log never played\n");
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  ExpectInOrder(result.err, {
+                                "Input script: playing '",
+                                "Input script: begin",
+                                "Input script: placed in slot 1",
+                                "Title portal: read the figure in slot 1",
+                                "Input script: the title has had its time to read the figure",
+                                "Input script: key Backtick",
+                                "Input script: poke 82D3FFF0 = C0FFEE01",
+                                "Input script: dump 82D3FFF0: C0FFEE01",
+                                "Input script: quit",
+                            });
+  ExpectInOrder(result.err, {"Input script: key Backtick", "Console: this build has no console"});
+  EXPECT_EQ(result.err.find("never played"), std::string::npos);
+  EXPECT_EQ(result.err.find("[error]"), std::string::npos) << result.err;
+}
+
+TEST_F(ScriptRunTest, ABadScriptIsNamedAndTheGameRunsWithoutIt) {
+  const ChildResult result = RunScript("tap a\nhold b\n", {"--title_frames=10"});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  ExpectInOrder(result.err, {"Input script: cannot parse 'hold b'",
+                             "Input script: cannot use '" + (dir_ / "script.txt").string() + "'",
+                             "Title: ends after 10 frames"});
+  EXPECT_EQ(result.err.find("Input script: playing"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace dawn::test
