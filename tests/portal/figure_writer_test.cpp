@@ -35,11 +35,14 @@ class RecordingSave {
   };
 
   FigureWriter::Save Function() {
-    return [this](const std::filesystem::path& file, const FigureDump& image) {
+    return [this](const std::filesystem::path& file, const FigureDump& image, std::string* why) {
       std::unique_lock lock(mutex_);
       calls_.push_back({file, image[100], std::this_thread::get_id()});
       changed_.notify_all();
       changed_.wait(lock, [&] { return !held_; });
+      if (failing_) {
+        *why = "the disk is full";
+      }
       return !failing_;
     };
   }
@@ -81,14 +84,15 @@ struct Outcome {
   int slot = 0;
   std::filesystem::path file;
   bool saved = false;
+  std::string why;
 };
 
 class FigureWriterTest : public ::testing::Test {
  protected:
   FigureWriter::Written Record() {
-    return [this](int slot, const std::filesystem::path& file, bool saved) {
+    return [this](int slot, const std::filesystem::path& file, bool saved, const std::string& why) {
       std::lock_guard lock(mutex_);
-      outcomes_.push_back({slot, file, saved});
+      outcomes_.push_back({slot, file, saved, why});
     };
   }
   std::vector<Outcome> Outcomes() {
@@ -136,6 +140,7 @@ TEST_F(FigureWriterTest, AFailedWriteIsReportedAndTheNextImageTriesAgain) {
   const std::vector<Outcome> outcomes = Outcomes();
   ASSERT_EQ(outcomes.size(), 2U);
   EXPECT_FALSE(outcomes[0].saved);
+  EXPECT_EQ(outcomes[0].why, "the disk is full");
   EXPECT_TRUE(outcomes[1].saved);
   EXPECT_EQ(outcomes[1].slot, 3);
   EXPECT_EQ(save_.Calls()[1].mark, 2);
@@ -161,7 +166,8 @@ TEST(FigureWriter, EveryFileEndsWithItsNewestImage) {
   const TempDir dir;
   std::array<std::uint8_t, 3> newest{};
   {
-    FigureWriter writer(brightkins::portal::SaveFigureFile, [](int, const auto&, bool) {});
+    FigureWriter writer(brightkins::portal::SaveFigureFile,
+                        [](int, const auto&, bool, const auto&) {});
     for (std::uint8_t mark = 0; mark < 50; ++mark) {
       writer.Submit(mark % 3, dir / ("figure " + std::to_string(mark % 3) + ".dump"),
                     ImageWith(mark));

@@ -154,7 +154,10 @@ TEST_F(PortalRoad, FailedSaveBackKeepsTheImageInMemory) {
   std::filesystem::remove_all(figure_file_.parent_path());
   SendCommand({'W', 0x00, 12, 0x5A});
   brightkins::FlushFigureWrites();
-  EXPECT_EQ(log.Lines("Portal: could not save changes back to slot 0's figure file"), 1);
+  EXPECT_EQ(log.Lines("Portal: could not save changes back to slot 0's figure file (" +
+                      figure_file_.string() + ": "),
+            1)
+      << "the file and the reason";
   EXPECT_EQ((*ActiveSoftwarePortal()->GetFigureData(0))[16 * 12], 0x5A);
 }
 

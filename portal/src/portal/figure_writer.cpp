@@ -35,7 +35,7 @@ void FigureWriter::Submit(int slot, const std::filesystem::path& file, const Fig
     }
   }
   std::lock_guard direct(direct_mutex_);
-  written_(slot, file, save_(file, image));
+  WriteOne(slot, file, image);
 }
 
 void FigureWriter::Flush() {
@@ -85,9 +85,15 @@ void FigureWriter::Run() {
   }
 }
 
+void FigureWriter::WriteOne(int slot, const std::filesystem::path& file, const FigureDump& image) {
+  std::string why;
+  const bool saved = save_(file, image, &why);
+  written_(slot, file, saved, why);
+}
+
 void FigureWriter::WriteAll(const std::map<std::filesystem::path, Pending>& batch) {
   for (const auto& [file, pending] : batch) {
-    written_(pending.slot, file, save_(file, pending.image));
+    WriteOne(pending.slot, file, pending.image);
   }
 }
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "portal/figure_dump.h"
@@ -20,11 +21,14 @@ namespace brightkins::portal {
 
 class FigureWriter {
  public:
-  // Writes one image to its file; true on success.
-  using Save = std::function<bool(const std::filesystem::path& file, const FigureDump& image)>;
+  // Writes one image to its file; true on success, else false with the reason
+  // in `why`.
+  using Save = std::function<bool(const std::filesystem::path& file, const FigureDump& image,
+                                  std::string* why)>;
   // Told of each write's outcome, on the writer's thread, with the slot the
-  // image came from.
-  using Written = std::function<void(int slot, const std::filesystem::path& file, bool saved)>;
+  // image came from and, after a failure, the reason.
+  using Written = std::function<void(int slot, const std::filesystem::path& file, bool saved,
+                                     const std::string& why)>;
 
   FigureWriter(Save save, Written written);
   // Finishes (below).
@@ -49,6 +53,7 @@ class FigureWriter {
   };
 
   void Run();
+  void WriteOne(int slot, const std::filesystem::path& file, const FigureDump& image);
   void WriteAll(const std::map<std::filesystem::path, Pending>& batch);
 
   Save save_;

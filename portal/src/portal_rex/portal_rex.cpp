@@ -287,11 +287,12 @@ void TellRealFigurePlaced(int emulated_slot) {
   }
 }
 
-void LogSaveBack(int slot, const std::filesystem::path& /*file*/, bool saved) {
+void LogSaveBack(int slot, const std::filesystem::path& file, bool saved, const std::string& why) {
   if (saved) {
     REXLOG_INFO("core", "Portal: saved changes back to slot {}'s figure file", slot);
   } else {
-    REXLOG_WARN("core", "Portal: could not save changes back to slot {}'s figure file", slot);
+    REXLOG_WARN("core", "Portal: could not save changes back to slot {}'s figure file ({}: {})",
+                slot, PathToUtf8(file), why);
   }
 }
 
