@@ -60,34 +60,27 @@ std::uint64_t FurthestBlockEnd(const BlockGrid& grid, bool tiled) {
 static_assert(std::endian::native == std::endian::little);
 using Pixel = std::uint32_t;
 
-constexpr Pixel PackPixel(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a) {
-  return r | (g << 8) | (b << 16) | (a << 24);
-}
-
-// The 5- and 6-bit channels widened to 8 bits: (v * 255 + max / 2) / max.
-template <std::uint32_t kMax>
-constexpr std::array<std::uint32_t, kMax + 1> WideningTable() {
-  std::array<std::uint32_t, kMax + 1> table{};
-  for (std::uint32_t v = 0; v <= kMax; ++v) {
-    table[v] = (v * 255 + kMax / 2) / kMax;
-  }
-  return table;
-}
-constexpr auto kWiden5 = WideningTable<31>();
-constexpr auto kWiden6 = WideningTable<63>();
-
-constexpr Pixel Widen565(std::uint32_t colour) {
-  return PackPixel(kWiden5[colour >> 11], kWiden6[(colour >> 5) & 63], kWiden5[colour & 31], 255);
-}
-
 // The colour channels of a pixel spread into three 21-bit lanes of one word, so
 // that sums and products of a few channels are taken for all three at once.
 constexpr int kLaneBits = 21;
 constexpr std::uint64_t kLaneBytes = 0xFFULL | (0xFFULL << kLaneBits) | (0xFFULL << 2 * kLaneBits);
 
-constexpr std::uint64_t Spread(Pixel pixel) {
-  return (pixel & 0xFFULL) | (static_cast<std::uint64_t>(pixel & 0xFF00) << (kLaneBits - 8)) |
-         (static_cast<std::uint64_t>(pixel & 0xFF0000) << (2 * kLaneBits - 16));
+// A 5- or 6-bit channel widened to 8 bits, (v * 255 + max / 2) / max, in its lane.
+template <std::uint32_t kMax, int kLane>
+constexpr std::array<std::uint64_t, kMax + 1> WideningTable() {
+  std::array<std::uint64_t, kMax + 1> table{};
+  for (std::uint32_t v = 0; v <= kMax; ++v) {
+    table[v] = static_cast<std::uint64_t>((v * 255 + kMax / 2) / kMax) << (kLane * kLaneBits);
+  }
+  return table;
+}
+constexpr auto kRedLane = WideningTable<31, 0>();
+constexpr auto kGreenLane = WideningTable<63, 1>();
+constexpr auto kBlueLane = WideningTable<31, 2>();
+
+// An RGB 5:6:5 colour widened, in lanes.
+constexpr std::uint64_t WidenedLanes(std::uint32_t colour) {
+  return kRedLane[colour >> 11] | kGreenLane[(colour >> 5) & 63] | kBlueLane[colour & 31];
 }
 
 // Back from the lanes' low bytes to an opaque pixel.
@@ -133,20 +126,20 @@ struct ColourBlock {
   const auto c1 = static_cast<std::uint32_t>((block >> 16) & 0xFFFF);
   ColourBlock result;
   result.indices = static_cast<std::uint32_t>(block >> 32);
-  const Pixel first = Widen565(c0);
-  const Pixel second = Widen565(c1);
-  const std::uint64_t first_lanes = Spread(first);
-  const std::uint64_t second_lanes = Spread(second);
+  const std::uint64_t first_lanes = WidenedLanes(c0);
+  const std::uint64_t second_lanes = WidenedLanes(c1);
+  const Pixel first = Gather(first_lanes);
+  const Pixel second = Gather(second_lanes);
   // Both sets, then a choice by mask: the mode changes from block to block.
   const Pixel three_colours = three_colour_mode && c0 <= c1 ? ~Pixel{0} : 0;
   const Pixel mean = Gather((first_lanes + second_lanes) >> 1);
-  const Pixel third = Gather(ThirdOfLanes(2 * first_lanes + second_lanes));
-  const Pixel two_thirds = Gather(ThirdOfLanes(first_lanes + 2 * second_lanes));
+  const Pixel nearer_first = Gather(ThirdOfLanes(2 * first_lanes + second_lanes));
+  const Pixel nearer_second = Gather(ThirdOfLanes(first_lanes + 2 * second_lanes));
   const Pixel opaque = alpha_apart ? 0x00FFFFFFU : ~Pixel{0};
   result.colours[0] = first & opaque;
   result.colours[1] = second & opaque;
-  result.colours[2] = ((mean & three_colours) | (third & ~three_colours)) & opaque;
-  result.colours[3] = two_thirds & ~three_colours & opaque;
+  result.colours[2] = ((mean & three_colours) | (nearer_first & ~three_colours)) & opaque;
+  result.colours[3] = nearer_second & ~three_colours & opaque;
   return result;
 }
 
