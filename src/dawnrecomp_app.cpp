@@ -8,6 +8,7 @@
 #include "game/game_fonts.h"
 #include "game/game_text.h"
 #include "game/hat_data.h"
+#include "game/picture_providers.h"
 #include "game/portal_prompt_watch.h"
 #include "game/ui_images.h"
 #include "game/upgrade_data.h"
@@ -25,6 +26,8 @@
 #include "portal_rex/portal_menu_providers.h"
 #include "portal_rex/portal_rex.h"
 #include "portal_rex/settings_actions.h"
+#include "portal_rex/settings_menu/menu_values.h"
+#include "portal_rex/settings_menu/settings_menu.h"
 #include "portal_rex/settings_schema.h"
 #include "rex/cvar.h"
 #include "rex/gpu/graphics_system.h"
@@ -84,6 +87,11 @@ void AddOverlayFont(ImFontAtlas* atlas) {
       return;
     }
   }
+}
+
+// Presses the key of the SDK's own list of every setting, as the player would.
+void OpenSdkSettingsOverlay() {
+  brightkins::settings_menu::PressKeyOfBind("bind_settings", "");
 }
 
 void WarnIfRefused(std::string_view name, std::string_view value) {
@@ -200,8 +208,11 @@ void DawnrecompApp::OnPreSetup(rex::RuntimeConfig& config) {
                                              settings_file_);
 }
 
-void DawnrecompApp::OnCreateDialogs(rex::ui::ImGuiDrawer* /*drawer*/) {
+void DawnrecompApp::OnCreateDialogs(rex::ui::ImGuiDrawer* drawer) {
   SetDefault("bind_settings", "F10");
+  brightkins::RegisterSettingsMenu(drawer, &app_context(),
+                                   BuildSettingsPages(OpenSdkSettingsOverlay), settings_file_);
+  brightkins::SetControllerPicture(ControllerPictureLayout());
   brightkins::SetQuitHandler([this] {
     if (window() != nullptr) {
       window()->RequestClose();
@@ -230,6 +241,7 @@ void DawnrecompApp::OnPostSetup() {
 
 void DawnrecompApp::OnShutdown() {
   StopPortalPromptWatch();
+  brightkins::ShutdownSettingsMenu();
   brightkins::FinishFigureWrites();
 }
 

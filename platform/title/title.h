@@ -2,7 +2,8 @@
 
 // The simulated title: it stands in for the recompiled game and meets the
 // program at the game's seams. Its main thread runs a 60 Hz frame loop that
-// polls players 0-3 through the input system (with vibration and keystrokes),
+// polls players 0-3 through the input system (with vibration and keystrokes;
+// what it polled is recorded, title_pads.h),
 // speaks to the portal through XAM (title_portal.h), keeps the guest words of
 // the game's portal prompts, calls the hook call points (title_hooks.h),
 // unlocks achievements and presents a picture through the graphics system.

@@ -16,6 +16,7 @@
 #include "title_data.h"
 #include "title_guest.h"
 #include "title_movies.h"
+#include "title_pads.h"
 #include "title_picture.h"
 #include "title_portal.h"
 #include "title_prompts.h"
@@ -194,7 +195,14 @@ void Title::PollPads() {
   for (int player = 0; player < kPlayers; ++player) {
     rex::input::PadState state;
     pad_connected_[player] = input->GetState(player, &state) == rex::input::kResultSuccess;
-    pad_buttons_[player] = pad_connected_[player] ? state.gamepad.buttons : 0;
+    if (!pad_connected_[player]) {
+      state = rex::input::PadState{};
+    }
+    RecordPolledPad({.frame = frame_,
+                     .player = static_cast<std::uint32_t>(player),
+                     .connected = pad_connected_[player],
+                     .state = state});
+    pad_buttons_[player] = state.gamepad.buttons;
     rex::input::PadVibration wanted;
     wanted.left_motor_speed = (pad_buttons_[player] & rex::input::kButtonA) ? 0x8000 : 0;
     wanted.right_motor_speed = static_cast<std::uint16_t>(state.gamepad.right_trigger * 257);

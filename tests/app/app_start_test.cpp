@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "child_process.h"
 #include "demo_game.h"
@@ -87,6 +89,18 @@ TEST_F(AppStartTest, TheTitleWritesProgressBackIntoThePortalFigure) {
   const std::string saved = dawn::test::ReadFileBytes(figure_file);
   ASSERT_EQ(saved.size(), 1024u);
   EXPECT_NE(saved, placed);
+}
+
+// A restarted game is started with the old game's process id; the program
+// knows the flag (the old game has long gone here, so nothing is waited for).
+TEST_F(AppStartTest, TheRestartMarkIsAFlagOfTheProgram) {
+  std::string error;
+  ASSERT_TRUE(dawn::demo::WriteDemoGame(dir_ / "game", error)) << error;
+  const ChildResult result =
+      Run(DAWNRECOMP_EXE, {"--game_data_root=" + (dir_ / "game").string(), "--title_scene=play",
+                           "--title_frames=5", "--restart_wait_pid=4194304"});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_FALSE(Contains(result.err, "unknown flag")) << result.err;
 }
 
 TEST_F(AppStartTest, SkipIntroCutsTheLogoMoviesToOneFrame) {
@@ -178,6 +192,27 @@ TEST_F(AppStartTest, SettingsSchemaIsWrittenAndEndsTheProgram) {
       Run(DAWNRECOMP_EXE, {"--settings_schema=" + (dir_ / "no" / "such" / "folder.json").string()});
   EXPECT_EQ(unwritable.exit_code, 1);
   EXPECT_TRUE(Contains(unwritable.err, "Settings schema: cannot write")) << unwritable.err;
+}
+
+// The Controls page's rows name the menu input layer's flags, so the program
+// keeps them (a row whose flag no code declares is left out).
+TEST_F(AppStartTest, TheSchemasControlsPageHoldsTheInputFlags) {
+  const auto schema = dir_ / "schema.json";
+  const ChildResult result = Run(DAWNRECOMP_EXE, {"--settings_schema=" + schema.string()});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  std::vector<std::string> controls;
+  const auto json = nlohmann::json::parse(dawn::test::ReadFileBytes(schema));
+  for (const auto& page : json.at("pages")) {
+    if (page.at("en") == "Controls") {
+      for (const auto& setting : page.at("settings")) {
+        controls.push_back(setting.value("cvar", ""));
+      }
+    }
+  }
+  for (const char* flag : {"portal_menu_open_buttons", "portal_item_off_buttons",
+                           "player_menu_buttons", "settings_menu_buttons", "keyboard_player"}) {
+    EXPECT_NE(std::find(controls.begin(), controls.end(), flag), controls.end()) << flag;
+  }
 }
 
 }  // namespace

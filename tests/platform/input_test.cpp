@@ -11,6 +11,9 @@
 #include "rex/input/mnk_input_driver.h"
 #include "rex/input/sdl_input_driver.h"
 #include "rex/ui/keys.h"
+#include "rex/ui/window.h"
+#include "rex/ui/windowed_app_context.h"
+#include "virtual_controller.h"
 
 namespace rex::input {
 namespace {
@@ -29,20 +32,8 @@ int SDLCALL RecordRumble(void* userdata, Uint16 low, Uint16 high) {
   return 0;
 }
 
-// A controller plugged into SDL's virtual joystick driver.
 int AttachController(Rumble* rumble) {
-  SDL_VirtualJoystickDesc desc{};
-  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-  desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-  desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-  desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-  // Masks make SDL map the controls in its own order (button i is SDL button i).
-  desc.button_mask = (1u << SDL_CONTROLLER_BUTTON_MAX) - 1;
-  desc.axis_mask = (1u << SDL_CONTROLLER_AXIS_MAX) - 1;
-  desc.name = "Test Pad";
-  desc.userdata = rumble;
-  desc.Rumble = RecordRumble;
-  return SDL_JoystickAttachVirtualEx(&desc);
+  return dawn::test::AttachVirtualController("Test Pad", rumble, RecordRumble);
 }
 
 SDL_Joystick* OpenJoystick(int device_index) {
@@ -255,6 +246,25 @@ TEST(InputSystem, TheKeyboardPlaysOnlyInKeyboardMode) {
   ui::ReleaseAllVirtualKeys();
   cvar::SetFlagByName("mnk_mode", "false");
   cvar::SetFlagByName("keybind_a", "Space");
+}
+
+// Under a headless video driver no window ever gets the input focus; the
+// drivers' activity check must not withhold every pad of a headless run.
+TEST(InputSystem, AHeadlessWindowCountsAsFocused) {
+  ui::WindowedAppContext context;
+  std::unique_ptr<ui::Window> window = ui::Window::Create(context, "focus", 320, 200);
+  ASSERT_TRUE(window);
+  window->ProcessEvents();
+  EXPECT_TRUE(window->has_focus());
+  InputSystem system;
+  auto owned = std::make_unique<FakeDriver>();
+  FakeDriver* driver = owned.get();
+  driver->pads[11] = Gamepad{kButtonA, 0, 0, 0, 0, 0, 0};
+  system.AddDriver(std::move(owned));
+  system.AttachWindow(window.get());
+  ASSERT_TRUE(driver->is_active_callback());
+  EXPECT_TRUE(driver->is_active_callback()());
+  system.AttachWindow(nullptr);
 }
 
 }  // namespace

@@ -23,17 +23,6 @@ using brightkins::kSettingsMenu;
 using brightkins::menu_input::ButtonEntry;
 using rex::input::DeviceId;
 
-constexpr std::uint16_t kUp = rex::input::kButtonDpadUp;
-constexpr std::uint16_t kStart = rex::input::kButtonStart;
-constexpr std::uint16_t kBack = rex::input::kButtonBack;
-constexpr std::uint16_t kLs = rex::input::kButtonLeftThumb;
-constexpr std::uint16_t kRs = rex::input::kButtonRightThumb;
-constexpr std::uint16_t kRb = rex::input::kButtonRightShoulder;
-constexpr std::uint16_t kGuide = rex::input::kButtonGuide;
-constexpr std::uint16_t kA = rex::input::kButtonA;
-constexpr std::uint16_t kB = rex::input::kButtonB;
-constexpr std::uint16_t kY = rex::input::kButtonY;
-
 struct ParseCase {
   std::string text;
   std::vector<ButtonEntry> entries;
@@ -209,6 +198,22 @@ TEST_F(ComboTest, TheHandlerGetsTheDevicesPlayer) {
   rig_.Poll(second);
   const std::vector<ComboSpy::Call> calls = spy_->Calls();
   ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].player, 1u);
+}
+
+TEST_F(ComboTest, ControllersTheGameDoesNotPollAreSweptEvery15Ms) {
+  const DeviceId polled = rig_.Plug();
+  const DeviceId idle = rig_.Plug();
+  rig_.Poll(polled);
+  rig_.pads().SetButtons(idle, kGuide);
+  rig_.clock.Advance(10);
+  rig_.Poll(polled);
+  EXPECT_TRUE(spy_->Calls().empty());
+  rig_.clock.Advance(5);
+  rig_.Poll(polled);
+  const std::vector<ComboSpy::Call> calls = spy_->Calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].device, idle);
   EXPECT_EQ(calls[0].player, 1u);
 }
 

@@ -160,7 +160,9 @@ DeviceId NewDeviceId() {
 }
 
 MenuInputRig::MenuInputRig()
-    : system_(std::make_unique<rex::input::InputSystem>()), keyboard_id_(NewDeviceId()) {
+    : owned_system_(std::make_unique<rex::input::InputSystem>()),
+      system_(owned_system_.get()),
+      keyboard_id_(NewDeviceId()) {
   auto pads = std::make_unique<FakePadDriver>();
   auto keyboard = std::make_unique<FakePadDriver>();
   pads_ = pads.get();

@@ -21,6 +21,20 @@
 
 namespace dawn::test {
 
+// The buttons by their names in the *_buttons flags.
+inline constexpr std::uint16_t kUp = rex::input::kButtonDpadUp;
+inline constexpr std::uint16_t kStart = rex::input::kButtonStart;
+inline constexpr std::uint16_t kBack = rex::input::kButtonBack;
+inline constexpr std::uint16_t kLs = rex::input::kButtonLeftThumb;
+inline constexpr std::uint16_t kRs = rex::input::kButtonRightThumb;
+inline constexpr std::uint16_t kLb = rex::input::kButtonLeftShoulder;
+inline constexpr std::uint16_t kRb = rex::input::kButtonRightShoulder;
+inline constexpr std::uint16_t kGuide = rex::input::kButtonGuide;
+inline constexpr std::uint16_t kA = rex::input::kButtonA;
+inline constexpr std::uint16_t kB = rex::input::kButtonB;
+inline constexpr std::uint16_t kX = rex::input::kButtonX;
+inline constexpr std::uint16_t kY = rex::input::kButtonY;
+
 // Devices a test plugs in and out, with pads it sets; records vibrations.
 class FakePadDriver : public rex::input::InputDriver {
  public:
@@ -81,6 +95,8 @@ class MenuInputRig {
   FakePadDriver& pads() { return *pads_; }
   FakePadDriver& keyboard() { return *keyboard_; }
   rex::input::InputSystem& system() { return *system_; }
+  // Hands the input system to a runtime; the rig's drivers live as long as it.
+  std::unique_ptr<rex::input::InputSystem> TakeSystem() { return std::move(owned_system_); }
   brightkins::MenuInputDriver& pad_wrapper() { return *pad_wrapper_; }
   rex::input::DeviceId keyboard_id() const { return keyboard_id_; }
 
@@ -97,7 +113,8 @@ class MenuInputRig {
   FakePadDriver* pads_;
   FakePadDriver* keyboard_;
   brightkins::MenuInputDriver* pad_wrapper_;
-  std::unique_ptr<rex::input::InputSystem> system_;
+  std::unique_ptr<rex::input::InputSystem> owned_system_;
+  rex::input::InputSystem* system_;
   rex::input::DeviceId keyboard_id_;
 };
 

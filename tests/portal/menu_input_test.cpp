@@ -17,10 +17,6 @@ namespace {
 using rex::input::DeviceId;
 using rex::input::Gamepad;
 
-constexpr std::uint16_t kA = rex::input::kButtonA;
-constexpr std::uint16_t kB = rex::input::kButtonB;
-constexpr std::uint16_t kGuide = rex::input::kButtonGuide;
-
 class MenuInputTest : public ::testing::Test {
  protected:
   void SetUp() override { ResetMenuInput(); }

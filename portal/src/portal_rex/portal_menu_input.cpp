@@ -82,7 +82,7 @@ constexpr std::int64_t kSweepInterval = 15 * kMillisecond;
 constexpr std::int64_t kInjectDelay = 100 * kMillisecond;
 constexpr std::int64_t kInjectEnd = 260 * kMillisecond;
 
-// A record that has an owner and is not the keyboard.
+// A device whose owner delivers controllers and that is not the keyboard.
 bool IsOwnedController(const DeviceRecord& record, DeviceId id,
                        const std::optional<DeviceId>& keyboard) {
   return record.owner != nullptr && record.owner->controllers() && keyboard != id;
@@ -320,7 +320,7 @@ void SetComboHandler(MenuCombo combo, ComboHandler handler) {
   if (combo < 0 || combo >= kMenuComboCount) {
     return;
   }
-  ComboHandler old;
+  ComboHandler old;  // destroyed outside the lock: its captures may lock too
   {
     menu_input::State& state = Shared();
     std::lock_guard lock(state.mutex);
@@ -338,7 +338,7 @@ void SetMenuOpen(bool open) {
     state.menu_open.store(true);
     return;
   }
-  std::function<void()> old_close;
+  std::function<void()> old_close;  // destroyed outside the lock
   {
     std::lock_guard lock(state.mutex);
     for (auto& [id, record] : state.devices) {
@@ -358,7 +358,7 @@ bool IsMenuOpen() {
 bool SetMenuCloseHandler(std::function<void()> handler) {
   menu_input::State& state = Shared();
   const bool has = static_cast<bool>(handler);
-  std::function<void()> old = std::exchange(state.close_handler, std::move(handler));
+  state.close_handler = std::move(handler);
   return state.has_close_handler.exchange(has);
 }
 

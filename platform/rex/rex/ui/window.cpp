@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "rex/logging.h"
 
@@ -20,6 +21,13 @@ ModifierKeys ModifiersOf(Uint16 mod) {
   modifiers.control = (mod & KMOD_CTRL) != 0;
   modifiers.alt = (mod & KMOD_ALT) != 0;
   return modifiers;
+}
+
+// SDL's headless video drivers never give a window the input focus.
+bool IsHeadlessVideo() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver != nullptr &&
+         (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);
 }
 
 }  // namespace
@@ -52,6 +60,9 @@ Window::~Window() {
 }
 
 bool Window::has_focus() const {
+  if (IsHeadlessVideo()) {
+    return true;
+  }
   return (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0;
 }
 

@@ -44,6 +44,8 @@ class Window {
   SDL_Window* sdl_window() const { return window_; }
   WindowedAppContext& app_context() const { return context_; }
   const std::string& title() const { return title_; }
+  // A window of a headless video driver counts as focused, so headless runs
+  // get their input (the input system withholds it from an unfocused window).
   bool has_focus() const;
 
   // Listeners are not owned and must outlive their registration.
