@@ -23,6 +23,8 @@ FigureWriter::~FigureWriter() {
 }
 
 void FigureWriter::Submit(int slot, const std::filesystem::path& file, const FigureDump& image) {
+  bool queued = false;
+  bool wake = false;
   {
     std::lock_guard lock(mutex_);
     if (threaded_) {
@@ -30,9 +32,18 @@ void FigureWriter::Submit(int slot, const std::filesystem::path& file, const Fig
       pending.slot = slot;
       pending.image = image;
       ++submitted_;
-      wake_.notify_one();
-      return;
+      queued = true;
+      // A thread in the middle of a write looks again once done: only an idle
+      // one is woken, after the lock is let go, so the game's thread seldom
+      // enters the kernel.
+      wake = std::exchange(idle_, false);
     }
+  }
+  if (wake) {
+    wake_.notify_one();
+  }
+  if (queued) {
+    return;
   }
   std::lock_guard direct(direct_mutex_);
   WriteOne(slot, file, image);
@@ -70,7 +81,9 @@ void FigureWriter::Finish() {
 void FigureWriter::Run() {
   std::unique_lock lock(mutex_);
   for (;;) {
+    idle_ = true;
     wake_.wait(lock, [&] { return stopping_ || !pending_.empty(); });
+    idle_ = false;
     if (pending_.empty()) {
       return;
     }

@@ -68,6 +68,8 @@ class FigureWriter {
   std::uint64_t written_count_ = 0;
   bool stopping_ = false;
   bool threaded_ = false;
+  // Set while the thread waits for work.
+  bool idle_ = false;
   std::thread thread_;
   // Held by every write on a submitting thread and by Finish, so that those
   // writes follow the writer thread's last ones in order.
