@@ -258,10 +258,12 @@ void RemoveFigure(const ScriptStep& step, const ScriptPlayerServices& services) 
   });
 }
 
-// Ends the process at once: nothing else runs. The log is flushed first, since
-// the automated runs read it.
+// Ends the process at once: nothing else runs. The game's last figure writes
+// reach their files and the log is flushed first, since the automated runs read
+// both.
 [[noreturn]] void Quit() {
   REXLOG_INFO("core", "Input script: quit");
+  brightkins::FinishFigureWrites();
   rex::FlushLogging();
   _exit(0);
 }
