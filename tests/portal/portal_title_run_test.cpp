@@ -40,6 +40,7 @@ TEST(PortalTitleRun, TheTitleReadsTheFigureAndItsProgressLandsInTheFile) {
   brightkins::InstallPortal(temp / "Figures");
   ASSERT_TRUE(runtime.LaunchModule());
   runtime.WaitForMainThread();
+  brightkins::FlushFigureWrites();
 
   const std::string bytes = dawn::test::ReadFileBytes(figure_file);
   ASSERT_EQ(bytes.size(), 1024U);
