@@ -144,6 +144,7 @@ void DawnrecompApp::SetDefaultIfUnset(std::string_view name, std::string_view va
 
 void DawnrecompApp::Fatal(const std::string& message) {
   REXLOG_ERROR("core", "{}", message);
+  brightkins::FinishFigureWrites();
   rex::ui::ShowErrorMessageBox("DAWNRecomp", message);
   rex::FlushLogging();
   std::_Exit(kFatalExitCode);
@@ -238,6 +239,14 @@ void DawnrecompApp::OnPostSetup() {
 void DawnrecompApp::OnShutdown() {
   StopPortalPromptWatch();
   brightkins::ShutdownSettingsMenu();
+  brightkins::FinishFigureWrites();
+}
+
+// The window's close (also the quit and restart actions) ends the process at
+// once: the game's last figure writes reach their files first.
+void DawnrecompApp::OnClosing(rex::ui::Window& window) {
+  brightkins::FinishFigureWrites();
+  ReXApp::OnClosing(window);
 }
 
 void DawnrecompApp::OnConfigureFonts(ImFontAtlas* atlas) {

@@ -28,6 +28,9 @@ REX_DEFINE_FLAG(std::string, title_scene, "boot", "Title",
                  .lifecycle = rex::cvar::Lifecycle::kStartOnly});
 REX_DEFINE_FLAG(std::uint32_t, title_frames, 0, "Title",
                 "The simulated title ends after this many frames; 0: no limit");
+REX_DEFINE_FLAG(bool, title_paced, true, "Title",
+                "The simulated title's frames follow the 60 Hz clock; false: each frame follows "
+                "the last at once (tests)");
 
 namespace dawn::title {
 namespace {
@@ -137,8 +140,12 @@ void Title::Run() {
   } else if (scene_ == Scene::kMovies) {
     movie_queue_ = AllMovieHeaders();
   }
+  const bool paced = FLAGS_title_paced.Get();
   auto next = std::chrono::steady_clock::now();
   while (RunFrame()) {
+    if (!paced) {
+      continue;
+    }
     next += kFramePeriod;
     const auto now = std::chrono::steady_clock::now();
     if (next < now) {
