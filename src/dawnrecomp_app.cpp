@@ -25,6 +25,8 @@
 #include "portal/shared_figures_dir.h"
 #include "portal_rex/menu_language.h"
 #include "portal_rex/menu_look.h"
+#include "portal_rex/portal_menu/figure_picture_cache.h"
+#include "portal_rex/portal_menu/services.h"
 #include "portal_rex/portal_menu_input.h"
 #include "portal_rex/portal_menu_providers.h"
 #include "portal_rex/portal_rex.h"
@@ -111,13 +113,6 @@ void SetStartupFlagDefaults() {
   DawnrecompApp::SetDefault("portal_menu_leave_button", "rs");
 }
 
-// The launcher's files of this game: "Pictures" of the shared data root, the
-// game's title below it.
-std::filesystem::path PicturesFolderOf(const std::filesystem::path& user_data_root) {
-  return brightkins::RootFromGameFolder(user_data_root, brightkins::portal::SeriesNames()) /
-         "Pictures" / kGameTitle;
-}
-
 std::vector<brightkins::TitleMusicSource> TitleMusicSources() {
   return {{.package = "audio/streaming.pck", .track = "205913188", .volume = 1.0f}};
 }
@@ -173,6 +168,7 @@ void DawnrecompApp::SetDefaultIfUnset(std::string_view name, std::string_view va
 
 void DawnrecompApp::Fatal(const std::string& message) {
   REXLOG_ERROR("core", "{}", message);
+  brightkins::FinishFigureWrites();
   rex::ui::ShowErrorMessageBox("DAWNRecomp", message);
   rex::FlushLogging();
   std::_Exit(kFatalExitCode);
@@ -238,6 +234,8 @@ void DawnrecompApp::OnPreSetup(rex::RuntimeConfig& config) {
 }
 
 void DawnrecompApp::OnCreateDialogs(rex::ui::ImGuiDrawer* drawer) {
+  brightkins::RegisterPortalMenu(drawer, &app_context(), immediate_drawer());
+  brightkins::SetPortalMenuSettingsFile(std::filesystem::path(settings_file_));
   SetDefault("bind_settings", "F10");
   brightkins::RegisterSettingsMenu(drawer, &app_context(),
                                    BuildSettingsPages(OpenSdkSettingsOverlay), settings_file_);
@@ -252,8 +250,10 @@ void DawnrecompApp::OnCreateDialogs(rex::ui::ImGuiDrawer* drawer) {
 void DawnrecompApp::OnPostSetup() {
   brightkins::InstallPortal(
       brightkins::SharedFiguresDir(paths().user_data_root, brightkins::portal::SeriesNames()));
+  brightkins::StartFigurePictureCache(
+      brightkins::PicturesFolder(paths().user_data_root, kGameTitle));
   brightkins::StartTitleMusicCache(game_folder_, TitleMusicSources(),
-                                   PicturesFolderOf(paths().user_data_root));
+                                   brightkins::PicturesFolder(paths().user_data_root, kGameTitle));
   InstallCrashFilter(runtime()->memory());
   InstallInputScript(
       input_system(), runtime()->memory(), [this] { return GuestFrameCount(); },
@@ -262,7 +262,8 @@ void DawnrecompApp::OnPostSetup() {
   // The portal menu, whose services the watch calls, is not part of this build yet.
   StartPortalPromptWatch(runtime()->memory(), {});
   brightkins::SetPromptOnScreenProvider(PortalPromptOnScreen);
-  InstallUiImages(game_folder_ / "uigameimage.str", {.hat_key = HatKey, .figure_picture = {}});
+  InstallUiImages(game_folder_ / "uigameimage.str",
+                  {.hat_key = HatKey, .figure_picture = brightkins::LoadFigurePicture});
   InstallGameText(game_folder_ / "text");
   InstallHats();
   InstallUpgrades(brightkins::IsGerman);
@@ -273,7 +274,16 @@ void DawnrecompApp::OnPostSetup() {
 
 void DawnrecompApp::OnShutdown() {
   StopPortalPromptWatch();
+  brightkins::ShutdownPortalMenu();
   brightkins::ShutdownSettingsMenu();
+  brightkins::FinishFigureWrites();
+}
+
+// The window's close (also the quit and restart actions) ends the process at
+// once: the game's last figure writes reach their files first.
+void DawnrecompApp::OnClosing(rex::ui::Window& window) {
+  brightkins::FinishFigureWrites();
+  ReXApp::OnClosing(window);
 }
 
 void DawnrecompApp::OnConfigureFonts(ImFontAtlas* atlas) {
