@@ -34,6 +34,8 @@
 //     "portal"   the portal road alone, with a 2-byte packet, a short command
 //                and a save-back of each figure read.
 //   title_frames  the main thread ends after this many frames; 0: no limit.
+//   title_unlock_together  achievement ids ("3,2") the play scene unlocks in
+//                one frame, in this order, when its list appears.
 // The title also ends when the kernel state asks it to (TerminateTitle) or the
 // graphics system shuts down, and deactivates the portal before it ends.
 
