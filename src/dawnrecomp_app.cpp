@@ -40,24 +40,19 @@ REX_DEFINE_FLAG(std::string, gpu_backend, "any", "GPU",
                 "Graphics backend: any (D3D12 where available), d3d12 or vulkan (only in builds "
                 "with Vulkan compiled in)",
                 {.allowed_values = {"any", "d3d12", "vulkan"},
-                 .lifecycle = rex::cvar::Lifecycle::kStartOnly,
-                 .range = std::nullopt,
-                 .on_change = nullptr});
+                 .lifecycle = rex::cvar::Lifecycle::kStartOnly});
 REX_DEFINE_FLAG(std::string, config_file, "", "Paths",
                 "Developer option: read and write this settings file instead of dawnrecomp.toml "
                 "next to the executable, so test runs leave the real one alone",
-                {.allowed_values = {},
-                 .lifecycle = rex::cvar::Lifecycle::kStoredForRestart,
-                 .range = std::nullopt,
-                 .on_change = nullptr});
+                {.lifecycle = rex::cvar::Lifecycle::kStoredForRestart});
 // The range keeps absurd scales (and NaN) from reaching ImGui's sizes.
 REX_DEFINE_FLAG(double, ui_scale, 1.0, "UI",
                 "Scales the ImGui overlay's font size and widget sizing. Increase for large "
                 "screens where the default looks small.",
-                {.allowed_values = {},
-                 .lifecycle = rex::cvar::Lifecycle::kStoredForRestart,
-                 .range = rex::cvar::Range{0.25, 8.0},
-                 .on_change = nullptr});
+                {.lifecycle = rex::cvar::Lifecycle::kStoredForRestart,
+                 .range = rex::cvar::Range{0.25, 8.0}});
+
+REX_DECLARE_FLAG(std::string, scene_size);
 
 namespace dawnrecomp {
 namespace {
@@ -191,8 +186,7 @@ void DawnrecompApp::OnPreSetup(rex::RuntimeConfig& config) {
   if (UltrawideActive() && !rex::cvar::HasNonDefaultValue("present_letterbox")) {
     rex::cvar::SetFlagByName("present_letterbox", "false");
   }
-  if (!rex::cvar::GetFlagByName("scene_size").empty() &&
-      !rex::cvar::HasNonDefaultValue("edram_tile_count")) {
+  if (!FLAGS_scene_size.Get().empty() && !rex::cvar::HasNonDefaultValue("edram_tile_count")) {
     rex::cvar::SetFlagByName("edram_tile_count", "4096");
   }
   if (config.gpu_plugin.empty()) {

@@ -13,16 +13,10 @@
 #include "settings_menu_fixture.h"
 
 REX_DEFINE_FLAG(std::string, menu_nav_choice, "a", "Probe", "A choice",
-                {.allowed_values = {"a", "b", "c"},
-                 .lifecycle = rex::cvar::Lifecycle::kImmediate,
-                 .range = std::nullopt,
-                 .on_change = nullptr});
+                {.allowed_values = {"a", "b", "c"}});
 REX_DEFINE_FLAG(bool, menu_nav_gate, false, "Probe", "Lets the gated row change");
 REX_DEFINE_FLAG(std::string, menu_nav_gated, "x", "Probe", "Changes only through the gate",
-                {.allowed_values = {"x", "y"},
-                 .lifecycle = rex::cvar::Lifecycle::kImmediate,
-                 .range = std::nullopt,
-                 .on_change = nullptr});
+                {.allowed_values = {"x", "y"}});
 REX_DEFINE_FLAG(std::string, menu_nav_key, "F6", "Probe", "A key");
 
 namespace {

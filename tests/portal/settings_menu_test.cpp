@@ -16,10 +16,7 @@
 #include "settings_menu_fixture.h"
 
 REX_DEFINE_FLAG(std::int32_t, menu_probe_start_only, 1, "Probe", "Read at start only",
-                {.allowed_values = {},
-                 .lifecycle = rex::cvar::Lifecycle::kStartOnly,
-                 .range = std::nullopt,
-                 .on_change = nullptr});
+                {.lifecycle = rex::cvar::Lifecycle::kStartOnly});
 REX_DEFINE_FLAG(std::string, menu_probe_text, "first", "Probe", "Any text");
 
 namespace {

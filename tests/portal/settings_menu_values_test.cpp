@@ -14,10 +14,7 @@
 #include "settings_menu_fixture.h"
 
 REX_DEFINE_FLAG(std::string, menu_probe_choice, "low", "Probe", "A choice",
-                {.allowed_values = {"low", "mid", "high"},
-                 .lifecycle = rex::cvar::Lifecycle::kImmediate,
-                 .range = std::nullopt,
-                 .on_change = nullptr});
+                {.allowed_values = {"low", "mid", "high"}});
 REX_DEFINE_FLAG(bool, menu_probe_switch, false, "Probe", "On or off");
 REX_DEFINE_FLAG(std::string, menu_probe_buttons, "back+rb", "Probe", "A combination");
 REX_DEFINE_FLAG(std::string, menu_probe_key, "F6", "Probe", "A key");
@@ -25,10 +22,7 @@ REX_DEFINE_FLAG(std::string, menu_probe_size, "2", "Probe", "Size of the preset"
 REX_DEFINE_FLAG(std::string, menu_probe_effect, "cas", "Probe", "Effect of the preset");
 REX_DEFINE_FLAG(double, menu_probe_strength, 30.0, "Probe", "A number");
 REX_DEFINE_FLAG(std::int32_t, menu_probe_later, 1, "Probe", "Read at start only",
-                {.allowed_values = {},
-                 .lifecycle = rex::cvar::Lifecycle::kStartOnly,
-                 .range = std::nullopt,
-                 .on_change = nullptr});
+                {.lifecycle = rex::cvar::Lifecycle::kStartOnly});
 
 REX_DECLARE_FLAG(std::int32_t, game_volume);
 REX_DECLARE_FLAG(bool, show_fps);

@@ -15,17 +15,11 @@ using rex::cvar::Lifecycle;
 using rex::cvar::Range;
 
 FlagOptions Allowed(std::vector<std::string> values) {
-  return {.allowed_values = std::move(values),
-          .lifecycle = Lifecycle::kImmediate,
-          .range = std::nullopt,
-          .on_change = nullptr};
+  return {.allowed_values = std::move(values)};
 }
 
 FlagOptions AtStart() {
-  return {.allowed_values = {},
-          .lifecycle = Lifecycle::kStartOnly,
-          .range = std::nullopt,
-          .on_change = nullptr};
+  return {.lifecycle = Lifecycle::kStartOnly};
 }
 
 }  // namespace
@@ -44,16 +38,14 @@ REX_DEFINE_FLAG(std::string, present_effect, "bilinear", "Display",
 REX_DEFINE_FLAG(bool, present_dither, false, "Display",
                 "Dither the picture when reducing it to 8 bits per channel", AtStart());
 REX_DEFINE_FLAG(double, present_cas_additional_sharpness, 0.0, "Display",
-                "Extra sharpening of the cas effect, 0.0 to 1.0", AtStart());
+                "Extra sharpening of the cas effect, 0.0 to 1.0",
+                {.lifecycle = Lifecycle::kStartOnly, .range = Range{0.0, 1.0}});
 REX_DEFINE_FLAG(std::string, swap_post_effect, "none", "Display",
                 "Anti-aliasing pass: none, fxaa or fxaa_extreme",
                 Allowed({"none", "fxaa", "fxaa_extreme"}));
 REX_DEFINE_FLAG(std::int32_t, resolution_scale, 1, "GPU",
                 "Internal resolution as a multiple of 1280x720, 1 to 4",
-                {.allowed_values = {},
-                 .lifecycle = Lifecycle::kStartOnly,
-                 .range = Range{1, 4},
-                 .on_change = nullptr});
+                {.lifecycle = Lifecycle::kStartOnly, .range = Range{1, 4}});
 REX_DEFINE_FLAG(std::string, resolution, "", "Display",
                 "Window size outside fullscreen, as WxH or a named size; empty for automatic");
 REX_DEFINE_FLAG(bool, fullscreen, false, "Display", "Start in fullscreen", AtStart());

@@ -27,9 +27,11 @@ struct LogState {
   spdlog::level::level_enum level = spdlog::level::info;
 };
 
+// Never destroyed: a detached thread (a picture loader, a bridge) may still log
+// while the process ends. Exit flushes the file sink's stream.
 LogState& State() {
-  static LogState state;
-  return state;
+  static auto* state = new LogState();
+  return *state;
 }
 
 }  // namespace
@@ -38,8 +40,6 @@ LogState& State() {
 REX_DEFINE_FLAG(std::string, log_level, "info", "Logging",
                 "Least level written: trace, debug, info, warn or error",
                 {.allowed_values = {"trace", "debug", "info", "warn", "error"},
-                 .lifecycle = cvar::Lifecycle::kImmediate,
-                 .range = std::nullopt,
                  .on_change = [] { SetLogLevel(spdlog::level::from_str(FLAGS_log_level.Get())); }});
 
 void RegisterLogCategory(std::string_view category) {

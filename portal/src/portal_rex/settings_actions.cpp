@@ -211,6 +211,8 @@ std::optional<ScreenSize> PrimaryScreenSize() {
   return found ? std::optional(ScreenSize{mode.w, mode.h}) : std::nullopt;
 }
 
+// The GPU and presenter flags are defined in the executable's entry object
+// (rexruntime_main), which no library links: they are read by name.
 void ResolutionFromScreenIfAutomatic(const ScreenSizeQuery& screen_size) {
   if (IsSettingsSchemaRequested() || !rex::cvar::GetFlagByName("resolution").empty() ||
       !settings_menu::FlagIsTrue("fullscreen")) {

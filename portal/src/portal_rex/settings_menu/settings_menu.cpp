@@ -15,10 +15,7 @@
 #include "rex/ui/windowed_app_context.h"
 
 REX_DEFINE_FLAG(std::int32_t, game_volume, 100, "Audio", "The game's volume, 0-100 %",
-                {.allowed_values = {},
-                 .lifecycle = rex::cvar::Lifecycle::kImmediate,
-                 .range = rex::cvar::Range{0, 100},
-                 .on_change = nullptr});
+                {.range = rex::cvar::Range{0, 100}});
 REX_DEFINE_FLAG(bool, show_fps, false, "UI",
                 "Shows the game's frame rate in the top left corner (F3 switches it too)");
 REX_DEFINE_FLAG(std::uint32_t, restart_wait_pid, 0, "Launcher",
