@@ -19,6 +19,7 @@
 #include "pinned_digest.h"
 #include "portal/brightkin_catalog.h"
 #include "portal/data_folder.h"
+#include "portal/file_replace.h"
 #include "portal/shared_figures_dir.h"
 #include "portal_rex/menu_language.h"
 #include "portal_rex/menu_look.h"
@@ -33,6 +34,7 @@
 #include "rex/gpu/graphics_system.h"
 #include "rex/logging.h"
 #include "rex/ui/message_box.h"
+#include "rex/ui/settings_overlay.h"
 #include "title.h"
 #include "xex_check.h"
 
@@ -142,6 +144,7 @@ void DawnrecompApp::SetDefaultIfUnset(std::string_view name, std::string_view va
 
 void DawnrecompApp::Fatal(const std::string& message) {
   REXLOG_ERROR("core", "{}", message);
+  brightkins::FinishFigureWrites();
   rex::ui::ShowErrorMessageBox("DAWNRecomp", message);
   rex::FlushLogging();
   std::_Exit(kFatalExitCode);
@@ -153,6 +156,7 @@ float DawnrecompApp::OverlayScale() {
 }
 
 void DawnrecompApp::OnConfigurePaths(rex::PathConfig& paths) {
+  rex::ui::SetSettingsFileWriter(brightkins::portal::ReplaceFileAtomically);
   brightkins::UseSharedDataFolder(paths.user_data_root, paths.cache_root, kGameTitle);
   if (paths.game_data_root.empty()) {
     paths.game_data_root = "rom";
@@ -235,6 +239,14 @@ void DawnrecompApp::OnPostSetup() {
 void DawnrecompApp::OnShutdown() {
   StopPortalPromptWatch();
   brightkins::ShutdownSettingsMenu();
+  brightkins::FinishFigureWrites();
+}
+
+// The window's close (also the quit and restart actions) ends the process at
+// once: the game's last figure writes reach their files first.
+void DawnrecompApp::OnClosing(rex::ui::Window& window) {
+  brightkins::FinishFigureWrites();
+  ReXApp::OnClosing(window);
 }
 
 void DawnrecompApp::OnConfigureFonts(ImFontAtlas* atlas) {

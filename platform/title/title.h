@@ -7,6 +7,8 @@
 // speaks to the portal through XAM (title_portal.h), keeps the guest words of
 // the game's portal prompts, calls the hook call points (title_hooks.h),
 // unlocks achievements and presents a picture through the graphics system.
+// A second guest thread, "Title worker", counts a guest word up every 100 ms
+// while the main thread runs (kWorkerCountAddress in title_guest.h).
 //
 // Flags (category "Title"):
 //   title_scene  which scene the main thread plays:
@@ -36,6 +38,9 @@
 //   title_frames  the main thread ends after this many frames; 0: no limit.
 //   title_unlock_together  achievement ids ("3,2") the play scene unlocks in
 //                one frame, in this order, when its list appears.
+//   title_paced   true (the default): one frame every 1/60 s by the real clock;
+//                 false: frames follow one another at once, for tests that do
+//                 not watch the title on the clock.
 // The title also ends when the kernel state asks it to (TerminateTitle) or the
 // graphics system shuts down, and deactivates the portal before it ends.
 

@@ -12,6 +12,7 @@
 
 #include "rex/cvar.h"
 #include "rex/gpu/graphics_system.h"
+#include "rex/kernel/guest_thread.h"
 #include "rex/logging.h"
 #include "rex/system/input_system.h"
 #include "rex/system/kernel_state.h"
@@ -33,6 +34,9 @@ REX_DEFINE_FLAG(std::uint32_t, title_frames, 0, "Title",
 REX_DEFINE_FLAG(std::string, title_unlock_together, "", "Title",
                 "Achievement ids, comma-separated, that the play scene unlocks in one frame, in "
                 "this order, when its achievement list appears");
+REX_DEFINE_FLAG(bool, title_paced, true, "Title",
+                "The simulated title's frames follow the 60 Hz clock; false: each frame follows "
+                "the last at once (tests)");
 
 namespace dawn::title {
 namespace {
@@ -87,6 +91,8 @@ class Title {
   void Run();
 
  private:
+  void StartWorker();
+  void StopWorker();
   bool RunFrame();
   void SetUpGuestWords();
   void PollPads();
@@ -117,6 +123,7 @@ class Title {
   PromptScreens prompts_;
   std::vector<MovieHeader> movie_queue_;
   bool opening_movie_started_ = false;
+  std::unique_ptr<rex::kernel::GuestThread> worker_;
 
   std::uint64_t frame_ = 0;
   std::array<std::uint16_t, kPlayers> pad_buttons_{};
@@ -134,13 +141,18 @@ void Title::Run() {
   REXLOG_INFO("core", "Title: scene {}, {} frames", FLAGS_title_scene.Get(), frame_limit_);
   PublishTitleData(kernel_);
   SetUpGuestWords();
+  StartWorker();
   if (scene_ == Scene::kBoot) {
     movie_queue_ = IntroMovies();
   } else if (scene_ == Scene::kMovies) {
     movie_queue_ = AllMovieHeaders();
   }
+  const bool paced = FLAGS_title_paced.Get();
   auto next = std::chrono::steady_clock::now();
   while (RunFrame()) {
+    if (!paced) {
+      continue;
+    }
     next += kFramePeriod;
     const auto now = std::chrono::steady_clock::now();
     if (next < now) {
@@ -149,7 +161,20 @@ void Title::Run() {
     std::this_thread::sleep_until(next);
   }
   portal_.Deactivate();
+  StopWorker();
   REXLOG_INFO("core", "Title: ends after {} frames", frame_);
+}
+
+void Title::StartWorker() {
+  worker_ = rex::kernel::GuestThread::Create(memory_, &sub_82118000, 0, "Title worker");
+  if (worker_ != nullptr) {
+    worker_->Resume();
+  }
+}
+
+void Title::StopWorker() {
+  memory_.StoreAtomic<std::uint32_t>(kWorkerStopAddress, 1);
+  worker_.reset();
 }
 
 bool Title::RunFrame() {

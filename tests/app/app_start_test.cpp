@@ -60,8 +60,9 @@ bool Contains(const std::string& text, const std::string& part) {
 TEST_F(AppStartTest, TheDemoGameRunsAndEndsWithTheTitle) {
   std::string error;
   ASSERT_TRUE(dawn::demo::WriteDemoGame(dir_ / "game", error)) << error;
-  const ChildResult result = Run(DAWNRECOMP_EXE, {"--game_data_root=" + (dir_ / "game").string(),
-                                                  "--title_scene=play", "--title_frames=30"});
+  const ChildResult result =
+      Run(DAWNRECOMP_EXE, {"--game_data_root=" + (dir_ / "game").string(), "--title_scene=play",
+                           "--title_frames=30", "--title_paced=false"});
   EXPECT_EQ(result.exit_code, 0) << result.err;
   for (const char* line : {"default.xex verified", "Window: created", "Title: ends after 30 frames",
                            "The game's main thread has ended"}) {
@@ -79,9 +80,9 @@ TEST_F(AppStartTest, TheTitleWritesProgressBackIntoThePortalFigure) {
   const std::string placed = dawn::test::FileBytes(dawn::test::FixtureFigure(0x0123, 0x0000));
   dawn::test::WriteFileBytes(figure_file, placed);
   const ChildResult result =
-      Run(DAWNRECOMP_EXE,
-          {"--game_data_root=" + (dir_ / "game").string(), "--title_scene=play",
-           "--title_frames=90", "--portal_audio=off", "--portal_figure=" + figure_file.string()});
+      Run(DAWNRECOMP_EXE, {"--game_data_root=" + (dir_ / "game").string(), "--title_scene=play",
+                           "--title_frames=90", "--title_paced=false", "--portal_audio=off",
+                           "--portal_figure=" + figure_file.string()});
   EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_TRUE(Contains(result.err, "Portal: saved changes back to slot 0's figure file"))
       << result.err;
@@ -106,8 +107,9 @@ TEST_F(AppStartTest, SkipIntroCutsTheLogoMoviesToOneFrame) {
   std::string error;
   ASSERT_TRUE(dawn::demo::WriteDemoGame(dir_ / "game", error)) << error;
   const ChildResult result =
-      Run(DAWNRECOMP_EXE, {"--game_data_root=" + (dir_ / "game").string(), "--skip_intro",
-                           "--title_scene=boot", "--title_frames=120", "--log_level=debug"});
+      Run(DAWNRECOMP_EXE,
+          {"--game_data_root=" + (dir_ / "game").string(), "--skip_intro", "--title_scene=boot",
+           "--title_frames=120", "--title_paced=false", "--log_level=debug"});
   EXPECT_EQ(result.exit_code, 0) << result.err;
   for (const char* movie : {"movies/quillmark.bik", "movies/norbay.bik", "movies/tinwhistle.bik"}) {
     EXPECT_TRUE(Contains(result.err, std::string("Skipping movie ") + movie)) << result.err;
@@ -190,6 +192,26 @@ TEST_F(AppStartTest, SettingsSchemaIsWrittenAndEndsTheProgram) {
       Run(DAWNRECOMP_EXE, {"--settings_schema=" + (dir_ / "no" / "such" / "folder.json").string()});
   EXPECT_EQ(unwritable.exit_code, 1);
   EXPECT_TRUE(Contains(unwritable.err, "Settings schema: cannot write")) << unwritable.err;
+}
+
+// A full disk (here a file-size limit of 4 KB) fails the write and says so; the
+// schema written before stays whole, and the signal of the limit kills nothing.
+TEST_F(AppStartTest, ASchemaThatDoesNotFitKeepsTheOneBefore) {
+  const auto schema = dir_ / "schema.json";
+  dawn::test::WriteFileBytes(schema, "{\"version\": 1, \"pages\": []}\n");
+  const ChildResult result = RunChild(
+      "/bin/sh",
+      {"sh", "-c", "ulimit -f 4; exec \"$0\" \"$@\"", DAWNRECOMP_EXE,
+       "--game_data_root=" + (dir_ / "empty").string(), "--settings_schema=" + schema.string()},
+      Options());
+  EXPECT_EQ(result.exit_code, 1) << result.err;
+  EXPECT_TRUE(Contains(result.err, "Settings schema: cannot write " + schema.string() +
+                                       " (cannot write it (File too large))"))
+      << result.err;
+  EXPECT_EQ(dawn::test::ReadFileBytes(schema), "{\"version\": 1, \"pages\": []}\n");
+  for (const std::filesystem::path& name : dawn::test::FolderContents(dir_.path())) {
+    EXPECT_FALSE(name.string().starts_with("schema.json.")) << name << " is left behind";
+  }
 }
 
 // The Controls page's rows name the menu input layer's flags, so the program

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 #include "figure_fixtures.h"
@@ -141,6 +142,7 @@ TEST_F(PortalRoad, BlockWriteSavesTheWholeImageBackToTheFile) {
   for (int i = 0; i < 16; ++i) {
     expected[16 * 12 + i] = static_cast<std::uint8_t>(i + 1);
   }
+  brightkins::FlushFigureWrites();
   EXPECT_EQ(dawn::test::ReadFileBytes(figure_file_), dawn::test::FileBytes(expected));
   EXPECT_EQ(FilesIn(figure_file_.parent_path()), std::vector{figure_file_})
       << "no temporary file is left beside it";
@@ -153,8 +155,33 @@ TEST_F(PortalRoad, FailedSaveBackKeepsTheImageInMemory) {
   LogCapture log;
   std::filesystem::remove_all(figure_file_.parent_path());
   SendCommand({'W', 0x00, 12, 0x5A});
-  EXPECT_EQ(log.Lines("Portal: could not save changes back to slot 0's figure file"), 1);
+  brightkins::FlushFigureWrites();
+  EXPECT_EQ(log.Lines("Portal: could not save changes back to slot 0's figure file (" +
+                      figure_file_.string() + ": "),
+            1)
+      << "the file and the reason";
   EXPECT_EQ((*ActiveSoftwarePortal()->GetFigureData(0))[16 * 12], 0x5A);
+}
+
+// The game's writes are saved off its thread; whatever comes next to the slot
+// or the mode finds them in the file without waiting for that thread.
+TEST_F(PortalRoad, LiftingPlacingAndSwitchingFindTheGamesLastWriteInTheFile) {
+  const std::vector<std::pair<const char*, std::function<void()>>> next_steps = {
+      {"lifting", [] { brightkins::ClearPortalSlot(0); }},
+      {"placing into another slot", [this] { brightkins::PlaceFigureFile(5, figure_file_); }},
+      {"switching the mode", [] { rex::cvar::SetFlagByName("portal_mode", "none"); }},
+  };
+  InstallWithFigure();
+  std::uint8_t mark = 0x40;
+  for (const auto& [step, run] : next_steps) {
+    ASSERT_TRUE(brightkins::PlaceFigureFile(0, figure_file_));
+    ReadyAndActivate();
+    SendCommand({'W', 0x00, 30, ++mark});
+    ASSERT_TRUE(NextReport());
+    run();
+    EXPECT_EQ(static_cast<std::uint8_t>(dawn::test::ReadFileBytes(figure_file_)[16 * 30]), mark)
+        << step;
+  }
 }
 
 TEST_F(PortalRoad, OutOfRangeBlocksChangeNothingAndAreLoggedOnce) {
@@ -257,18 +284,30 @@ TEST_F(PortalRoad, SwitchesFromTwoThreadsLeaveOneConsistentMode) {
   }
 }
 
-TEST_F(PortalRoad, WrongSizedStartFigureLeavesSlotZeroEmpty) {
-  const std::filesystem::path short_file = temp_ / "short.dump";
-  dawn::test::WriteFileBytes(short_file, std::string(1023, 'x'));
-  SetFlag("portal_figure", short_file.string());
-  SetFlag("portal_test_figure", "true");
-  LogCapture log;
-  InstallPortal(temp_ / "Figures");
-  EXPECT_EQ(log.Lines("Portal: cannot load '" + short_file.string() +
-                      "' (it must be a regular file of exactly 1024 bytes); running with an "
-                      "empty portal"),
-            1);
-  EXPECT_FALSE(ActiveSoftwarePortal()->IsOccupied(0));
+// Each start figure that cannot be used is named with its own reason.
+TEST_F(PortalRoad, AStartFigureThatCannotBeUsedSaysWhyAndLeavesSlotZeroEmpty) {
+  dawn::test::WriteFileBytes(temp_ / "short.dump", std::string(1023, 'x'));
+  std::filesystem::create_directory(temp_ / "folder.dump");
+  std::filesystem::create_symlink(temp_ / "gone.dump", temp_ / "dangling.dump");
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"short.dump", "it holds 1023 bytes, not 1024"},
+      {"missing.dump", "cannot open it (No such file or directory)"},
+      {"dangling.dump", "cannot open it (No such file or directory)"},
+      {"folder.dump", "it is a folder, not a figure file"},
+  };
+  for (const auto& [name, reason] : cases) {
+    const std::filesystem::path file = temp_ / name;
+    SetFlag("portal_figure", file.string());
+    SetFlag("portal_test_figure", "true");
+    LogCapture log;
+    InstallPortal(temp_ / "Figures");
+    EXPECT_EQ(log.Lines("Portal: cannot load '" + file.string() + "': " + reason +
+                        " (a figure file is a regular file of exactly 1024 bytes); running "
+                        "with an empty portal"),
+              1)
+        << log.Text();
+    EXPECT_FALSE(ActiveSoftwarePortal()->IsOccupied(0)) << name;
+  }
 }
 
 TEST_F(PortalRoad, TestFigureIsAllZeroWithoutFile) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "portal/figure_file.h"
+#include "portal/figure_writer.h"
 #include "portal/hex_text.h"
 #include "portal/path_names.h"
 #include "portal/portal_bridge.h"
@@ -309,17 +310,29 @@ void TellRealFigurePlaced(int emulated_slot) {
   }
 }
 
+void LogSaveBack(int slot, const std::filesystem::path& file, bool saved, const std::string& why) {
+  if (saved) {
+    REXLOG_INFO("core", "Portal: saved changes back to slot {}'s figure file", slot);
+  } else {
+    REXLOG_WARN("core", "Portal: could not save changes back to slot {}'s figure file ({}: {})",
+                slot, PathToUtf8(file), why);
+  }
+}
+
+// The game's block writes reach their figure files through one writer thread,
+// so the game's thread never waits for the disk. It lives for the whole
+// process: a guest thread may hand it an image while the process ends.
+portal::FigureWriter& SaveBackWriter() {
+  static auto* writer = new portal::FigureWriter(portal::SaveFigureFile, LogSaveBack);
+  return *writer;
+}
+
 void SaveBack(int slot, const FigureDump& image, const std::optional<std::filesystem::path>& file) {
   if (PortalBridge* bridge = g_active_bridge.load()) {
     bridge->EmulatedSlotWritten(slot, image);
   }
-  if (!file) {
-    return;
-  }
-  if (portal::SaveFigureFile(*file, image)) {
-    REXLOG_INFO("core", "Portal: saved changes back to slot {}'s figure file", slot);
-  } else {
-    REXLOG_WARN("core", "Portal: could not save changes back to slot {}'s figure file", slot);
+  if (file) {
+    SaveBackWriter().Submit(slot, *file, image);
   }
 }
 
@@ -335,6 +348,9 @@ SoftwarePortal* SetUpSoftwarePortal() {
   auto software = std::make_unique<SoftwarePortal>();
   software->SetWriteCallback(SaveBack);
   software->SetResearchCallback(LogResearch);
+  // A figure file placed again, or handed on once its figure is off, must hold
+  // the game's last write.
+  software->SetSlotChangeCallback(FlushFigureWrites);
   if (SdlPortalAudioSink* sink = SpeakerSinkForSoftwarePortal(FLAGS_portal_audio.Get(),
                                                               FLAGS_portal_speaker_volume.Get())) {
     software->SetAudioSink(sink);
@@ -410,6 +426,7 @@ void SwitchPortalMode(std::string_view text) {
     return;
   }
   std::lock_guard lock(SwitchMutex());
+  FlushFigureWrites();
   ++g_mode_generation;
   g_active_bridge.exchange(nullptr);
   switch (*mode) {
@@ -458,11 +475,14 @@ std::optional<std::filesystem::path> SaveNewFigure(const std::filesystem::path& 
 void PlaceStartFigure() {
   const std::string figure = FLAGS_portal_figure.Get();
   if (!figure.empty()) {
-    if (!PlaceFigureFile(0, std::filesystem::path(figure))) {
+    std::string why;
+    const std::filesystem::path file(figure);
+    if (!portal::LoadFigureFile(file, &why) || !PlaceFigureFile(0, file)) {
       REXLOG_WARN("core",
-                  "Portal: cannot load '{}' (it must be a regular file of exactly {} bytes); "
-                  "running with an empty portal",
-                  figure, portal::kFigureDumpSize);
+                  "Portal: cannot load '{}': {} (a figure file is a regular file of exactly {} "
+                  "bytes); running with an empty portal",
+                  figure, why.empty() ? "the portal did not take it" : why,
+                  portal::kFigureDumpSize);
     }
   } else if (FLAGS_portal_test_figure.Get()) {
     ActiveSoftwarePortal()->PlaceFigure(0, FigureDump{}, std::nullopt);
@@ -536,6 +556,9 @@ void InstallPortal(const std::filesystem::path& figures_dir) {
   SwitchPortalMode(FLAGS_portal_mode.Get());
   if (ActiveSoftwarePortal() != nullptr) {
     PlaceStartFigure();
+  } else if (!FLAGS_portal_figure.Get().empty()) {
+    REXLOG_WARN("core", "Portal: --portal_figure '{}' is not used with portal_mode={}",
+                FLAGS_portal_figure.Get(), FLAGS_portal_mode.Get());
   }
   rex::cvar::RegisterChangeCallback(
       "portal_mode", [](std::string_view, std::string_view value) { SwitchPortalMode(value); });
@@ -564,6 +587,14 @@ std::uint32_t WritePortalPacket(std::span<const std::uint8_t> packet) {
   return state.protocol.Write(g_active_device.load(), packet);
 }
 
+void FlushFigureWrites() {
+  SaveBackWriter().Flush();
+}
+
+void FinishFigureWrites() {
+  SaveBackWriter().Finish();
+}
+
 portal::SoftwarePortal* ActiveSoftwarePortal() {
   return g_active_software_portal.load();
 }
@@ -585,6 +616,8 @@ bool PlaceFigureFile(int slot, const std::filesystem::path& file) {
   if (software == nullptr || slot < 0) {
     return false;
   }
+  // The file may be one the game wrote to a moment ago.
+  FlushFigureWrites();
   const std::optional<FigureDump> image = portal::LoadFigureFile(file);
   if (!image) {
     return false;
