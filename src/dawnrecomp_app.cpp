@@ -24,6 +24,8 @@
 #include "portal_rex/achievements_ui.h"
 #include "portal_rex/menu_language.h"
 #include "portal_rex/menu_look.h"
+#include "portal_rex/portal_menu/figure_picture_cache.h"
+#include "portal_rex/portal_menu/services.h"
 #include "portal_rex/portal_menu_input.h"
 #include "portal_rex/portal_menu_providers.h"
 #include "portal_rex/portal_rex.h"
@@ -207,6 +209,8 @@ void DawnrecompApp::OnPreSetup(rex::RuntimeConfig& config) {
 }
 
 void DawnrecompApp::OnCreateDialogs(rex::ui::ImGuiDrawer* drawer) {
+  brightkins::RegisterPortalMenu(drawer, &app_context(), immediate_drawer());
+  brightkins::SetPortalMenuSettingsFile(std::filesystem::path(settings_file_));
   SetDefault("bind_settings", "F10");
   brightkins::RegisterSettingsMenu(drawer, &app_context(),
                                    BuildSettingsPages(OpenSdkSettingsOverlay), settings_file_);
@@ -221,6 +225,8 @@ void DawnrecompApp::OnCreateDialogs(rex::ui::ImGuiDrawer* drawer) {
 void DawnrecompApp::OnPostSetup() {
   brightkins::InstallPortal(
       brightkins::SharedFiguresDir(paths().user_data_root, brightkins::portal::SeriesNames()));
+  brightkins::StartFigurePictureCache(
+      brightkins::PicturesFolder(paths().user_data_root, kGameTitle));
   brightkins::InitAchievementsUi(imgui_drawer(), immediate_drawer(), &app_context(), runtime(),
                                  [this] { return AchievementManager(); });
   InstallInputScript(
@@ -230,7 +236,8 @@ void DawnrecompApp::OnPostSetup() {
   // The portal menu, whose services the watch calls, is not part of this build yet.
   StartPortalPromptWatch(runtime()->memory(), {});
   brightkins::SetPromptOnScreenProvider(PortalPromptOnScreen);
-  InstallUiImages(game_folder_ / "uigameimage.str", {.hat_key = HatKey, .figure_picture = {}});
+  InstallUiImages(game_folder_ / "uigameimage.str",
+                  {.hat_key = HatKey, .figure_picture = brightkins::LoadFigurePicture});
   InstallGameText(game_folder_ / "text");
   InstallHats();
   InstallUpgrades(brightkins::IsGerman);
@@ -242,6 +249,7 @@ void DawnrecompApp::OnPostSetup() {
 void DawnrecompApp::OnShutdown() {
   StopPortalPromptWatch();
   brightkins::StopAchievementsUi();
+  brightkins::ShutdownPortalMenu();
   brightkins::ShutdownSettingsMenu();
   brightkins::FinishFigureWrites();
 }

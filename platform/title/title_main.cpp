@@ -305,7 +305,7 @@ void Title::StepPlay() {
   if (!first_read_frame_ && portal_.figures_read() > 0) {
     first_read_frame_ = frame_;
   }
-  prompts_.Show(portal_.figures_read() > 0 ? 0 : 2, PromptDialog::kAsksPlayer1);
+  prompts_.ShowPlayPrompt(portal_.figures_present());
   CallObjectGuards(play_frame % 240 == 239, play_frame % 600 >= 300 && play_frame % 600 < 303);
   CallBloom(true);
   if (play_frame == kAchievementsAppearFrame) {
