@@ -21,6 +21,7 @@
 #include "portal/shared_figures_dir.h"
 #include "portal_rex/menu_language.h"
 #include "portal_rex/menu_look.h"
+#include "portal_rex/player_menu.h"
 #include "portal_rex/portal_menu_input.h"
 #include "portal_rex/portal_menu_providers.h"
 #include "portal_rex/portal_rex.h"
@@ -199,7 +200,8 @@ void DawnrecompApp::OnPreSetup(rex::RuntimeConfig& config) {
                                              settings_file_);
 }
 
-void DawnrecompApp::OnCreateDialogs(rex::ui::ImGuiDrawer* /*drawer*/) {
+void DawnrecompApp::OnCreateDialogs(rex::ui::ImGuiDrawer* drawer) {
+  brightkins::RegisterPlayerMenu(drawer, &app_context());
   SetDefault("bind_settings", "F10");
   brightkins::SetQuitHandler([this] {
     if (window() != nullptr) {
@@ -229,6 +231,7 @@ void DawnrecompApp::OnPostSetup() {
 
 void DawnrecompApp::OnShutdown() {
   StopPortalPromptWatch();
+  brightkins::ShutdownPlayerMenu();
 }
 
 void DawnrecompApp::OnConfigureFonts(ImFontAtlas* atlas) {
