@@ -8,6 +8,7 @@
 #include "game/game_fonts.h"
 #include "game/game_text.h"
 #include "game/hat_data.h"
+#include "game/picture_providers.h"
 #include "game/portal_prompt_watch.h"
 #include "game/ui_images.h"
 #include "game/upgrade_data.h"
@@ -26,6 +27,8 @@
 #include "portal_rex/portal_menu_providers.h"
 #include "portal_rex/portal_rex.h"
 #include "portal_rex/settings_actions.h"
+#include "portal_rex/settings_menu/menu_values.h"
+#include "portal_rex/settings_menu/settings_menu.h"
 #include "portal_rex/settings_schema.h"
 #include "rex/cvar.h"
 #include "rex/gpu/graphics_system.h"
@@ -38,24 +41,19 @@ REX_DEFINE_FLAG(std::string, gpu_backend, "any", "GPU",
                 "Graphics backend: any (D3D12 where available), d3d12 or vulkan (only in builds "
                 "with Vulkan compiled in)",
                 {.allowed_values = {"any", "d3d12", "vulkan"},
-                 .lifecycle = rex::cvar::Lifecycle::kStartOnly,
-                 .range = std::nullopt,
-                 .on_change = nullptr});
+                 .lifecycle = rex::cvar::Lifecycle::kStartOnly});
 REX_DEFINE_FLAG(std::string, config_file, "", "Paths",
                 "Developer option: read and write this settings file instead of dawnrecomp.toml "
                 "next to the executable, so test runs leave the real one alone",
-                {.allowed_values = {},
-                 .lifecycle = rex::cvar::Lifecycle::kStoredForRestart,
-                 .range = std::nullopt,
-                 .on_change = nullptr});
+                {.lifecycle = rex::cvar::Lifecycle::kStoredForRestart});
 // The range keeps absurd scales (and NaN) from reaching ImGui's sizes.
 REX_DEFINE_FLAG(double, ui_scale, 1.0, "UI",
                 "Scales the ImGui overlay's font size and widget sizing. Increase for large "
                 "screens where the default looks small.",
-                {.allowed_values = {},
-                 .lifecycle = rex::cvar::Lifecycle::kStoredForRestart,
-                 .range = rex::cvar::Range{0.25, 8.0},
-                 .on_change = nullptr});
+                {.lifecycle = rex::cvar::Lifecycle::kStoredForRestart,
+                 .range = rex::cvar::Range{0.25, 8.0}});
+
+REX_DECLARE_FLAG(std::string, scene_size);
 
 namespace dawnrecomp {
 namespace {
@@ -85,6 +83,11 @@ void AddOverlayFont(ImFontAtlas* atlas) {
       return;
     }
   }
+}
+
+// Presses the key of the SDK's own list of every setting, as the player would.
+void OpenSdkSettingsOverlay() {
+  brightkins::settings_menu::PressKeyOfBind("bind_settings", "");
 }
 
 void WarnIfRefused(std::string_view name, std::string_view value) {
@@ -184,8 +187,7 @@ void DawnrecompApp::OnPreSetup(rex::RuntimeConfig& config) {
   if (UltrawideActive() && !rex::cvar::HasNonDefaultValue("present_letterbox")) {
     rex::cvar::SetFlagByName("present_letterbox", "false");
   }
-  if (!rex::cvar::GetFlagByName("scene_size").empty() &&
-      !rex::cvar::HasNonDefaultValue("edram_tile_count")) {
+  if (!FLAGS_scene_size.Get().empty() && !rex::cvar::HasNonDefaultValue("edram_tile_count")) {
     rex::cvar::SetFlagByName("edram_tile_count", "4096");
   }
   if (config.gpu_plugin.empty()) {
@@ -203,6 +205,9 @@ void DawnrecompApp::OnPreSetup(rex::RuntimeConfig& config) {
 void DawnrecompApp::OnCreateDialogs(rex::ui::ImGuiDrawer* drawer) {
   brightkins::RegisterPlayerMenu(drawer, &app_context());
   SetDefault("bind_settings", "F10");
+  brightkins::RegisterSettingsMenu(drawer, &app_context(),
+                                   BuildSettingsPages(OpenSdkSettingsOverlay), settings_file_);
+  brightkins::SetControllerPicture(ControllerPictureLayout());
   brightkins::SetQuitHandler([this] {
     if (window() != nullptr) {
       window()->RequestClose();
@@ -232,6 +237,7 @@ void DawnrecompApp::OnPostSetup() {
 void DawnrecompApp::OnShutdown() {
   StopPortalPromptWatch();
   brightkins::ShutdownPlayerMenu();
+  brightkins::ShutdownSettingsMenu();
 }
 
 void DawnrecompApp::OnConfigureFonts(ImFontAtlas* atlas) {

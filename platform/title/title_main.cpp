@@ -24,9 +24,7 @@
 REX_DEFINE_FLAG(std::string, title_scene, "boot", "Title",
                 "Scene the simulated title plays: boot, play, movies, prompts, hooks or portal",
                 {.allowed_values = {"boot", "play", "movies", "prompts", "hooks", "portal"},
-                 .lifecycle = rex::cvar::Lifecycle::kStartOnly,
-                 .range = std::nullopt,
-                 .on_change = nullptr});
+                 .lifecycle = rex::cvar::Lifecycle::kStartOnly});
 REX_DEFINE_FLAG(std::uint32_t, title_frames, 0, "Title",
                 "The simulated title ends after this many frames; 0: no limit");
 

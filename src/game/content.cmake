@@ -10,4 +10,4 @@ add_library(dawnrecomp_game_content STATIC
 dawn_target_defaults(dawnrecomp_game_content)
 target_include_directories(dawnrecomp_game_content PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(dawnrecomp_game_content PUBLIC brightkins_portal_rex rexruntime
-                                              PRIVATE ZLIB::ZLIB)
+                                              PRIVATE dawnrecomp_localization ZLIB::ZLIB)

@@ -8,9 +8,12 @@
 
 #include "game/game_files.h"
 #include "game/game_text_keys.h"
+#include "localization/language.h"
 #include "portal_rex/portal_menu_providers.h"
 #include "rex/cvar.h"
 #include "rex/logging.h"
+
+REX_DECLARE_FLAG(std::uint32_t, user_language);
 
 namespace dawnrecomp {
 namespace {
@@ -31,25 +34,26 @@ GameTextTable& Table() {
   return table;
 }
 
+// The folder of each language's texts other than English's, by the language's name.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kTextFolders = {{
+    {"german", "ger"},
+    {"french", "fre"},
+    {"spanish", "spa"},
+    {"italian", "ita"},
+}};
+
 std::string_view LanguageFolder() {
-  const std::string language = rex::cvar::GetFlagByName("user_language");
-  if (language == "3") {
-    return "ger";
-  }
-  if (language == "4") {
-    return "fre";
-  }
-  if (language == "5") {
-    return "spa";
-  }
-  if (language == "6") {
-    return "ita";
+  const std::uint32_t language = FLAGS_user_language.Get();
+  for (const auto& [name, folder] : kTextFolders) {
+    if (LanguageId(name) == language) {
+      return folder;
+    }
   }
   return "eng";
 }
 
 bool IsGermanGame() {
-  return rex::cvar::GetFlagByName("user_language") == "3";
+  return FLAGS_user_language.Get() == LanguageId("german");
 }
 
 int ContinuationCount(unsigned char lead) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "game/ui_image_store.h"
+#include "portal/game_content.h"
 
 namespace dawnrecomp {
 
@@ -34,20 +35,7 @@ const char* UpgradeIconName(std::uint16_t toy_id);
 // without "upgrades".
 std::string UpgradeKeyPrefix(std::string_view strip_a);
 
-// The controller picture the settings menu draws its button labels on, with
-// positions and radii in pixels of the picture.
-struct ControllerPicture {
-  struct Spot {
-    std::string button;
-    float x = 0;
-    float y = 0;
-    float radius = 0;
-  };
-  std::string picture_name;
-  float width = 0;
-  float height = 0;
-  std::vector<Spot> spots;
-};
+using ControllerPicture = brightkins::ControllerPicture;
 
 ControllerPicture ControllerPictureLayout();
 

@@ -43,7 +43,7 @@ void BloomHook(std::uint64_t& r3) {
   }
   const float values[] = {0.7f, 0.25f * strength, 1.0f, 0.85f, 0.86f, 0.86f};
   for (std::uint32_t i = 0; i < std::size(values); ++i) {
-    hooks::StoreGuestFloat(parameters + i * 4, values[i]);
+    hooks::GuestMemory().Store<float>(parameters + i * 4, values[i]);
   }
 }
 

@@ -12,10 +12,7 @@
 REX_DEFINE_FLAG(std::string, scene_size, "", "Graphics",
                 "EXPERIMENTAL: draw the 3D scene at this size instead of the Xbox 360's 1120x704, "
                 "e.g. 1280x720 (#30). Empty: the game's size",
-                {.allowed_values = {},
-                 .lifecycle = rex::cvar::Lifecycle::kStartOnly,
-                 .range = std::nullopt,
-                 .on_change = nullptr});
+                {.lifecycle = rex::cvar::Lifecycle::kStartOnly});
 
 namespace dawnrecomp {
 namespace {
@@ -56,6 +53,8 @@ const GameTarget* FindGameTarget(std::uint32_t width, std::uint32_t height) {
 }
 
 // The EDRAM layout the GPU runs with, as edram_tile_count chose it at start.
+// The GPU and presenter flags are defined in the executable's entry object
+// (rexruntime_main), which no library links: they are read by name.
 std::uint32_t ActiveEdramTileCount() {
   const std::optional<long long> tiles =
       rex::cvar::ParseIntegerText(rex::cvar::GetFlagByName("edram_tile_count"), 0, UINT32_MAX);

@@ -67,6 +67,8 @@ std::optional<std::int32_t> PositiveInteger(std::string_view digits) {
   return value;
 }
 
+// The GPU and presenter flags are defined in the executable's entry object
+// (rexruntime_main), which no library links: they are read by name.
 bool FlagOn(std::string_view name) {
   return rex::cvar::ParseBoolText(rex::cvar::GetFlagByName(name));
 }
@@ -88,13 +90,13 @@ std::optional<double> UltrawideAspect() {
 }
 
 void WidenUiScreen(float aspect) {
-  const float height = hooks::LoadGuestFloat(kUiScreenHeightAddress);
+  const float height = hooks::GuestMemory().Load<float>(kUiScreenHeightAddress);
   if (!(height > 0)) {
     return;
   }
   const float width = height * aspect;
-  hooks::StoreGuestFloat(kUiScreenWidthAddress, width);
-  hooks::StoreGuestFloat(kUiScreenHalfWidthAddress, width * 0.5f);
+  hooks::GuestMemory().Store<float>(kUiScreenWidthAddress, width);
+  hooks::GuestMemory().Store<float>(kUiScreenHalfWidthAddress, width * 0.5f);
   // The game sets up its view often; the line is only news when the size changed.
   const std::uint64_t size = std::uint64_t{std::bit_cast<std::uint32_t>(width)} << 32 |
                              std::bit_cast<std::uint32_t>(height);

@@ -12,6 +12,8 @@ namespace {
 using brightkins::PresetPairs;
 using brightkins::Setting;
 
+// The GPU and presenter flags are defined in the executable's entry object
+// (rexruntime_main), which no library links: they are read by name.
 std::string CurrentPreset() {
   const std::string scale = rex::cvar::GetFlagByName("resolution_scale");
   const std::string effect = rex::cvar::GetFlagByName("present_effect");

@@ -94,10 +94,19 @@ std::optional<std::uint32_t> RawLanguageId(std::string_view text) {
 
 }  // namespace
 
+std::optional<std::uint32_t> LanguageId(std::string_view name) {
+  for (const auto& [known, id] : kLanguageIds) {
+    if (name == known) {
+      return id;
+    }
+  }
+  return std::nullopt;
+}
+
 void ApplyLanguageSetting() {
   if (rex::cvar::HasNonDefaultValue("user_language")) {
     REXLOG_INFO("core", "Language: user_language already set directly ({}); leaving it alone",
-                rex::cvar::GetFlagByName("user_language"));
+                FLAGS_user_language.Get());
     return;
   }
   std::string choice = FLAGS_language.Get();
@@ -110,12 +119,10 @@ void ApplyLanguageSetting() {
     choice = InterfaceLanguageName();
     REXLOG_INFO("core", "Language: auto, from the Windows display language");
   }
-  for (const auto& [name, id] : kLanguageIds) {
-    if (choice == name) {
-      FLAGS_user_language.Set(id);
-      REXLOG_INFO("core", "Language: {} (id {})", name, id);
-      return;
-    }
+  if (const std::optional<std::uint32_t> id = LanguageId(choice)) {
+    FLAGS_user_language.Set(*id);
+    REXLOG_INFO("core", "Language: {} (id {})", choice, *id);
+    return;
   }
   if (const std::optional<std::uint32_t> raw = RawLanguageId(choice)) {
     FLAGS_user_language.Set(*raw);

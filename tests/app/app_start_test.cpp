@@ -90,6 +90,18 @@ TEST_F(AppStartTest, TheTitleWritesProgressBackIntoThePortalFigure) {
   EXPECT_NE(saved, placed);
 }
 
+// A restarted game is started with the old game's process id; the program
+// knows the flag (the old game has long gone here, so nothing is waited for).
+TEST_F(AppStartTest, TheRestartMarkIsAFlagOfTheProgram) {
+  std::string error;
+  ASSERT_TRUE(dawn::demo::WriteDemoGame(dir_ / "game", error)) << error;
+  const ChildResult result =
+      Run(DAWNRECOMP_EXE, {"--game_data_root=" + (dir_ / "game").string(), "--title_scene=play",
+                           "--title_frames=5", "--restart_wait_pid=4194304"});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_FALSE(Contains(result.err, "unknown flag")) << result.err;
+}
+
 TEST_F(AppStartTest, SkipIntroCutsTheLogoMoviesToOneFrame) {
   std::string error;
   ASSERT_TRUE(dawn::demo::WriteDemoGame(dir_ / "game", error)) << error;

@@ -12,17 +12,11 @@
 #include "temp_dir.h"
 
 REX_DEFINE_FLAG(bool, test_bool, false, "Test", "a bool");
-REX_DEFINE_FLAG(std::int32_t, test_int, 7, "Test", "an int",
-                {.allowed_values = {},
-                 .lifecycle = rex::cvar::Lifecycle::kImmediate,
-                 .range = rex::cvar::Range{0, 100},
-                 .on_change = nullptr});
+REX_DEFINE_FLAG(std::int32_t, test_int, 7, "Test", "an int", {.range = rex::cvar::Range{0, 100}});
 REX_DEFINE_FLAG(double, test_double, 1.0, "Test", "a double");
 REX_DEFINE_FLAG(std::string, test_mode, "software", "Test", "a string with allowed values",
                 {.allowed_values = {"software", "usb", "none"},
-                 .lifecycle = rex::cvar::Lifecycle::kStartOnly,
-                 .range = std::nullopt,
-                 .on_change = nullptr});
+                 .lifecycle = rex::cvar::Lifecycle::kStartOnly});
 REX_DEFINE_FLAG(std::string, test_text, "", "Other", "a free string");
 
 namespace rex::cvar {

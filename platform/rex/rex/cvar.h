@@ -153,11 +153,12 @@ class FlagStorage {
   T value_;
 };
 
+// Every member has a default, so a definition names only the options it sets.
 struct FlagOptions {
-  std::vector<std::string> allowed_values;
+  std::vector<std::string> allowed_values{};
   Lifecycle lifecycle = Lifecycle::kImmediate;
-  std::optional<Range> range;
-  std::function<void()> on_change;
+  std::optional<Range> range{};
+  std::function<void()> on_change{};
 };
 
 template <typename T>

@@ -15,17 +15,11 @@ using rex::cvar::Lifecycle;
 using rex::cvar::Range;
 
 FlagOptions Allowed(std::vector<std::string> values) {
-  return {.allowed_values = std::move(values),
-          .lifecycle = Lifecycle::kImmediate,
-          .range = std::nullopt,
-          .on_change = nullptr};
+  return {.allowed_values = std::move(values)};
 }
 
 FlagOptions AtStart() {
-  return {.allowed_values = {},
-          .lifecycle = Lifecycle::kStartOnly,
-          .range = std::nullopt,
-          .on_change = nullptr};
+  return {.lifecycle = Lifecycle::kStartOnly};
 }
 
 }  // namespace
@@ -50,10 +44,7 @@ REX_DEFINE_FLAG(std::string, swap_post_effect, "none", "Display",
                 Allowed({"none", "fxaa", "fxaa_extreme"}));
 REX_DEFINE_FLAG(std::int32_t, resolution_scale, 1, "GPU",
                 "Internal resolution as a multiple of 1280x720, 1 to 4",
-                {.allowed_values = {},
-                 .lifecycle = Lifecycle::kStartOnly,
-                 .range = Range{1, 4},
-                 .on_change = nullptr});
+                {.lifecycle = Lifecycle::kStartOnly, .range = Range{1, 4}});
 REX_DEFINE_FLAG(std::string, resolution, "", "Display",
                 "Window size outside fullscreen, as WxH or a named size; empty for automatic");
 REX_DEFINE_FLAG(bool, fullscreen, false, "Display", "Start in fullscreen", AtStart());

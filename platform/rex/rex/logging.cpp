@@ -38,8 +38,6 @@ LogState& State() {
 REX_DEFINE_FLAG(std::string, log_level, "info", "Logging",
                 "Least level written: trace, debug, info, warn or error",
                 {.allowed_values = {"trace", "debug", "info", "warn", "error"},
-                 .lifecycle = cvar::Lifecycle::kImmediate,
-                 .range = std::nullopt,
                  .on_change = [] { SetLogLevel(spdlog::level::from_str(FLAGS_log_level.Get())); }});
 
 void RegisterLogCategory(std::string_view category) {

@@ -97,7 +97,7 @@ bool ReXApp::SetupEnvironment() {
 }
 
 bool ReXApp::SetupPresentation() {
-  config_.gpu_plugin = cvar::GetFlagByName("gpu_plugin");
+  config_.gpu_plugin = FLAGS_gpu_plugin.Get();
   config_.input_system_factory = [](bool no_devices) -> std::unique_ptr<system::IInputSystem> {
     return input::CreateDefaultInputSystem(no_devices);
   };

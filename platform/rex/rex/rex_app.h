@@ -9,10 +9,9 @@
 //   ("<name>.log") -> OnPostInitLogging -> settings-file problems and the paths
 //   are logged.
 // SetupPresentation: the runtime configuration's defaults (gpu_plugin flag,
-//   input-system factory) -> OnPreSetup -> the 1280x720 window titled
-//   the GPU plugin when the configuration has no graphics system yet (the
-//   configured plugin with the backend "any"; failing ends the start) -> the
-//   1280x720 window titled
+//   input-system factory) -> OnPreSetup -> the GPU plugin when the
+//   configuration has no graphics system yet (the configured plugin with the
+//   backend "any"; failing ends the start) -> the 1280x720 window titled
 //   "<name> <build tag>", the presenter, the immediate drawer, the ImGui drawer
 //   (OnConfigureFonts, OnConfigureStyle) -> the SDK binds bind_debug_overlay
 //   (F3), bind_console (Backtick), bind_settings (F4), bind_achievements (F7)

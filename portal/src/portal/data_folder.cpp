@@ -193,6 +193,8 @@ class FolderCopy {
   CopyResult result_;
 };
 
+// Flags of the layers above (portal_rex, the SDK's application) are read by
+// name: this core also builds for Windows without them.
 bool SettingsSchemaRequested() {
   return !rex::cvar::GetFlagByName("settings_schema").empty();
 }

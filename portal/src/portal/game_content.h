@@ -12,6 +12,21 @@
 
 namespace brightkins {
 
+// The controller picture the settings menu draws its button labels on, with
+// positions and radii in pixels of the picture.
+struct ControllerPicture {
+  struct Spot {
+    std::string button;
+    float x = 0;
+    float y = 0;
+    float radius = 0;
+  };
+  std::string picture_name;
+  float width = 0;
+  float height = 0;
+  std::vector<Spot> spots;
+};
+
 // One coverage image: one byte per pixel, rows top to bottom, width bytes a row.
 struct GameFontPage {
   std::int32_t width = 0;

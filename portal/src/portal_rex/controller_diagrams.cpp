@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 
+#include "portal_rex/controller_labels.h"
 #include "portal_rex/menu_look.h"
 
 namespace brightkins {
@@ -242,23 +243,6 @@ constexpr std::array<PlacedKey, 10> kNavigation = {{
     {"Right", 17.6f, 5.45f},
 }};
 
-struct Caption {
-  std::string_view name;
-  std::string_view us;
-  std::string_view de;
-};
-constexpr std::array<Caption, 26> kCaptions = {{
-    {"Escape", "Esc", "Esc"},     {"Backspace", "Bksp", "Rück"}, {"Tab", "Tab", "Tab"},
-    {"CapsLock", "Caps", "Caps"}, {"Return", "Enter", "Enter"},  {"Shift", "Shift", "Shift"},
-    {"Control", "Ctrl", "Strg"},  {"Alt", "Alt", "Alt"},         {"Space", "Space", "Leertaste"},
-    {"Insert", "Ins", "Einfg"},   {"Delete", "Del", "Entf"},     {"Home", "Home", "Pos1"},
-    {"End", "End", "Ende"},       {"PageUp", "PgUp", "PgUp"},    {"PageDown", "PgDn", "PgDn"},
-    {"Backtick", "`", "Ö"},       {"Minus", "-", "-"},           {"Plus", "=", "+"},
-    {"LBracket", "[", "ß"},       {"RBracket", "]", "´"},        {"Backslash", "\\", "^"},
-    {"Semicolon", ";", "Ü"},      {"Quote", "'", "Ä"},           {"Comma", ",", ","},
-    {"Period", ".", "."},         {"Slash", "/", "#"},
-}};
-
 struct Board {
   ImDrawList* list;
   float u;
@@ -389,20 +373,6 @@ float DrawKeyboardPicture(ImDrawList* list, ImVec2 min, ImVec2 max,
     DrawKey(board, {key.name}, key.x, key.y);
   }
   return kBoardHeight * u;
-}
-
-std::string KeyCaption(std::string_view key_name, bool german_layout) {
-  for (const Caption& caption : kCaptions) {
-    if (caption.name == key_name) {
-      return std::string(german_layout ? caption.de : caption.us);
-    }
-  }
-  return std::string(key_name);
-}
-
-std::string KeyOfBinding(std::string_view text) {
-  const std::size_t plus = text.rfind('+');
-  return std::string(plus == std::string_view::npos ? text : text.substr(plus + 1));
 }
 
 std::string ModifierOfBinding(std::string_view text) {

@@ -3,7 +3,8 @@
 // The settings menu's pictures of what each button or key does: a controller
 // of a family and a keyboard in US or German layout, drawn from draw-list
 // primitives alone and fitted into any rectangle, with the assigned buttons
-// and keys coloured and labelled. UI thread only.
+// and keys coloured and labelled. The key captions and button labels are
+// in controller_labels.h. UI thread only.
 
 #include <imgui.h>
 
@@ -35,13 +36,8 @@ void DrawControllerPicture(ImDrawList* list, ImVec2 min, ImVec2 max, int family,
 float DrawKeyboardPicture(ImDrawList* list, ImVec2 min, ImVec2 max,
                           const std::vector<KeyHighlight>& highlights, bool german_layout);
 
-// The short text printed on a key ("Esc", "Strg", "Ö", ...); other names are
-// their own caption.
-std::string KeyCaption(std::string_view key_name, bool german_layout);
-// Of a key-bind text such as "Control+F5": the key after the last "+" (the
-// whole text without one), and the modifier before the first "+" (empty
-// without one).
-std::string KeyOfBinding(std::string_view text);
+// Of a key-bind text such as "Control+F5": the modifier before the first "+"
+// (empty without one); KeyOfBinding gives the key.
 std::string ModifierOfBinding(std::string_view text);
 
 // The labels of a key's highlights joined with "/" in list order, each label

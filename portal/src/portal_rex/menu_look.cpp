@@ -6,6 +6,7 @@
 #include <cmath>
 #include <utility>
 
+#include "portal_rex/controller_labels.h"
 #include "portal_rex/game_font_loader.h"
 #include "portal_rex/portal_menu_input.h"
 #include "rex/ui/imgui_compat.h"
@@ -55,26 +56,6 @@ constexpr std::array<GlowRing, 6> kGlow = {{
     {1.0f / 6, 0x11c8465a},
 }};
 
-struct ButtonLabels {
-  std::string_view button;
-  std::array<const char*, 5> labels;  // Xbox, PlayStation en, de, Nintendo, other
-};
-constexpr std::array<ButtonLabels, 13> kButtonLabels = {{
-    {"a", {"A", "Cross", "Kreuz", "B", "A"}},
-    {"b", {"B", "Circle", "Kreis", "A", "B"}},
-    {"x", {"X", "Square", "Quadrat", "Y", "X"}},
-    {"y", {"Y", "Triangle", "Dreieck", "X", "Y"}},
-    {"lb", {"LB", "L1", "L1", "L", "LB"}},
-    {"rb", {"RB", "R1", "R1", "R", "RB"}},
-    {"lt", {"LT", "L2", "L2", "ZL", "LT"}},
-    {"rt", {"RT", "R2", "R2", "ZR", "RT"}},
-    {"ls", {"L3", "L3", "L3", "L3", "L3"}},
-    {"rs", {"R3", "R3", "R3", "R3", "R3"}},
-    {"back", {"Back", "Share", "Share", "-", "Back"}},
-    {"start", {"Start", "Options", "Options", "+", "Start"}},
-    {"guide", {"Xbox", "PS", "PS", "Home", "Guide"}},
-}};
-
 struct HintWord {
   std::string_view word;
   std::string_view button;
@@ -92,18 +73,6 @@ constexpr std::array<HintWord, 12> kHintWords = {{
     {"B", "b"},
     {"X", "x"},
     {"Y", "y"},
-}};
-
-// Tested in this order: the first match decides.
-struct FamilyWords {
-  int family;
-  std::array<std::string_view, 4> words;
-};
-constexpr std::array<FamilyWords, 4> kFamilyWords = {{
-    {kFamilyXbox, {"xbox", "xinput", "x-box", ""}},
-    {kFamilyPlayStation, {"ps3", "ps4", "ps5", ""}},
-    {kFamilyPlayStation, {"playstation", "dualshock", "dualsense", "wireless controller"}},
-    {kFamilyNintendo, {"nintendo", "switch", "pro controller", "joy-con"}},
 }};
 
 constexpr ImU32 kGlyphRim = 0xff34221e;
@@ -393,37 +362,6 @@ void ScrollToKeep(std::int64_t& first_row, std::int64_t& last_selected, float& w
   }
   first_row =
       std::clamp<std::int64_t>(first_row, 0, std::max<std::int64_t>(total_rows - visible_rows, 0));
-}
-
-int ControllerFamily(std::string_view device_name) {
-  std::string lower(device_name);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  });
-  for (const FamilyWords& entry : kFamilyWords) {
-    for (std::string_view word : entry.words) {
-      if (!word.empty() && lower.find(word) != std::string::npos) {
-        return entry.family;
-      }
-    }
-  }
-  return kFamilyOther;
-}
-
-const char* ButtonLabel(int family, std::string_view button, bool german) {
-  if (family < kFamilyXbox || family > kFamilyOther) {
-    return nullptr;
-  }
-  for (const ButtonLabels& row : kButtonLabels) {
-    if (row.button == button) {
-      // The PlayStation family has an English and a German column.
-      const int column = family == kFamilyXbox          ? 0
-                         : family == kFamilyPlayStation ? (german ? 2 : 1)
-                                                        : family + 1;
-      return row.labels[static_cast<std::size_t>(column)];
-    }
-  }
-  return nullptr;
 }
 
 std::string TranslateButtonLabel(std::string_view text) {

@@ -68,17 +68,13 @@ void ScrollToKeep(std::int64_t& first_row, std::int64_t& last_selected, float& w
                   std::int64_t selected, std::int64_t visible_rows, std::int64_t total_rows,
                   bool use_wheel);
 
-// Controller families: how a controller names and draws its buttons.
+// Controller families (ControllerFamily): how a controller names and draws its
+// buttons.
 inline constexpr int kFamilyXbox = 0;
 inline constexpr int kFamilyPlayStation = 1;
 inline constexpr int kFamilyNintendo = 2;
 inline constexpr int kFamilyOther = 3;
 
-// The family of a device name, from the words makers put into it.
-int ControllerFamily(std::string_view device_name);
-// The family's print of a button ("a", "lb", "start", ...); null for an unknown
-// button or family.
-const char* ButtonLabel(int family, std::string_view button, bool german);
 // A hint's button text in the current family's words: every part between
 // " / " that is a hint word ("LB", "A", "Back", ...) is replaced.
 std::string TranslateButtonLabel(std::string_view text);

@@ -1,6 +1,5 @@
 #include "portal_rex/portal_rex.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <memory>
@@ -24,17 +23,11 @@ REX_DEFINE_FLAG(std::string, portal_mode, "software", "Portal",
                 "Portal backend: 'software', 'usb' (a real, physical Glimmerstand over USB -- no "
                 "driver changes needed), 'hybrid' (the portal menu and a real portal together), "
                 "or 'none'",
-                {.allowed_values = {"software", "usb", "hybrid", "none"},
-                 .lifecycle = rex::cvar::Lifecycle::kImmediate,
-                 .range = std::nullopt,
-                 .on_change = nullptr});
+                {.allowed_values = {"software", "usb", "hybrid", "none"}});
 REX_DEFINE_FLAG(std::string, portal_audio, "auto", "Portal",
                 "Portal speaker audio: 'auto' (the real portal's speaker in usb mode, PC speakers "
                 "in software mode) or 'off'",
-                {.allowed_values = {"auto", "off"},
-                 .lifecycle = rex::cvar::Lifecycle::kImmediate,
-                 .range = std::nullopt,
-                 .on_change = nullptr});
+                {.allowed_values = {"auto", "off"}});
 REX_DEFINE_FLAG(double, portal_speaker_volume, 1.0, "Portal",
                 "Volume of portal speaker audio played on the PC (software mode), 0.0 to 1.0");
 REX_DEFINE_FLAG(bool, portal_test_figure, false, "Portal",
@@ -95,18 +88,17 @@ void TransitionFilter(PortalReport& report, Transition& state, int& counter) {
     return;
   }
   if (state == Transition::kShowEmpty) {
-    std::fill(report.begin() + 1, report.begin() + 5, 0);
+    portal::SetSlotStatusWord(report, 0);
     state = Transition::kShowArriving;
     return;
   }
-  for (int byte = 1; byte <= 4; ++byte) {
-    for (int field = 0; field < 4; ++field) {
-      const int shift = 2 * field;
-      if (((report[byte] >> shift) & 3) == static_cast<int>(portal::SlotStatus::kPresent)) {
-        report[byte] |= static_cast<std::uint8_t>(3 << shift);
-      }
+  std::uint32_t word = portal::SlotStatusWord(report);
+  for (unsigned slot = 0; slot < portal::kPortalSlotCount; ++slot) {
+    if (portal::StatusOfSlot(word, slot) == portal::SlotStatus::kPresent) {
+      word |= static_cast<std::uint32_t>(portal::SlotStatus::kArrived) << (2 * slot);
     }
   }
+  portal::SetSlotStatusWord(report, word);
   if (counter++ >= kArrivingReports - 1) {
     state = Transition::kPassThrough;
   }

@@ -9,16 +9,21 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <mutex>
 #include <thread>
 
+#include "portal_rex/settings_menu/menu_values.h"
 #include "portal_rex/settings_schema.h"
 #include "rex/cvar.h"
 #include "rex/logging.h"
 
 extern char** environ;
+
+REX_DECLARE_FLAG(std::uint32_t, restart_wait_pid);
+REX_DECLARE_FLAG(bool, started_by_launcher);
 
 namespace brightkins {
 namespace {
@@ -109,11 +114,6 @@ bool WaitUntilGone(int pidfd, std::chrono::milliseconds limit) {
   }
 }
 
-bool FlagIsTrue(const char* name) {
-  const std::string value = rex::cvar::GetFlagByName(name);
-  return value == "1" || value == "true";
-}
-
 }  // namespace
 
 void SetQuitHandler(std::function<void()> close_window) {
@@ -149,7 +149,7 @@ void AddQuitSettings(SettingsPage& page) {
   quit.action = RequestQuit;
   page.settings.push_back(std::move(quit));
 
-  if (!FlagIsTrue("started_by_launcher")) {
+  if (!FLAGS_started_by_launcher.Get()) {
     Setting restart = FlagSetting(
         "", "Restart the game", "Spiel neu starten",
         "Closes the game and starts it again, for the settings that apply only from the next "
@@ -178,12 +178,11 @@ std::vector<std::string> RestartArguments(std::vector<std::string> argv, pid_t p
 }
 
 void WaitForRestartedInstance(std::chrono::milliseconds limit) {
-  const std::optional<long long> pid =
-      rex::cvar::ParseIntegerText(rex::cvar::GetFlagByName("restart_wait_pid"), 0, INT_MAX);
-  if (!pid || *pid == 0) {
-    return;
+  const std::uint32_t pid = FLAGS_restart_wait_pid.Get();
+  if (pid == 0 || pid > INT_MAX) {
+    return;  // no process has such an id
   }
-  const auto old_game = static_cast<pid_t>(*pid);
+  const auto old_game = static_cast<pid_t>(pid);
   const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, old_game, 0));
   if (pidfd < 0 && errno == ESRCH) {
     return;  // the old game has gone already
@@ -212,9 +211,11 @@ std::optional<ScreenSize> PrimaryScreenSize() {
   return found ? std::optional(ScreenSize{mode.w, mode.h}) : std::nullopt;
 }
 
+// The GPU and presenter flags are defined in the executable's entry object
+// (rexruntime_main), which no library links: they are read by name.
 void ResolutionFromScreenIfAutomatic(const ScreenSizeQuery& screen_size) {
   if (IsSettingsSchemaRequested() || !rex::cvar::GetFlagByName("resolution").empty() ||
-      !FlagIsTrue("fullscreen")) {
+      !settings_menu::FlagIsTrue("fullscreen")) {
     return;
   }
   const std::optional<ScreenSize> size = screen_size();

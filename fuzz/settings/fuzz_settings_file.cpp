@@ -1,7 +1,8 @@
 // The settings file writer against the reader: input is a settings file, a zero
 // byte, then a value (its first byte picks the flag). Whatever the file and the
-// value, a stored setting leaves a file the reader parses with at most three new
-// lines, and a refused one leaves the file as it was.
+// value, a stored setting leaves a file the reader parses with at most four new
+// line ends (one ending an unended last line, a blank line, the section, the
+// setting), and a refused one leaves the file as it was.
 #include <unistd.h>
 
 #include <algorithm>
