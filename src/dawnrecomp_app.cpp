@@ -203,6 +203,7 @@ void DawnrecompApp::OnPreSetup(rex::RuntimeConfig& config) {
 }
 
 void DawnrecompApp::OnCreateDialogs(rex::ui::ImGuiDrawer* drawer) {
+  drawer->SetFontRebuildCheck(brightkins::MenuFontsOutdated);
   brightkins::RegisterPlayerMenu(drawer, &app_context());
   SetDefault("bind_settings", "F10");
   brightkins::RegisterSettingsMenu(drawer, &app_context(),
@@ -242,7 +243,11 @@ void DawnrecompApp::OnShutdown() {
 
 void DawnrecompApp::OnConfigureFonts(ImFontAtlas* atlas) {
   AddOverlayFont(atlas);
-  brightkins::SetGameFonts(LoadGameFonts(game_folder_));
+  // The atlas is built again when the menus' scale changes; the files are read once.
+  if (!game_fonts_read_) {
+    brightkins::SetGameFonts(LoadGameFonts(game_folder_));
+    game_fonts_read_ = true;
+  }
   // Last: the game fonts' glyphs are painted into the atlas once it is built.
   brightkins::AddPortalMenuFonts(atlas);
 }

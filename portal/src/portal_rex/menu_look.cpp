@@ -25,6 +25,7 @@ constexpr float kCentreShare = 0.548f;
 
 struct Look {
   float ui_scale = 1.0f;
+  float baked_scale = 0.0f;  // the fonts' scale step; 0 before they are added
   GameFonts data;
   ImFont* title = nullptr;
   ImFont* body = nullptr;
@@ -33,6 +34,12 @@ struct Look {
 Look& State() {
   static Look look;
   return look;
+}
+
+// The UI scale rounded up to a quarter: a window dragged to a new size
+// rebuilds the atlas only now and then, and glyphs are never enlarged much.
+float ScaleStep(float scale) {
+  return std::max(0.25f, std::ceil(scale * 4) / 4);
 }
 
 ImFont* OrCurrent(ImFont* font) {
@@ -241,9 +248,17 @@ void SetGameFonts(GameFonts&& fonts) {
 
 ImFont* AddGameFonts(ImFontAtlas* atlas) {
   Look& look = State();
-  look.title = AddGameFont(atlas, look.data.title, "game font: title", kTitleFallback, kTitleSize);
-  look.body = AddGameFont(atlas, look.data.body, "game font: body", kBodyFallback, kBodySize);
+  look.baked_scale = ScaleStep(look.ui_scale);
+  look.title = AddGameFont(atlas, look.data.title, "game font: title", kTitleFallback,
+                           kTitleSize * look.baked_scale);
+  look.body = AddGameFont(atlas, look.data.body, "game font: body", kBodyFallback,
+                          kBodySize * look.baked_scale);
   return look.body;
+}
+
+bool MenuFontsOutdated() {
+  const Look& look = State();
+  return look.baked_scale > 0 && ScaleStep(look.ui_scale) != look.baked_scale;
 }
 
 ImFont* TitleFont() {

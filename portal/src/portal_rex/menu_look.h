@@ -25,8 +25,12 @@ inline constexpr ImU32 kTextShadow = 0xdc18080a;
 void SetGameFonts(GameFonts&& fonts);
 // Adds "game font: title" at 72 px and then "game font: body" at 44 px, each
 // merged with its TrueType fallback (or the fallback alone without game data),
-// stores both and returns the body font.
+// stores both and returns the body font. The sizes follow the UI scale (in
+// quarter steps, never below it), so text drawn at scaled sizes stays sharp.
 ImFont* AddGameFonts(ImFontAtlas* atlas);
+// True once the UI scale has left the quarter step the fonts were added at:
+// the ImGui drawer's font check, which then builds the atlas again.
+bool MenuFontsOutdated();
 // The stored fonts, or ImGui's current font when none was stored.
 ImFont* TitleFont();
 ImFont* BodyFont();
