@@ -12,6 +12,15 @@ function(dawn_target_defaults target)
   endif()
 endfunction()
 
+# The asan preset keeps every run-time loaded library loaded to the end of the
+# program, so that LeakSanitizer does not take their memory for leaks.
+option(DAWN_KEEP_LIBRARIES_LOADED "Programs never unload libraries (for LeakSanitizer)" OFF)
+function(dawn_keep_libraries_loaded target)
+  if(DAWN_KEEP_LIBRARIES_LOADED)
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/keep_libraries_loaded.cpp)
+  endif()
+endfunction()
+
 # A console program whose entry is wmain on Windows (main elsewhere).
 function(dawn_console_entry target)
   if(WIN32)
@@ -29,9 +38,18 @@ function(dawn_add_test)
   include(GoogleTest)
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   dawn_target_defaults(${ARG_NAME})
+  dawn_keep_libraries_loaded(${ARG_NAME})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
+  endif()
+  # Suites that start threads also run under ThreadSanitizer (scripts/test
+  # builds this target in the tsan preset and runs the label "threads").
+  if("threads" IN_LIST ARG_LABELS)
+    if(NOT TARGET dawn_threaded_tests)
+      add_custom_target(dawn_threaded_tests)
+    endif()
+    add_dependencies(dawn_threaded_tests ${ARG_NAME})
   endif()
   if(WIN32)
     # The tests are listed and run under wine; without it they are only built.
@@ -40,7 +58,10 @@ function(dawn_add_test)
     endif()
     add_dependencies(${ARG_NAME} dawn_wine_prefix)
   endif()
-  gtest_discover_tests(${ARG_NAME} PROPERTIES LABELS "${ARG_LABELS}" DISCOVERY_TIMEOUT 60)
+  # The discovered tests take one label: several are joined ("unit-threads"),
+  # which ctest -L, a regular expression, still finds by each part.
+  list(JOIN ARG_LABELS "-" label)
+  gtest_discover_tests(${ARG_NAME} PROPERTIES LABELS "${label}" DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # dawn_add_benchmark(NAME name SOURCES ... [LIBS ...])
@@ -62,5 +83,6 @@ function(dawn_add_fuzzer)
   target_compile_options(${ARG_NAME} PRIVATE -fsanitize=fuzzer)
   target_link_options(${ARG_NAME} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS})
+  target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/fuzz)
   set_target_properties(${ARG_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzzers)
 endfunction()

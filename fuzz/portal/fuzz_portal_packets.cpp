@@ -15,6 +15,7 @@
 #include "portal/figure_file.h"
 #include "portal_rex/portal_rex.h"
 #include "rex/logging.h"
+#include "run_folder.h"
 
 namespace {
 
@@ -37,8 +38,8 @@ Road& SetUpRoad() {
   static Road* road = [] {
     auto* made = new Road();
     rex::SetLogLevel(spdlog::level::off);
-    char folder_template[] = "/tmp/fuzz_portal_packets.XXXXXX";
-    const std::filesystem::path folder = mkdtemp(folder_template);
+    static const dawn::fuzz::RunFolder run_folder("fuzz_portal_packets");
+    const std::filesystem::path& folder = run_folder.path();
     rex::cvar::SetFlagByName("portal_audio", "off");
     brightkins::InstallPortal(folder / "Figures");
     for (const unsigned slot : {0U, 5U, 15U}) {

@@ -3,8 +3,6 @@
 // value, a stored setting leaves a file the reader parses with at most four new
 // line ends (one ending an unended last line, a blank line, the section, the
 // setting), and a refused one leaves the file as it was.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -17,6 +15,7 @@
 #include "portal_rex/settings_file.h"
 #include "rex/cvar.h"
 #include "rex/logging.h"
+#include "run_folder.h"
 
 REX_DEFINE_FLAG(bool, fuzz_bool, false, "Fuzz", "A bool setting");
 REX_DEFINE_FLAG(std::int32_t, fuzz_int, 0, "Portal", "An integer setting");
@@ -25,10 +24,8 @@ REX_DEFINE_FLAG(std::string, fuzz_text, "", "Game \"quoted\"", "A text setting")
 namespace {
 
 const std::filesystem::path& SettingsPath() {
-  static const std::filesystem::path path = [] {
-    char folder[] = "/tmp/fuzz-settings-XXXXXX";
-    return std::filesystem::path(mkdtemp(folder)) / "dawnrecomp.toml";
-  }();
+  static const dawn::fuzz::RunFolder folder("fuzz-settings");
+  static const std::filesystem::path path = folder.path() / "dawnrecomp.toml";
   return path;
 }
 

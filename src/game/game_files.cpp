@@ -1,10 +1,12 @@
 #include "game/game_files.h"
 
+#include <algorithm>
 #include <fstream>
-#include <iterator>
 
 namespace dawnrecomp {
 namespace {
+
+constexpr std::size_t kReadChunkBytes = std::size_t{1} << 20;
 
 std::optional<std::uint32_t> ReadBigEndian(std::span<const std::uint8_t> data, std::uint64_t offset,
                                            std::uint64_t width) {
@@ -20,13 +22,31 @@ std::optional<std::uint32_t> ReadBigEndian(std::span<const std::uint8_t> data, s
 
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::filesystem::path& path) {
+std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::filesystem::path& path,
+                                                       std::size_t max_bytes) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) {
+    return std::nullopt;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     return std::nullopt;
   }
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in),
-                                   std::istreambuf_iterator<char>());
+  std::vector<std::uint8_t> bytes;
+  while (bytes.size() < max_bytes) {
+    const std::size_t chunk = std::min(kReadChunkBytes, max_bytes - bytes.size());
+    const std::size_t before = bytes.size();
+    bytes.resize(before + chunk);
+    in.read(reinterpret_cast<char*>(bytes.data() + before), static_cast<std::streamsize>(chunk));
+    bytes.resize(before + static_cast<std::size_t>(in.gcount()));
+    if (in.bad()) {
+      return std::nullopt;
+    }
+    if (in.eof()) {
+      break;
+    }
+  }
+  return bytes;
 }
 
 std::optional<std::uint32_t> ReadBigEndian32(std::span<const std::uint8_t> data,

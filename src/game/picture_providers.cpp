@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <cstring>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -136,7 +138,16 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 }  // namespace
 
 void StartDetached(std::function<void()> task) {
-  std::thread(std::move(task)).detach();
+  try {
+    std::thread(std::move(task)).detach();
+  } catch (const std::system_error& error) {
+    static std::atomic<bool> told{false};
+    if (!told.exchange(true)) {
+      REXLOG_WARN("core",
+                  "UI images: cannot start a loader thread, going on without its pictures: {}",
+                  error.what());
+    }
+  }
 }
 
 const char* UpgradeIconName(std::uint16_t toy_id) {

@@ -23,7 +23,9 @@ namespace dawnrecomp {
 using FigurePictureLoader =
     std::function<PictureHandle(std::uint16_t toy_id, std::uint16_t variant)>;
 
-// Runs a task on a thread of its own that nobody waits for.
+// Runs a task on a thread of its own that nobody waits for. When no thread can
+// be started the task is dropped, with one warning per run: the pictures it
+// would load stay missing.
 using DetachedStarter = std::function<void(std::function<void()> task)>;
 void StartDetached(std::function<void()> task);
 

@@ -23,73 +23,140 @@ constexpr std::uint32_t kLastFetchFormat = 20;
 
 using Bytes = std::vector<std::uint8_t>;
 
+struct ParsedPackage {
+  std::string name;
+  PackedTexture texture;
+};
+
 std::uint32_t BigEndian32(const std::uint8_t* bytes) {
   return (static_cast<std::uint32_t>(bytes[0]) << 24) |
          (static_cast<std::uint32_t>(bytes[1]) << 16) |
          (static_cast<std::uint32_t>(bytes[2]) << 8) | static_cast<std::uint32_t>(bytes[3]);
 }
 
-// The package: its bytes from the magic on.
-struct PackageView {
-  const std::uint8_t* bytes = nullptr;
-  std::size_t size = 0;
+// The next place of a marker at or after a position, found again only once
+// the scan has passed the last place found: the places the scan asks for only
+// grow, so each stretch of the data is searched once for each marker and the
+// scan stays linear in the data's size however many packages claim it.
+class MarkerCursor {
+ public:
+  MarkerCursor(const Bytes& data, std::string_view marker) : data_(data), marker_(marker) {}
 
-  std::optional<std::size_t> Find(std::string_view needle) const {
-    const auto* begin = reinterpret_cast<const char*>(bytes);
-    const std::string_view haystack(begin, size);
-    const std::size_t at = haystack.find(needle);
-    if (at == std::string_view::npos) {
+  std::optional<std::size_t> NextFrom(std::size_t from) {
+    if (!exhausted_ && (!found_ || *found_ < from)) {
+      const std::string_view text(reinterpret_cast<const char*>(data_.data()), data_.size());
+      const std::size_t at = text.find(marker_, from);
+      found_ = at == std::string_view::npos ? std::nullopt : std::optional<std::size_t>(at);
+      exhausted_ = !found_;
+    }
+    return found_;
+  }
+
+  std::size_t MarkerSize() const { return marker_.size(); }
+
+ private:
+  const Bytes& data_;
+  std::string_view marker_;
+  std::optional<std::size_t> found_;
+  bool exhausted_ = false;
+};
+
+// The markers' cursors over the inflated data, and the name run before the
+// last name end seen, which packages that share that end share too.
+class PackageScanner {
+ public:
+  explicit PackageScanner(const Bytes& data)
+      : data_(data),
+        name_end_(data, kNameEnd),
+        data_tag_(data, kDataTag),
+        header_(data, kHeaderMarker) {}
+
+  // The package whose magic is at `magic` and that holds `size` bytes from
+  // it, when it is used.
+  std::optional<ParsedPackage> Parse(std::size_t magic, std::size_t size,
+                                     const PictureNameFilter& filter, std::string_view source);
+
+ private:
+  // The first place of the marker inside the package, relative to its magic.
+  std::optional<std::size_t> Inside(MarkerCursor& cursor, std::size_t magic, std::size_t size) {
+    const std::optional<std::size_t> at = cursor.NextFrom(magic);
+    if (!at || *at - magic + cursor.MarkerSize() > size) {
       return std::nullopt;
     }
-    return at;
+    return *at - magic;
   }
+  std::string_view NameBefore(std::size_t magic, std::size_t name_end);
+
+  const Bytes& data_;
+  MarkerCursor name_end_;
+  MarkerCursor data_tag_;
+  MarkerCursor header_;
+  // For the name end at run_for_ (once has_run_): the run of non-zero bytes
+  // [run_begin_, run_end_) before it, zero bytes right before it passed over.
+  bool has_run_ = false;
+  std::size_t run_for_ = 0;
+  std::size_t run_begin_ = 0;
+  std::size_t run_end_ = 0;
 };
 
 // The last non-empty run of non-zero bytes before the name's end mark, zero
-// bytes right before the mark passed over; the package's magic is not part of it.
-std::string NameBefore(const PackageView& package, std::size_t name_end) {
-  std::size_t end = name_end;
-  while (end > kPackageMagic.size() && package.bytes[end - 1] == 0) {
-    --end;
+// bytes right before the mark passed over; the package's magic is not part of
+// it. The run is found once per name end and cut to the package. Its walk
+// back stops at the previous name end, whose letters are not zero: when only
+// letters lie between, the run found there goes on here.
+std::string_view PackageScanner::NameBefore(std::size_t magic, std::size_t name_end) {
+  if (!has_run_ || run_for_ != name_end) {
+    const std::size_t stop = has_run_ ? run_for_ : 0;
+    std::size_t end = name_end;
+    while (end > stop && data_[end - 1] == 0) {
+      --end;
+    }
+    std::size_t begin = end;
+    while (begin > stop && data_[begin - 1] != 0) {
+      --begin;
+    }
+    if (has_run_ && begin == stop && run_end_ == stop) {
+      begin = run_begin_;
+    }
+    has_run_ = true;
+    run_for_ = name_end;
+    run_begin_ = begin;
+    run_end_ = end;
   }
-  std::size_t begin = end;
-  while (begin > kPackageMagic.size() && package.bytes[begin - 1] != 0) {
-    --begin;
-  }
-  return std::string(reinterpret_cast<const char*>(package.bytes) + begin, end - begin);
+  const std::size_t first = magic + kPackageMagic.size();
+  const std::size_t end = std::max(run_end_, first);
+  const std::size_t begin = std::max(run_begin_, first);
+  return std::string_view(reinterpret_cast<const char*>(data_.data()) + begin, end - begin);
 }
 
-struct ParsedPackage {
-  std::string name;
-  PackedTexture texture;
-};
-
-std::optional<ParsedPackage> ParsePackage(const PackageView& package,
-                                          const PictureNameFilter& filter,
-                                          std::string_view source) {
-  const std::optional<std::size_t> name_end = package.Find(kNameEnd);
-  const std::optional<std::size_t> data_tag = package.Find(kDataTag);
-  const std::optional<std::size_t> header = package.Find(kHeaderMarker);
-  if (!name_end || !data_tag || !header || package.size < *header + 32 ||
-      package.size < *data_tag + 20) {
+std::optional<ParsedPackage> PackageScanner::Parse(std::size_t magic, std::size_t size,
+                                                   const PictureNameFilter& filter,
+                                                   std::string_view source) {
+  const std::optional<std::size_t> name_end = Inside(name_end_, magic, size);
+  const std::optional<std::size_t> data_tag = Inside(data_tag_, magic, size);
+  const std::optional<std::size_t> header = Inside(header_, magic, size);
+  if (!name_end || !data_tag || !header || size < *header + 32 || size < *data_tag + 20) {
     return std::nullopt;
   }
-  const std::uint8_t* fetch = package.bytes + *header + 8;
+  const std::uint8_t* package = data_.data() + magic;
+  const std::uint8_t* fetch = package + *header + 8;
   const std::uint32_t fetch_format = fetch[7] & 0x3F;
   if (fetch_format < kFirstFetchFormat || fetch_format > kLastFetchFormat) {
     return std::nullopt;
   }
   // Two outside 32-bit fields: added in 64 bits so their sum cannot wrap.
-  const std::uint64_t data_offset = BigEndian32(package.bytes + *data_tag + 8);
-  const std::uint64_t data_size = BigEndian32(package.bytes + *data_tag + 16);
-  if (data_offset + data_size > package.size) {
+  const std::uint64_t data_offset = BigEndian32(package + *data_tag + 8);
+  const std::uint64_t data_size = BigEndian32(package + *data_tag + 16);
+  if (data_offset + data_size > size) {
+    return std::nullopt;
+  }
+  // The filter sees the name in place: packages passed over cost no copy.
+  const std::string_view name = NameBefore(magic, magic + *name_end);
+  if (!filter(name)) {
     return std::nullopt;
   }
   ParsedPackage parsed;
-  parsed.name = NameBefore(package, *name_end);
-  if (!filter(parsed.name)) {
-    return std::nullopt;
-  }
+  parsed.name = std::string(name);
   const std::uint32_t size_field = BigEndian32(fetch + 8);
   PackedTexture& texture = parsed.texture;
   texture.width = static_cast<std::int32_t>(size_field & 0x1FFF) + 1;
@@ -103,7 +170,7 @@ std::optional<ParsedPackage> ParsePackage(const PackageView& package,
                 parsed.name, source, texture.width, texture.height, needed, data_size);
     return std::nullopt;
   }
-  const std::uint8_t* data = package.bytes + data_offset;
+  const std::uint8_t* data = package + data_offset;
   texture.data.assign(data, data + data_size);
   return parsed;
 }
@@ -160,6 +227,7 @@ std::optional<Bytes> InflateArchive(const Bytes& file, std::string_view source,
 ArchivePictures ScanArchivePackages(const Bytes& inflated, const PictureNameFilter& filter,
                                     std::string_view source) {
   ArchivePictures found;
+  PackageScanner scanner(inflated);
   const std::size_t length = inflated.size();
   std::size_t position = 4;
   while (position + kPackageMagic.size() <= length) {
@@ -167,11 +235,11 @@ ArchivePictures ScanArchivePackages(const Bytes& inflated, const PictureNameFilt
     if (std::memcmp(at, kPackageMagic.data(), kPackageMagic.size()) == 0) {
       const std::uint64_t package_size = BigEndian32(at - 4);
       if (package_size >= kPackageMagic.size() && position + package_size <= length) {
-        const PackageView package{at, static_cast<std::size_t>(package_size)};
-        if (std::optional<ParsedPackage> parsed = ParsePackage(package, filter, source)) {
+        const auto size = static_cast<std::size_t>(package_size);
+        if (std::optional<ParsedPackage> parsed = scanner.Parse(position, size, filter, source)) {
           found.pictures[parsed->name] = std::move(parsed->texture);
           ++found.count;
-          position += package.size;
+          position += size;
           continue;
         }
       }

@@ -1,36 +1,13 @@
 #include "game/ui_image_store.h"
 
-#include <algorithm>
-#include <fstream>
 #include <utility>
 
+#include "game/game_files.h"
 #include "game/xbox_texture.h"
 #include "rex/logging.h"
 
 namespace dawnrecomp {
 namespace {
-
-std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) {
-    return std::nullopt;
-  }
-  const std::streamoff file_size = in.tellg();
-  if (file_size < 0) {
-    return std::nullopt;
-  }
-  // A file too large to unpack is read only far enough for the inflater's
-  // check to refuse it.
-  const std::streamoff size = std::min<std::streamoff>(
-      file_size, static_cast<std::streamoff>(kMaxInflatedArchiveBytes + kArchiveStreamOffset + 1));
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  in.seekg(0);
-  in.read(reinterpret_cast<char*>(bytes.data()), size);
-  if (!in) {
-    return std::nullopt;
-  }
-  return bytes;
-}
 
 bool IsCoin(std::string_view name) {
   return name == kCoinPictureName;
@@ -50,8 +27,11 @@ UiImageStore::UiImageStore(std::filesystem::path path_pictures_folder,
 std::optional<int> UiImageStore::LoadArchive(const std::filesystem::path& archive,
                                              const PictureNameFilter& filter) {
   const std::string source = archive.string();
+  // A file too large to unpack is read only far enough for the inflater's
+  // check to refuse it.
   const std::vector<std::uint8_t> file =
-      ReadWholeFile(archive).value_or(std::vector<std::uint8_t>{});
+      ReadWholeFile(archive, kMaxInflatedArchiveBytes + kArchiveStreamOffset + 1)
+          .value_or(std::vector<std::uint8_t>{});
   std::optional<std::vector<std::uint8_t>> inflated =
       InflateArchive(file, source, kMaxInflatedArchiveBytes);
   if (!inflated) {

@@ -4,7 +4,6 @@
 #include <array>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "portal_rex/portal_menu_providers.h"
 
@@ -80,7 +79,7 @@ void InstallUiImages(const std::filesystem::path& archive, UiImageSources source
       archive.parent_path() / "models" / "characters" / "minionsmonsters";
   auto store =
       std::make_shared<UiImageStore>(path_pictures, GameImageFilter(std::move(sources.hat_key)));
-  std::thread([store, archive] { store->Load(archive); }).detach();
+  StartDetached([store, archive] { store->Load(archive); });
   auto providers = std::make_shared<PictureProviders>(store, std::move(sources.figure_picture));
   brightkins::SetFigureImageProvider([providers](std::uint16_t toy_id, std::uint16_t variant) {
     return providers->PictureById(toy_id, variant);

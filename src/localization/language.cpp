@@ -45,28 +45,35 @@ constexpr std::array<std::pair<std::string_view, std::uint16_t>, 5> kLocaleLangu
     {"it", 0x10},
 }};
 
-// The primary language of the user's interface, from the locale variables in
-// their order of precedence ("de_DE.UTF-8" gives German); 0 when unknown.
-std::uint16_t InterfaceLanguage() {
+// The first locale variable set, in their order of precedence, with its value.
+struct LocaleSource {
+  const char* variable = nullptr;
+  std::string_view value;
+};
+
+LocaleSource InterfaceLocale() {
   for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
     const char* value = std::getenv(variable);
-    if (value == nullptr || *value == '\0') {
-      continue;
+    if (value != nullptr && *value != '\0') {
+      return {variable, value};
     }
-    const std::string_view locale = value;
-    const std::string_view code = locale.substr(0, locale.find_first_of("_.@"));
-    for (const auto& [name, id] : kLocaleLanguages) {
-      if (code == name) {
-        return id;
-      }
+  }
+  return {};
+}
+
+// The primary language of a locale ("de_DE.UTF-8" gives German); 0 when unknown.
+std::uint16_t LocaleLanguage(std::string_view locale) {
+  const std::string_view code = locale.substr(0, locale.find_first_of("_.@"));
+  for (const auto& [name, id] : kLocaleLanguages) {
+    if (code == name) {
+      return id;
     }
-    return 0;
   }
   return 0;
 }
 
-std::string_view InterfaceLanguageName() {
-  const std::uint16_t primary = InterfaceLanguage() & 0x3FF;
+std::string_view InterfaceLanguageName(const LocaleSource& source) {
+  const std::uint16_t primary = LocaleLanguage(source.value) & 0x3FF;
   for (const auto& [id, name] : kInterfaceLanguages) {
     if (id == primary) {
       return name;
@@ -116,8 +123,14 @@ void ApplyLanguageSetting() {
     }
   }
   if (choice == "auto") {
-    choice = InterfaceLanguageName();
-    REXLOG_INFO("core", "Language: auto, from the Windows display language");
+    const LocaleSource source = InterfaceLocale();
+    choice = InterfaceLanguageName(source);
+    if (source.variable != nullptr) {
+      REXLOG_INFO("core", "Language: auto, from the locale variable {} ({})", source.variable,
+                  source.value);
+    } else {
+      REXLOG_INFO("core", "Language: auto, no locale variable is set");
+    }
   }
   if (const std::optional<std::uint32_t> id = LanguageId(choice)) {
     FLAGS_user_language.Set(*id);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "dawnrecomp_app.h"
+#include "log_capture.h"
 #include "rex/cvar.h"
 #include "temp_dir.h"
 
@@ -56,9 +57,28 @@ TEST(StartupDefaults, SetDefaultAndSetDefaultIfUnset) {
 
 TEST(StartupDefaults, RefusedAndUnknownFlagsAreSurvived) {
   GiveSources();
+  dawn::test::LogCapture log;
   DawnrecompApp::SetDefault("test_rate_a", "not a number");
   DawnrecompApp::SetDefaultIfUnset("no_such_flag", "1");
   EXPECT_EQ(rex::cvar::GetFlagByName("test_rate_a"), "0");
+  EXPECT_EQ(log.Lines("warning Could not set test_rate_a to not a number"), 1) << log.Text();
+  EXPECT_EQ(log.Lines("warning Could not set no_such_flag to 1"), 1) << log.Text();
+}
+
+// Every floating flag with a range keeps its value for what is no number in it.
+TEST(FloatingFlags, TakeOnlyNumbersInTheirRange) {
+  struct Case {
+    const char* flag;
+    const char* inside;
+  } cases[] = {{"ui_scale", "2"}, {"portal_speaker_volume", "0.5"}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(rex::cvar::SetFlagByName(c.flag, c.inside)) << c.flag;
+    const std::string kept = rex::cvar::GetFlagByName(c.flag);
+    for (const char* nonsense : {"nan", "-nan", "inf", "-inf", "-5", "1e300"}) {
+      EXPECT_FALSE(rex::cvar::SetFlagByName(c.flag, nonsense)) << c.flag << " " << nonsense;
+      EXPECT_EQ(rex::cvar::GetFlagByName(c.flag), kept) << c.flag << " " << nonsense;
+    }
+  }
 }
 
 TEST(OverlayScale, OnlySaneScalesReachImGui) {

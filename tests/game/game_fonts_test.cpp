@@ -272,4 +272,17 @@ TEST(GameFontsTest, OneFontMissingAndOneDamaged) {
   EXPECT_NE(log.Text().find("is unusable: no texture marker"), std::string::npos);
 }
 
+TEST(GameFontsTest, FoldersInPlaceOfTheFilesGiveNoFont) {
+  TempDir dir;
+  FontFixture fixture;
+  fixture.Glyph('!', {0, 0, 3, 4});
+  std::filesystem::create_directories(dir / "textures" / "ltnob.fnt");
+  dawn::test::WriteFileBytes(dir / "textures" / "ltnob.apk", fixture.Texture());
+  dawn::test::WriteFileBytes(dir / "textures" / "bleeker.fnt", fixture.Table());
+  std::filesystem::create_directories(dir / "textures" / "bleeker.apk");
+  const dawnrecomp::GameFonts fonts = dawnrecomp::LoadGameFonts(dir.path());
+  EXPECT_FALSE(fonts.title);
+  EXPECT_FALSE(fonts.body);
+}
+
 }  // namespace

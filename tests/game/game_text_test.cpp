@@ -76,6 +76,18 @@ TEST(GameTextTest, MissingLanguageFolderPublishesNothing) {
   EXPECT_EQ(brightkins::ProvidedLocationPieceLabel(), "");
 }
 
+TEST(GameTextTest, AFolderInPlaceOfTheFileIsReportedAsUnreadable) {
+  TempDir dir;
+  std::filesystem::create_directories(dir / "eng" / "global.lxb");
+  ClearTextSlots();
+  SetGameLanguage(1);
+  LogCapture log;
+  dawnrecomp::InstallGameText(dir.path());
+  EXPECT_TRUE(log.Has("Game text: cannot read " + (dir / "eng" / "global.lxb").string()))
+      << log.Text();
+  EXPECT_FALSE(LookupGameText("Anvil"));
+}
+
 TEST(GameTextTest, EmptyTableStillPublishes) {
   TempDir dir;
   ClearTextSlots();

@@ -1,6 +1,7 @@
 #include "game/picture_providers.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
@@ -16,6 +17,7 @@
 #include "pictures_test_support.h"
 #include "portal_rex/portal_menu_providers.h"
 #include "temp_dir.h"
+#include "unprivileged_child.h"
 #include "xbox_texture_encoder.h"
 
 namespace dawnrecomp {
@@ -353,6 +355,31 @@ TEST(InstallUiImages, PublishesProvidersThatAnswerOnceLoaded) {
   EXPECT_NE(brightkins::ProvidedFigureImage(0, 0), nullptr);
   brightkins::SetNamedImageProvider(nullptr);
   brightkins::SetFigureImageProvider(nullptr);
+}
+
+// With no thread to be had, the start-up and the providers' callers go on
+// without pictures, and the failure is told once.
+TEST(InstallUiImages, GoesOnWithoutPicturesWhenNoThreadCanStart) {
+  TempDir dir;
+  std::string error;
+  ASSERT_TRUE(dawn::demo::WriteDemoGame(dir.path(), error)) << error;
+  // The child's result: 1 when a picture came anyway, 2 when the warning was
+  // not given exactly once.
+  const std::optional<int> outcome = dawn::test::RunUnprivileged([&] {
+    const rlimit none{0, 0};
+    if (setrlimit(RLIMIT_NPROC, &none) != 0) {
+      return 4;
+    }
+    LogCapture log;
+    InstallUiImages(dir / "uigameimage.str", UiImageSources{});
+    const bool pictured = brightkins::ProvidedNamedImage("ui:gold") != nullptr ||
+                          brightkins::ProvidedNamedImage("path:0:1:2") != nullptr;
+    return (pictured ? 1 : 0) | (log.Lines("UI images: cannot start a loader thread") == 1 ? 0 : 2);
+  });
+  if (!outcome) {
+    GTEST_SKIP() << "no unprivileged user to run the check as";
+  }
+  EXPECT_EQ(*outcome, 0);
 }
 
 }  // namespace

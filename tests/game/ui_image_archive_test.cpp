@@ -177,6 +177,60 @@ TEST(UiImageArchive, PackagesThatFailATestAreNotUsed) {
   }
 }
 
+// A package whose texture header comes first and whose data chunk header
+// ends it, the 8x8 linear DXT1 data in between: `cut` bytes of the chunk
+// header lie past the package's size, though still in the data after it.
+std::string ChunkHeaderLastPackage(std::size_t cut) {
+  std::string body = "APKF";
+  body += std::string("\0chunk_last\0GMI\0", 16);
+  body += std::string("\xFF\xFF\x00\x00\xFF\xFF\x00\x00", 8);
+  std::string fetch(24, '\0');
+  PutBigEndian32(fetch, 0, 0x00000002u);
+  PutBigEndian32(fetch, 4, 0x00000040u | 18u);
+  PutBigEndian32(fetch, 8, 7u | (7u << 13));
+  body += fetch;
+  const std::size_t data_offset = body.size();
+  const std::vector<std::uint8_t> data = Spec("", 8, 8, kXboxDxt1, false).data;
+  body.append(data.begin(), data.end());
+  body += "SYHP";
+  body.append(16, '\0');
+  PutBigEndian32(body, body.size() - 12, static_cast<std::uint32_t>(data_offset));
+  PutBigEndian32(body, body.size() - 4, static_cast<std::uint32_t>(data.size()));
+  std::string package(4, '\0');
+  PutBigEndian32(package, 0, static_cast<std::uint32_t>(body.size() - cut));
+  return package + body;
+}
+
+TEST(UiImageArchive, APackageCutInsideItsDataChunkHeaderIsNotUsed) {
+  EXPECT_EQ(Scan(ArchiveContents({ChunkHeaderLastPackage(0)})).count, 1);
+  // The last byte of the data size lies one past the package.
+  EXPECT_EQ(Scan(ArchiveContents({ChunkHeaderLastPackage(1)})).count, 0);
+}
+
+TEST(UiImageArchive, OverlappingCandidatesAreEachPassedOver) {
+  // Every candidate's size reaches into the one whole package behind them,
+  // whose markers it finds, and ends one byte inside that package's fetch
+  // constant: each is refused, and the whole package is still found.
+  const TexturePackageSpec spec = Spec("good");
+  const std::string good = TexturePackage(spec);
+  std::string contents = ArchiveContents({});
+  const std::size_t candidates = 2000;
+  const std::size_t first = contents.size();
+  for (std::size_t i = 0; i < candidates; ++i) {
+    contents += std::string(4, '\0') + "APKF";
+  }
+  const std::size_t fetch_end = contents.size() + FetchConstantAt(good) + 24;
+  contents += good;
+  for (std::size_t i = 0; i < candidates; ++i) {
+    const std::size_t magic = first + i * 8 + 4;
+    PutBigEndian32(contents, magic - 4, static_cast<std::uint32_t>(fetch_end - 1 - magic));
+  }
+  const ArchivePictures found = Scan(contents);
+  EXPECT_EQ(found.count, 1);
+  ASSERT_EQ(found.pictures.count("good"), 1u);
+  EXPECT_EQ(found.pictures.at("good").data, spec.data);
+}
+
 TEST(UiImageArchive, DimensionsPastTheDataAreRefusedWithAWarning) {
   TexturePackageSpec spec = Spec("toy_big_hud", 64, 64, kXboxDxt23, true);
   spec.height = 8192;  // the fetch constant's largest size, far past the data

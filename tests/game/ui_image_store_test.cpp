@@ -89,6 +89,17 @@ TEST(UiImageStore, MissingMainArchiveStillMakesTheStoreReady) {
   EXPECT_NE(store->UiPicture("late"), nullptr);
 }
 
+TEST(UiImageStore, AFolderInPlaceOfAnArchiveIsNoArchive) {
+  TempDir dir;
+  std::filesystem::create_directories(dir / "uigameimage.str");
+  LogCapture logs;
+  const auto store = StoreFor(dir / "uigameimage.str");
+  EXPECT_FALSE(store->LoadArchive(dir / "uigameimage.str", GameImageFilter(DemoHatKey)));
+  EXPECT_TRUE(logs.Has("UI images: " + (dir / "uigameimage.str").string() +
+                       " is missing or not a strm archive"))
+      << logs.Text();
+}
+
 TEST(UiImageStore, TooShortDataDecodesToACachedNull) {
   TempDir dir;
   const auto store = StoreFor(dir / "uigameimage.str");

@@ -38,6 +38,45 @@ TEST(XboxTexture, TiledBlockAddressesOfTheConsoleLayout) {
   EXPECT_EQ(XboxTiledBlockOffset(0, 0, 32, 3), 0u);
 }
 
+// Worked out by hand from the layout's formula, beyond the first row of 32 x 32
+// block tiles and with pitches of two to four tiles: each whole tile above and
+// to the left holds 1024 blocks.
+TEST(XboxTexture, TiledBlockAddressesPastTheFirstTileRow) {
+  struct Case {
+    std::uint32_t x, y, pitch, log2_block_bytes;
+    std::uint64_t offset;
+  } cases[] = {
+      {0, 32, 64, 3, 16384},  {33, 32, 64, 3, 24584},    {31, 33, 64, 3, 16888},
+      {40, 45, 64, 4, 61648}, {70, 37, 96, 3, 42288},    {64, 64, 96, 3, 65536},
+      {95, 63, 96, 4, 98160}, {100, 90, 128, 4, 192128},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(XboxTiledBlockOffset(c.x, c.y, c.pitch, c.log2_block_bytes), c.offset)
+        << c.x << "," << c.y << " pitch " << c.pitch;
+  }
+}
+
+// Whatever the formula, the tiled layout of a whole grid of tiles is a
+// reordering of its blocks: every block has its own place inside the grid's bytes.
+TEST(XboxTexture, TiledLayoutPlacesEveryBlockOfAGridOnce) {
+  for (const std::uint32_t pitch : {32u, 64u, 96u}) {
+    for (const std::uint32_t log2_block_bytes : {3u, 4u}) {
+      const std::uint32_t down = 64;
+      std::vector<bool> taken(std::size_t{pitch} * down, false);
+      for (std::uint32_t y = 0; y < down; ++y) {
+        for (std::uint32_t x = 0; x < pitch; ++x) {
+          const std::uint64_t offset = XboxTiledBlockOffset(x, y, pitch, log2_block_bytes);
+          ASSERT_EQ(offset % (1u << log2_block_bytes), 0u);
+          const std::uint64_t block = offset >> log2_block_bytes;
+          ASSERT_LT(block, taken.size()) << x << "," << y << " pitch " << pitch;
+          ASSERT_FALSE(taken[block]) << x << "," << y << " pitch " << pitch;
+          taken[block] = true;
+        }
+      }
+    }
+  }
+}
+
 TEST(XboxTexture, PitchIsBlocksAcrossRoundedToThirtyTwo) {
   EXPECT_EQ(XboxPitchBlocks(1), 32u);
   EXPECT_EQ(XboxPitchBlocks(128), 32u);

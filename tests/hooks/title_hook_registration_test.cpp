@@ -41,7 +41,23 @@ TEST_F(TitleHooksTest, TheMovieOpenPlaysOneFrameOfASkippedLogo) {
   ctx_.r3 = header;
   dawn::title::sub_829EBEF8(ctx_, base());
   EXPECT_EQ(ctx_.r3, 311u);
+}
+
+// On an ultrawide window the opened movie is letterboxed; the close hook puts
+// the presenter's flags back.
+TEST_F(TitleHooksTest, TheMovieCloseEndsTheLetterboxOfItsOpen) {
+  rex::cvar::SetFlagByName("resolution", "2560x1080");
+  rex::cvar::SetFlagByName("ultrawide_fov", "true");
+  rex::cvar::SetFlagByName("present_letterbox", "false");
+  const std::uint32_t header = guest_.Allocate(28);
+  guest_.SetWord(header + 20, 1280);
+  guest_.SetWord(header + 24, 720);
+  ctx_.r3 = header;
+  dawn::title::sub_829EBEF8(ctx_, base());
+  ASSERT_EQ(rex::cvar::GetFlagByName("present_letterbox"), "true");
   dawn::title::sub_829EDEB8(ctx_, base());
+  EXPECT_EQ(rex::cvar::GetFlagByName("present_letterbox"), "false");
+  rex::cvar::SetFlagByName("resolution", "");
 }
 
 TEST_F(TitleHooksTest, TheObjectListFunctionIsSkippedWithoutAList) {

@@ -55,9 +55,9 @@ TEST(ApplyLanguageSetting, TurnsTheChoiceIntoTheGamesLanguageId) {
     dawnrecomp::ApplyLanguageSetting();
     EXPECT_EQ(rex::cvar::GetFlagByName("user_language"), c.user_language) << c.language;
     EXPECT_TRUE(log.Has(c.line)) << c.language << "\n" << log.Text();
-    EXPECT_EQ(log.Has("Language: auto, from the Windows display language"),
-              std::string(c.language) == "auto" || std::string(c.language) == "AUTO" ||
-                  std::string(c.language) == "Auto");
+    EXPECT_EQ(log.Has("Language: auto, "), std::string(c.language) == "auto" ||
+                                               std::string(c.language) == "AUTO" ||
+                                               std::string(c.language) == "Auto");
   }
 }
 
@@ -66,12 +66,24 @@ TEST(ApplyLanguageSetting, LocaleVariablesInTheirOrder) {
   setenv("LC_MESSAGES", "de_DE", 1);
   setenv("LANG", "it_IT", 1);
   rex::cvar::SetFlagByName("language", "auto");
+  dawn::test::LogCapture log;
   dawnrecomp::ApplyLanguageSetting();
   EXPECT_EQ(rex::cvar::GetFlagByName("user_language"), "4");
+  EXPECT_TRUE(log.Has("info Language: auto, from the locale variable LC_ALL (fr_FR)"))
+      << log.Text();
   rex::cvar::SetFlagByName("user_language", "1");
   setenv("LC_ALL", "", 1);
   dawnrecomp::ApplyLanguageSetting();
   EXPECT_EQ(rex::cvar::GetFlagByName("user_language"), "3");
+  EXPECT_TRUE(log.Has("info Language: auto, from the locale variable LC_MESSAGES (de_DE)"))
+      << log.Text();
+  rex::cvar::SetFlagByName("user_language", "1");
+  for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    unsetenv(variable);
+  }
+  dawnrecomp::ApplyLanguageSetting();
+  EXPECT_EQ(rex::cvar::GetFlagByName("user_language"), "1");
+  EXPECT_TRUE(log.Has("info Language: auto, no locale variable is set")) << log.Text();
 }
 
 TEST(ApplyLanguageSetting, ADirectlySetUserLanguageWins) {

@@ -321,6 +321,29 @@ TEST_F(DataFolderTest, CopyDataFolderFailingHalfwayLeavesNoTrace) {
   EXPECT_EQ(ReadTree(old_folder()), before);
 }
 
+// A copy cut short (a full disk, a file shrinking meanwhile) fails on its size.
+TEST_F(DataFolderTest, CopyDataFolderRefusesACopyOfTheWrongSize) {
+  WriteOldGameData();
+  const auto before = ReadTree(old_folder());
+  const fs::path target = temp_ / "Dawnrise";
+  int copies = 0;
+  const auto truncating = [&](const fs::path& source, const fs::path& destination,
+                              std::error_code& error) {
+    fs::copy_file(source, destination, fs::copy_options::overwrite_existing, error);
+    if (!error && ++copies == 2) {
+      fs::resize_file(destination, fs::file_size(destination) - 1, error);
+    }
+  };
+  const CopyResult result = CopyDataFolder(old_folder(), target, {}, truncating);
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.files, 1u);
+  EXPECT_THAT(result.error, StartsWith("the copy of " + old_folder().string()));
+  EXPECT_THAT(result.error, EndsWith(" has the wrong size"));
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_FALSE(fs::exists(temp_ / "Dawnrise.partial"));
+  EXPECT_EQ(ReadTree(old_folder()), before);
+}
+
 TEST_F(DataFolderTest, CopyDataFolderSkipsLinksAndStaysInsideTheTarget) {
   WriteFileBytes(old_folder() / "save.bin", "save");
   WriteFileBytes(temp_ / "outside" / "secret.bin", "secret");

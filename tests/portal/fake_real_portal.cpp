@@ -1,6 +1,7 @@
 #include "fake_real_portal.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "portal/brightkin_catalog.h"
 
@@ -64,13 +65,22 @@ FigureDump CataloguedFigure(std::size_t index, std::uint32_t uid) {
 FakeRealPortal::FakeRealPortal() : slots_(kPortalSlotCount) {}
 
 std::unique_ptr<HidDevice> FakeRealPortal::Open(std::uint16_t vendor_id, std::uint16_t product_id) {
-  std::lock_guard lock(mutex_);
-  opened_.push_back(product_id);
-  if (!plugged_ || vendor_id != 0x1430 || product_id != product_id_) {
-    return nullptr;
+  std::function<void()> hook;
+  std::unique_ptr<HidDevice> device;
+  {
+    std::lock_guard lock(mutex_);
+    opened_.push_back(product_id);
+    if (!plugged_ || vendor_id != 0x1430 || product_id != product_id_) {
+      return nullptr;
+    }
+    status_due_ = true;
+    device = std::make_unique<FakeHidDevice>(*this, connection_);
+    hook = std::exchange(open_hook_, nullptr);
   }
-  status_due_ = true;
-  return std::make_unique<FakeHidDevice>(*this, connection_);
+  if (hook) {
+    hook();
+  }
+  return device;
 }
 
 void FakeRealPortal::Plug(std::uint16_t product_id) {
@@ -132,6 +142,11 @@ void FakeRealPortal::FailNext(int count) {
 void FakeRealPortal::SetQueryHook(std::function<void(int, int)> hook) {
   std::lock_guard lock(mutex_);
   query_hook_ = std::move(hook);
+}
+
+void FakeRealPortal::SetOpenHook(std::function<void()> hook) {
+  std::lock_guard lock(mutex_);
+  open_hook_ = std::move(hook);
 }
 
 std::vector<PortalReport> FakeRealPortal::Commands() const {

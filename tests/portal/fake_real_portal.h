@@ -54,6 +54,9 @@ class FakeRealPortal : public brightkins::portal::HidTransport {
   // Called with the slot and block of each block query as it arrives, before
   // the answer; it may unplug, lift or inject.
   void SetQueryHook(std::function<void(int slot, int block)> hook);
+  // Called once, on the opener's thread, when the next device has been opened
+  // and before the opener gets it.
+  void SetOpenHook(std::function<void()> hook);
 
   // Every command received, in order, and the product ids asked for.
   std::vector<PortalReport> Commands() const;
@@ -89,6 +92,7 @@ class FakeRealPortal : public brightkins::portal::HidTransport {
   bool answering_ = true;
   bool status_reports_ = true;
   std::function<void(int, int)> query_hook_;
+  std::function<void()> open_hook_;
   std::vector<PortalReport> commands_;
   std::vector<std::uint16_t> opened_;
   int speaker_writes_ = 0;

@@ -1,13 +1,13 @@
 #include "portal/figure_lists.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "figure_fixtures.h"
 #include "log_capture.h"
 #include "portal/brightkin_catalog.h"
 #include "portal/trap_contents.h"
 #include "temp_dir.h"
+#include "unprivileged_child.h"
 
 namespace brightkins::portal {
 namespace {
@@ -118,13 +118,18 @@ TEST(ListFigureDumps, ListsWrongSizedFilesByStemAndWarnsOnce) {
 }
 
 TEST(ListFigureDumps, ListsAFileItMayNotReadByStem) {
-  if (geteuid() == 0) {
-    GTEST_SKIP() << "file permissions do not stop the superuser";
-  }
   TempDir dir;
   WriteFileBytes(dir / "locked.dump", Figure(1, 0));
+  WriteFileBytes(dir / "open.dump", Figure(2, 0));
   fs::permissions(dir / "locked.dump", fs::perms::none);
-  EXPECT_EQ(Summary(ListFigureDumps(dir.path())), (std::vector<Listed>{{"", "locked", "locked"}}));
+  const std::vector<Listed> expected = {{"", "locked", "locked"}, {"", "open", NameOf(2, 0)}};
+  // The child's result: 0 when it listed what was expected.
+  const std::optional<int> outcome = dawn::test::RunUnprivileged(
+      [&] { return Summary(ListFigureDumps(dir.path())) == expected ? 0 : 1; }, {dir.path()});
+  if (!outcome) {
+    GTEST_SKIP() << "no unprivileged user to run the check as";
+  }
+  EXPECT_EQ(*outcome, 0);
 }
 
 TEST(ListFigureDumps, FollowsLinkedFilesButNotLinkedFolders) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <map>
+
 #include "fake_real_portal.h"
 #include "figure_fixtures.h"
 #include "portal/brightkin_catalog.h"
@@ -152,6 +155,21 @@ TEST_F(BridgeTest, ABlockChangedTwiceBehindAnotherJobIsWrittenOnceWithTheNewestB
   EXPECT_EQ((*fake_.Figure(3))[5 * 16], 2);
 }
 
+TEST_F(BridgeTest, ABlockWrittenAgainWhileItsWriteIsOnTheWireGoesOutAgain) {
+  ASSERT_TRUE(MirrorInto15(figure_));
+  FigureDump written = figure_;
+  written[5 * 16] = 1;
+  bridge_->EmulatedSlotWritten(15, written);
+  // The poll that sends the write returns before its reply is read.
+  ASSERT_TRUE(PollUntil([&] { return fake_.CommandCount('W') == 1; }));
+  written[5 * 16] = 2;
+  bridge_->EmulatedSlotWritten(15, written);
+  ASSERT_TRUE(PollUntil([&] { return fake_.CommandCount('W') == 2; }));
+  Poll(50);
+  EXPECT_EQ(fake_.CommandCount('W'), 2);
+  EXPECT_EQ((*fake_.Figure(3))[5 * 16], 2);
+}
+
 TEST_F(BridgeTest, LiftingAMirroredFigureEmptiesItsSlotAndCountsTheLostWrites) {
   ASSERT_TRUE(MirrorInto15(figure_));
   FigureDump written = figure_;
@@ -220,6 +238,70 @@ TEST_F(BridgeTest, AStaleBlockReplyForAnotherSlotIsIgnored) {
   });
   ASSERT_TRUE(MirrorInto15(figure_));
   EXPECT_EQ(software_.GetFigureData(15), figure_);
+}
+
+// A real portal whose status reports the test sets, answering every block read
+// from the figure of its slot and every block write as done.
+class ScriptedPortal : public brightkins::portal::PortalDevice {
+ public:
+  void SetStatus(int slot, brightkins::portal::SlotStatus status) {
+    const int shift = 2 * slot;
+    word_ = (word_ & ~(3U << shift)) | (static_cast<std::uint32_t>(status) << shift);
+  }
+  void Write(const PortalReport& command) override {
+    ++commands_[command[0]];
+    PortalReport reply{};
+    reply[0] = command[0];
+    reply[1] = static_cast<std::uint8_t>(0x10 | (command[1] & 0x0F));
+    reply[2] = command[2];
+    if (command[0] == 'Q') {
+      std::copy_n(figure_.begin() + command[2] * 16, 16, reply.begin() + 3);
+    }
+    if (command[0] == 'Q' || command[0] == 'W') {
+      replies_.push_back(reply);
+    }
+  }
+  PortalReport Read() override {
+    if (!replies_.empty()) {
+      const PortalReport reply = replies_.front();
+      replies_.pop_front();
+      return reply;
+    }
+    PortalReport status{};
+    status[0] = brightkins::portal::kStatusLetter;
+    brightkins::portal::SetSlotStatusWord(status, word_);
+    status[brightkins::portal::kStatusActiveByte] = 1;
+    return status;
+  }
+  void WriteAudio(std::span<const std::int16_t>) override {}
+  int Commands(std::uint8_t letter) { return commands_[letter]; }
+
+  FigureDump figure_ = dawn::test::CataloguedFigure(0, 0x01020304);
+
+ private:
+  std::uint32_t word_ = 0;
+  std::deque<PortalReport> replies_;
+  std::map<std::uint8_t, int> commands_;
+};
+
+TEST_F(BridgeTest, ADepartedSlotIsNeitherReadNorKeptMirrored) {
+  using brightkins::portal::SlotStatus;
+  ScriptedPortal real;
+  real.SetStatus(3, SlotStatus::kDeparted);
+  for (int i = 0; i < 50; ++i) {
+    bridge_->Poll(&real);
+  }
+  EXPECT_EQ(real.Commands('Q'), 0) << "a departed figure is not read";
+  real.SetStatus(3, SlotStatus::kPresent);
+  for (int i = 0; i < 200 && !software_.IsOccupied(15); ++i) {
+    bridge_->Poll(&real);
+  }
+  ASSERT_TRUE(software_.IsOccupied(15));
+  real.SetStatus(3, SlotStatus::kDeparted);
+  bridge_->Poll(&real);
+  EXPECT_FALSE(software_.IsOccupied(15));
+  EXPECT_TRUE(bridge_->RealFigureUids().empty());
+  EXPECT_EQ(Notices("Hybrid portal: real slot 3 lifted off the real portal"), 1);
 }
 
 TEST_F(BridgeTest, AFullEmulatedPortalLeavesTheRealFigureOut) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 
 namespace brightkins {
@@ -37,19 +38,35 @@ TEST(PortalMenuProviders, ProvidersRunWithoutTheLockAndCanBeReplaced) {
   SetFigureNameProvider(nullptr);
 }
 
+// One thread replaces the provider again and again while this one reads: each
+// read gets a whole provider's answer, never an older one than a read before,
+// and once the setter has stopped the last provider answers.
 TEST(PortalMenuProviders, ConcurrentSettersAndReaders) {
   std::atomic<bool> stop = false;
-  std::thread setter([&stop] {
+  std::atomic<int> last_set = -1;
+  std::thread setter([&] {
     for (int i = 0; !stop; ++i) {
-      SetPromptOnScreenProvider([i] { return i % 2 == 0; });
+      SetFigureNameProvider([i](std::uint16_t, std::uint16_t) {
+        return std::optional<std::string>("provider " + std::to_string(i));
+      });
+      last_set = i;
     }
   });
-  for (int i = 0; i < 10000; ++i) {
-    ProvidedPromptOnScreen();
+  int newest_seen = -1;
+  for (int read = 0; read < 10000 || last_set.load() < 0; ++read) {
+    const std::optional<std::string> name = ProvidedFigureName(1, 0);
+    if (!name) {
+      continue;
+    }
+    ASSERT_EQ(name->rfind("provider ", 0), 0U) << *name;
+    const int number = std::stoi(name->substr(9));
+    ASSERT_GE(number, newest_seen);
+    newest_seen = number;
   }
   stop = true;
   setter.join();
-  SetPromptOnScreenProvider(nullptr);
+  EXPECT_EQ(ProvidedFigureName(1, 0), "provider " + std::to_string(last_set.load()));
+  SetFigureNameProvider(nullptr);
 }
 
 }  // namespace

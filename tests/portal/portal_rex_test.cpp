@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <thread>
 
 #include "figure_fixtures.h"
 #include "log_capture.h"
 #include "portal/figure_file.h"
+#include "portal/portal_audio_sink.h"
 #include "portal_road_fixture.h"
 #include "rex/logging.h"
 #include "temp_dir.h"
@@ -374,13 +376,27 @@ TEST_F(PortalRoad, WithoutFiguresFolderNothingIsCreated) {
   EXPECT_FALSE(brightkins::PlaceNewTrap(0, brightkins::portal::TrapVillains()[0]));
 }
 
+// Counts the samples a software portal plays.
+class CountingSink : public brightkins::portal::PortalAudioSink {
+ public:
+  void Submit(std::span<const std::int16_t> samples) override { count += samples.size(); }
+  std::atomic<std::size_t> count{0};
+};
+
 TEST_F(PortalRoad, DirectSpeakerAudioSilencesTheGamesSpeakerPackets) {
   InstallPortal(temp_ / "Figures");
-  const std::vector<std::int16_t> samples(16, 100);
-  brightkins::SubmitSpeakerAudio(samples);
+  CountingSink sink;
+  ActiveSoftwarePortal()->SetAudioSink(&sink);
   const std::vector<std::uint8_t> speaker = {0x0B, 0x17, 0x12, 0x34};
   EXPECT_EQ(brightkins::WritePortalPacket(speaker), 0U);
-  EXPECT_EQ(brightkins::PortalSpeakerLevel(), 0.0F) << "portal_audio is off: no sink";
+  const std::size_t from_the_game = sink.count.load();
+  EXPECT_GT(from_the_game, 0U) << "while nobody feeds samples, the game's packets play";
+  const std::vector<std::int16_t> samples(16, 100);
+  brightkins::SubmitSpeakerAudio(samples);
+  EXPECT_EQ(sink.count.load(), from_the_game + samples.size());
+  EXPECT_EQ(brightkins::WritePortalPacket(speaker), 0U);
+  EXPECT_EQ(sink.count.load(), from_the_game + samples.size()) << "the game's packet is dropped";
+  ActiveSoftwarePortal()->SetAudioSink(nullptr);
 }
 
 }  // namespace

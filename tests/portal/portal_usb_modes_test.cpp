@@ -190,12 +190,75 @@ TEST_F(RealPortalModes, WithoutAnyPortalTheGameSeesAnEmptyPortalAndOneLine) {
   EXPECT_EQ(error, "no active USB portal");
 }
 
+TEST_F(RealPortalModes, SwitchingFromSoftwareToUsbLeavesNoSoftwarePortal) {
+  fake_.Plug();
+  Install("software");
+  const std::filesystem::path file = temp_ / "figure.dump";
+  ASSERT_TRUE(brightkins::portal::SaveFigureFile(file, figure_));
+  ASSERT_TRUE(brightkins::PlaceFigureFile(0, file));
+  ASSERT_TRUE(rex::cvar::SetFlagByName("portal_mode", "usb"));
+  EXPECT_EQ(brightkins::ActiveSoftwarePortal(), nullptr);
+  EXPECT_NE(brightkins::ActiveUsbPortal(), nullptr);
+  EXPECT_FALSE(brightkins::PlaceFigureFile(1, file));
+}
+
+// The hot-plug device of mode usb reconnects inside the game's read, and the
+// portal's opening switches to software meanwhile: the device left behind
+// must not make its portal the active one.
+TEST_F(RealPortalModes, AUsbDeviceLeftBehindByASwitchDoesNotPublishItsPortal) {
+  Install("usb");
+  ASSERT_EQ(brightkins::ActiveUsbPortal(), nullptr);
+  fake_.Plug();
+  fake_.SetOpenHook([] { ASSERT_TRUE(rex::cvar::SetFlagByName("portal_mode", "software")); });
+  const std::size_t opened = fake_.OpenedProducts().size();
+  dawn::test::ReadOnce();
+  EXPECT_GT(fake_.OpenedProducts().size(), opened) << "the reconnection was tried";
+  EXPECT_NE(brightkins::ActiveSoftwarePortal(), nullptr);
+  EXPECT_EQ(brightkins::ActiveUsbPortal(), nullptr);
+}
+
+// The bridge thread's first opening of the real portal, with a switch to
+// software in between: its portal is never published.
+TEST_F(RealPortalModes, ABridgeLeftBehindByASwitchDoesNotPublishItsPortal) {
+  std::atomic<bool> installed{false};
+  fake_.Plug();
+  fake_.SetOpenHook([&installed] {
+    ASSERT_TRUE(WaitFor([&] { return installed.load(); }));
+    ASSERT_TRUE(rex::cvar::SetFlagByName("portal_mode", "software"));
+  });
+  LogCapture log;
+  Install("hybrid");
+  installed = true;
+  ASSERT_TRUE(WaitFor([&] { return log.Lines("Hybrid portal: real portal connected") == 1; }));
+  EXPECT_EQ(log.Lines("Portal: software"), 1);
+  EXPECT_EQ(brightkins::ActiveUsbPortal(), nullptr);
+}
+
+// Set for one dump: its first reading of the clock waits until the bridge
+// thread has read the clock ten times more, that is polled the real portal
+// between the dump's transfers.
+struct DumpPause {
+  std::atomic<std::thread::id> dumper{};
+  std::atomic<bool> paused{false};
+  std::atomic<int> other_readings{0};
+
+  std::int64_t Now() {
+    if (std::this_thread::get_id() != dumper.load()) {
+      ++other_readings;
+    } else if (!paused.exchange(true)) {
+      const int start = other_readings.load();
+      EXPECT_TRUE(WaitFor([&] { return other_readings.load() >= start + 10; }));
+    }
+    return brightkins::portal::SteadyNowNs();
+  }
+};
+
 // Hybrid: the bridge thread runs on its own; the test waits for what it does.
 class HybridMode : public RealPortalModes {
  protected:
   void SetUp() override {
     RealPortalModes::SetUp();
-    brightkins::SetPortalClock(brightkins::portal::SteadyNowNs);
+    brightkins::SetPortalClock([&pause = pause_] { return pause.Now(); });
     brightkins::SetRealFigureCallback([this](int slot) { placed_.store(slot); });
     fake_.Plug();
     fake_.PlaceFigure(3, figure_);
@@ -212,6 +275,7 @@ class HybridMode : public RealPortalModes {
 
   brightkins::portal::SoftwarePortal* software_ = nullptr;
   std::atomic<int> placed_{-1};
+  DumpPause& pause_ = KeptForTheProcess<DumpPause>();
 };
 
 TEST_F(HybridMode, ARealFigureIsMirroredIntoAnEmulatedSlot) {
@@ -247,9 +311,26 @@ TEST_F(HybridMode, LiftingTheRealFigureDepartsTheEmulatedSlot) {
 TEST_F(HybridMode, LeavingTheModeEndsTheBridgeWithALastPollWithoutAPortal) {
   LogCapture log;
   ASSERT_TRUE(rex::cvar::SetFlagByName("portal_mode", "software"));
-  EXPECT_TRUE(WaitFor([&] { return !software_->IsOccupied(15); }));
-  EXPECT_EQ(log.Lines("Hybrid portal: real slot 3 the real portal went away"), 1);
+  // The notice comes last, after the figure has left its emulated slot.
+  ASSERT_TRUE(WaitFor(
+      [&] { return log.Lines("Hybrid portal: real slot 3 the real portal went away") == 1; }));
+  EXPECT_FALSE(software_->IsOccupied(15));
   EXPECT_TRUE(brightkins::MirroredFigureUids().empty());
+}
+
+TEST_F(HybridMode, ADumpOfTheMirroredFigureIsNoLift) {
+  LogCapture log;
+  pause_.dumper = std::this_thread::get_id();
+  std::filesystem::path saved;
+  std::string error;
+  ASSERT_TRUE(brightkins::DumpUsbFigureToFile(3, &saved, &error)) << error;
+  pause_.dumper = std::thread::id{};
+  EXPECT_TRUE(pause_.paused.load());
+  EXPECT_EQ(brightkins::portal::LoadFigureFile(saved), figure_);
+  EXPECT_EQ(log.Lines("lifted off the real portal"), 0) << log.Text();
+  EXPECT_EQ(software_->GetFigurePath(15), Backup());
+  EXPECT_EQ(brightkins::MirroredFigureUids(),
+            std::vector<std::uint32_t>{brightkins::portal::FigureUid(figure_)});
 }
 
 }  // namespace

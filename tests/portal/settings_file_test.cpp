@@ -13,6 +13,7 @@
 #include "flag_fixtures.h"
 #include "log_capture.h"
 #include "temp_dir.h"
+#include "unprivileged_child.h"
 
 namespace {
 
@@ -174,15 +175,21 @@ TEST_F(StoreSettingTest, AFileThatDoesNotParseIsNeverOverwritten) {
 }
 
 TEST_F(StoreSettingTest, AnUnreadableFileIsNeverOverwritten) {
-  if (::geteuid() == 0) {
-    GTEST_SKIP() << "root reads every file";
-  }
   WriteFileBytes(file_, "[\"Game\"]\nkept = 1\n");
   ::chmod(file_.c_str(), 0);
-  EXPECT_FALSE(StoreSetting(file_, "test_store_text", "new"));
+  // The child's result: 1 when the setting was stored, 2 when the warning is missing.
+  const std::optional<int> outcome = dawn::test::RunUnprivileged(
+      [&] {
+        const bool stored = StoreSetting(file_, "test_store_text", "new");
+        return (stored ? 1 : 0) | (log_.Has("Settings: cannot read") ? 0 : 2);
+      },
+      {dir_.path()});
   ::chmod(file_.c_str(), 0644);
+  if (!outcome) {
+    GTEST_SKIP() << "no unprivileged user to run the check as";
+  }
+  EXPECT_EQ(*outcome, 0);
   EXPECT_EQ(ReadFileBytes(file_), "[\"Game\"]\nkept = 1\n");
-  EXPECT_TRUE(log_.Has("Settings: cannot read")) << log_.Text();
 }
 
 TEST_F(StoreSettingTest, AFolderInPlaceOfTheFileIsRefused) {

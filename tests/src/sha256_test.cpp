@@ -52,6 +52,22 @@ TEST(Sha256, MatchesTheNistVectors) {
   }
 }
 
+// Messages of 'a' at the lengths where the padding's length field just fits
+// into the last block or needs another one, one block and two blocks in.
+TEST(Sha256, PaddingAtTheBlockLimits) {
+  const Vector vectors[] = {
+      {std::string(55, 'a'), "9f4390f8d30c2dd92ec9f095b65e2b9ae9b0a925a5258e241c9f1e910f734318"},
+      {std::string(56, 'a'), "b35439a4ac6f0948b6d6f9e3c6af0f5f590ce20f1bde7090ef7970686ec6738a"},
+      {std::string(63, 'a'), "7d3e74a05d7db15bce4ad9ec0658ea98e3f06eeecf16b4c6fff2da457ddc2f34"},
+      {std::string(64, 'a'), "ffe054fe7ae0cb6dc65c3af9b61d5209f439851db43d0ba5997337df154668eb"},
+      {std::string(119, 'a'), "31eba51c313a5c08226adf18d4a359cfdfd8d2e816b13f4af952f7ea6584dcfb"},
+      {std::string(120, 'a'), "2f3d335432c70b580af0e8e1b3674a7c020d683aa5f73aaaedfdc55af904c21c"},
+  };
+  for (const Vector& vector : vectors) {
+    EXPECT_EQ(HashOf(vector.message), vector.digest) << "length " << vector.message.size();
+  }
+}
+
 // Every way of cutting the input into Add calls gives the one-shot digest.
 TEST(Sha256, IncrementalAddMatchesOneShotAcrossBlockBoundaries) {
   for (const std::size_t length : {0, 1, 55, 56, 57, 63, 64, 65, 119, 120, 127, 128, 129, 1000}) {

@@ -109,7 +109,7 @@ void WriteTrap(FigureDump& dump, SaveAreaId area, const SavedTrap& data) {
   auto* header = Block(dump, b);
   header[0] = data.variant ? 1 : 0;
   header[1] = 1;
-  header[7] = data.variant ? data.villain_id : 0;
+  header[7] = data.variant_id.value_or(data.variant ? data.villain_id : 0);
   header[9] = data.sequence;
   auto* second = Block(dump, b + 1);
   second[0] = data.villain_id;

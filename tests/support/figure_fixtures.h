@@ -4,6 +4,7 @@
 // from the image layout on their own so that tests check the readers against it.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "portal/figure_dump.h"
@@ -49,6 +50,8 @@ struct SavedTrap {
   std::uint8_t villain_id = 0;
   bool variant = false;
   std::uint8_t held = 0;
+  // Header byte 7 when set; else the villain's id for a variant, 0 otherwise.
+  std::optional<std::uint8_t> variant_id = std::nullopt;
 };
 
 // A blank figure with the UID 04 03 02 01 (lowest byte first).

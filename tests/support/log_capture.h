@@ -1,12 +1,14 @@
 #pragma once
 
 // Collects the lines one log category writes while the object lives, at every
-// level from debug up.
+// level from debug up. Safe while other threads log: the capture joins the
+// loggers' shared sink, whose own lock guards its list, and its lines are read
+// under the lock they are written under.
 
-#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/sinks/base_sink.h>
 
 #include <memory>
-#include <sstream>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,7 +23,7 @@ class LogCapture {
   LogCapture& operator=(const LogCapture&) = delete;
 
   // Every line so far, each as "<level> <text>\n".
-  std::string Text() const { return stream_.str(); }
+  std::string Text() const;
   bool Has(std::string_view text) const { return Text().find(text) != std::string::npos; }
   // Lines that contain the text.
   int Lines(std::string_view text) const;
@@ -29,9 +31,10 @@ class LogCapture {
   std::vector<std::string> AllLines() const;
 
  private:
+  class Sink;
+
   std::string category_;
-  std::ostringstream stream_;
-  std::shared_ptr<spdlog::sinks::ostream_sink_mt> sink_;
+  std::shared_ptr<Sink> sink_;
   spdlog::level::level_enum previous_level_;
 };
 

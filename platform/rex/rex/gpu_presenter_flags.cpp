@@ -38,7 +38,8 @@ REX_DEFINE_FLAG(std::string, present_effect, "bilinear", "Display",
 REX_DEFINE_FLAG(bool, present_dither, false, "Display",
                 "Dither the picture when reducing it to 8 bits per channel", AtStart());
 REX_DEFINE_FLAG(double, present_cas_additional_sharpness, 0.0, "Display",
-                "Extra sharpening of the cas effect, 0.0 to 1.0", AtStart());
+                "Extra sharpening of the cas effect, 0.0 to 1.0",
+                {.lifecycle = Lifecycle::kStartOnly, .range = Range{0.0, 1.0}});
 REX_DEFINE_FLAG(std::string, swap_post_effect, "none", "Display",
                 "Anti-aliasing pass: none, fxaa or fxaa_extreme",
                 Allowed({"none", "fxaa", "fxaa_extreme"}));

@@ -27,9 +27,11 @@ struct LogState {
   spdlog::level::level_enum level = spdlog::level::info;
 };
 
+// Never destroyed: a detached thread (a picture loader, a bridge) may still log
+// while the process ends. Exit flushes the file sink's stream.
 LogState& State() {
-  static LogState state;
-  return state;
+  static auto* state = new LogState();
+  return *state;
 }
 
 }  // namespace

@@ -89,8 +89,13 @@ bool HoldsSomething(const fs::path& folder) {
 
 class FolderCopy {
  public:
-  FolderCopy(const fs::path& from, const fs::path& to, const CopiedFileCallback& on_file)
-      : from_(from), to_(to), staging_(WithSuffix(to, ".partial")), on_file_(on_file) {}
+  FolderCopy(const fs::path& from, const fs::path& to, const CopiedFileCallback& on_file,
+             const FileCopier& copy_file)
+      : from_(from),
+        to_(to),
+        staging_(WithSuffix(to, ".partial")),
+        on_file_(on_file),
+        copy_file_(copy_file) {}
 
   CopyResult Run() {
     if (LiesInside(to_, from_)) {
@@ -153,7 +158,11 @@ class FolderCopy {
       on_file_(source);
     }
     fs::create_directories(destination.parent_path(), error);
-    fs::copy_file(source, destination, fs::copy_options::overwrite_existing, error);
+    if (copy_file_) {
+      copy_file_(source, destination, error);
+    } else {
+      fs::copy_file(source, destination, fs::copy_options::overwrite_existing, error);
+    }
     if (error) {
       return "cannot copy " + PathToUtf8(source) + ": " + error.message();
     }
@@ -190,6 +199,7 @@ class FolderCopy {
   const fs::path to_;
   const fs::path staging_;
   const CopiedFileCallback& on_file_;
+  const FileCopier& copy_file_;
   CopyResult result_;
 };
 
@@ -302,8 +312,8 @@ std::string_view SeriesOfProgram(std::string_view program, SeriesNames series_na
 }
 
 CopyResult CopyDataFolder(const fs::path& from, const fs::path& to,
-                          const CopiedFileCallback& on_file) {
-  return FolderCopy(from, to, on_file).Run();
+                          const CopiedFileCallback& on_file, const FileCopier& copy_file) {
+  return FolderCopy(from, to, on_file, copy_file).Run();
 }
 
 bool VerifyCopy(const fs::path& from, const fs::path& copy) {

@@ -55,15 +55,20 @@ struct CopyResult {
 };
 
 using CopiedFileCallback = std::function<void(const std::filesystem::path& source_file)>;
+// Copies one file over whatever is at destination; sets error on failure.
+using FileCopier =
+    std::function<void(const std::filesystem::path& source,
+                       const std::filesystem::path& destination, std::error_code& error)>;
 
 // Copies the folder from into to by way of to + ".partial", checking every
 // file's size, and renames the staging folder to to only when every file made
 // it. On failure to does not exist and the staging folder is gone; from is
 // never changed. A target inside from, or from inside the target, is refused
-// before anything is made. Links and special files are skipped. on_file, when set, is
-// called before each file is copied.
+// before anything is made. Links and special files are skipped. on_file, when
+// set, is called before each file is copied; copy_file, when set, copies each
+// file in place of the file system's copy.
 CopyResult CopyDataFolder(const std::filesystem::path& from, const std::filesystem::path& to,
-                          const CopiedFileCallback& on_file);
+                          const CopiedFileCallback& on_file, const FileCopier& copy_file = {});
 // Whether every file of from (but the moved note) has a counterpart in copy.
 bool VerifyCopy(const std::filesystem::path& from, const std::filesystem::path& copy);
 // Leaves "MOVED_TO.txt" in old_folder, naming new_folder. Failures are silent.

@@ -28,8 +28,11 @@ REX_DEFINE_FLAG(std::string, portal_audio, "auto", "Portal",
                 "Portal speaker audio: 'auto' (the real portal's speaker in usb mode, PC speakers "
                 "in software mode) or 'off'",
                 {.allowed_values = {"auto", "off"}});
+// The range keeps what is no volume (NaN, infinities, huge gains) from the
+// sink's conversion to 16-bit samples.
 REX_DEFINE_FLAG(double, portal_speaker_volume, 1.0, "Portal",
-                "Volume of portal speaker audio played on the PC (software mode), 0.0 to 1.0");
+                "Volume of portal speaker audio played on the PC (software mode), 0.0 to 1.0",
+                {.range = rex::cvar::Range{0.0, 1.0}});
 REX_DEFINE_FLAG(bool, portal_test_figure, false, "Portal",
                 "Development: put an all-zero figure on the portal (the game reports it as a "
                 "problem toy)");
@@ -56,8 +59,8 @@ std::atomic<PortalDevice*> g_active_device{nullptr};
 std::atomic<SoftwarePortal*> g_active_software_portal{nullptr};
 std::atomic<UsbPortal*> g_active_usb_portal{nullptr};
 std::atomic<PortalBridge*> g_active_bridge{nullptr};
-// Raised by every accepted switch; a bridge thread runs while it still holds
-// the value the thread was started with.
+// Raised by every accepted switch, under the switch lock; a bridge thread runs
+// while it still holds the value the thread was started with.
 std::atomic<std::int32_t> g_mode_generation{0};
 // The sink last attached to a software portal; never cleared.
 std::atomic<SdlPortalAudioSink*> g_active_speaker_sink{nullptr};
@@ -113,6 +116,25 @@ constexpr std::int64_t kSecondNs = 1'000'000'000;
 // Consecutive failed transfers from which a real portal counts as unplugged.
 constexpr int kUnpluggedErrorCount = 5;
 constexpr auto kBridgePollInterval = std::chrono::milliseconds(4);
+
+// Switches may come from several threads at once (the start-up thread, the
+// settings menu, a script setting the flag): one at a time, so the active
+// device and the active software portal always belong to the same switch.
+std::mutex& SwitchMutex() {
+  static auto* mutex = new std::mutex();
+  return *mutex;
+}
+
+// The real portal of a mode's owner (a hot-plug device, a bridge thread)
+// becomes the active one only while that mode is still current: an owner left
+// behind by a switch, still inside a guest call or a poll, must not bring its
+// portal back. Not for use under the switch lock.
+void PublishUsbPortal(UsbPortal* usb, std::int32_t generation) {
+  std::lock_guard lock(SwitchMutex());
+  if (g_mode_generation.load() == generation) {
+    g_active_usb_portal.exchange(usb);
+  }
+}
 
 // A real portal, or null when none opens; an open one is kept for good.
 UsbPortal* OpenUsbPortal() {
@@ -173,9 +195,13 @@ class HybridPortal : public TransitioningPortal {
 // second, made on the game's own read or write.
 class UsbHotPlugPortal : public PortalDevice {
  public:
-  void TryConnect() {
+  // generation: the switch that made this device.
+  explicit UsbHotPlugPortal(std::int32_t generation) : generation_(generation) {}
+
+  // Opens the real portal; the caller publishes Usb(): the switch itself
+  // under its lock, a later attempt through PublishUsbPortal.
+  void Connect() {
     usb_ = OpenUsbPortal();
-    g_active_usb_portal.exchange(usb_);
     if (usb_ == nullptr) {
       TellNoRealPortal(told_missing_);
       return;
@@ -184,6 +210,7 @@ class UsbHotPlugPortal : public PortalDevice {
     counter_ = 0;
     REXLOG_INFO("core", "Portal: usb device connected");
   }
+  UsbPortal* Usb() const { return usb_; }
 
   void Write(const PortalReport& command) override {
     MaybeReconnect();
@@ -212,15 +239,17 @@ class UsbHotPlugPortal : public PortalDevice {
       REXLOG_WARN("core",
                   "Portal: usb device appears to have been disconnected; will keep retrying");
       usb_ = nullptr;
-      g_active_usb_portal.exchange(nullptr);
+      PublishUsbPortal(nullptr, generation_);
     }
     const std::int64_t now = PortalClock()();
     if (now - last_attempt_ns_ >= kSecondNs) {
       last_attempt_ns_ = now;
-      TryConnect();
+      Connect();
+      PublishUsbPortal(usb_, generation_);
     }
   }
 
+  const std::int32_t generation_;
   UsbPortal* usb_ = nullptr;
   Transition state_ = Transition::kShowEmpty;
   int counter_ = 0;
@@ -237,17 +266,19 @@ void BridgeThread(PortalBridge* bridge, std::int32_t generation) {
   while (g_mode_generation.load() == generation) {
     if (usb != nullptr && usb->ErrorCount() >= kUnpluggedErrorCount) {
       REXLOG_WARN("core", "Hybrid portal: the USB portal seems unplugged; looking for it again");
-      g_active_usb_portal.exchange(nullptr);
+      PublishUsbPortal(nullptr, generation);
       usb = nullptr;
     }
     const std::int64_t now = PortalClock()();
     if (usb == nullptr && now - last_attempt_ns >= kSecondNs) {
       last_attempt_ns = now;
       usb = OpenUsbPortal();
-      g_active_usb_portal.exchange(usb);
-      if (usb == nullptr) {
+      if (usb != nullptr) {
+        usb->KeepDumpsOutOfReads();
+      } else {
         TellNoRealPortal(told_missing);
       }
+      PublishUsbPortal(usb, generation);
     }
     bridge->Poll(usb);
     std::this_thread::sleep_for(kBridgePollInterval);
@@ -328,8 +359,9 @@ void PublishSoftwareMode() {
 
 void PublishUsbMode() {
   g_active_software_portal.exchange(nullptr);
-  auto device = std::make_unique<UsbHotPlugPortal>();
-  device->TryConnect();
+  auto device = std::make_unique<UsbHotPlugPortal>(g_mode_generation.load());
+  device->Connect();
+  g_active_usb_portal.exchange(device->Usb());
   g_active_device.exchange(Keep(std::move(device)));
   REXLOG_INFO("core", "Portal: usb");
 }
@@ -367,10 +399,7 @@ void PublishNoPortal() {
   REXLOG_INFO("core", "Portal: none");
 }
 
-// Switches may come from several threads at once (the start-up thread, the
-// settings menu, a script setting the flag): one at a time, so the active
-// device and the active software portal always belong to the same switch.
-// Readers take no lock.
+// One switch at a time (SwitchMutex); readers take no lock.
 void SwitchPortalMode(std::string_view text) {
   const std::optional<PortalMode> mode = ParsePortalMode(text);
   if (!mode) {
@@ -380,8 +409,7 @@ void SwitchPortalMode(std::string_view text) {
                 text);
     return;
   }
-  static std::mutex switch_mutex;
-  std::lock_guard lock(switch_mutex);
+  std::lock_guard lock(SwitchMutex());
   ++g_mode_generation;
   g_active_bridge.exchange(nullptr);
   switch (*mode) {

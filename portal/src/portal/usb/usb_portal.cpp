@@ -200,9 +200,16 @@ PortalReport UsbPortal::ReadFromDevice() {
   return status;
 }
 
+void UsbPortal::KeepDumpsOutOfReads() {
+  dumps_kept_out_of_reads_ = true;
+}
+
 PortalReport UsbPortal::Read() {
   std::lock_guard lock(device_mutex_);
   const int dumped_slot = dump_slot_.load();
+  if (dumped_slot >= 0 && dumps_kept_out_of_reads_.load()) {
+    return PortalReport{};
+  }
   const PortalReport report = dumped_slot >= 0 ? SynthesizedStatus(dumped_slot) : ReadFromDevice();
   if (report[0] != 0) {
     ObserveReply(report);

@@ -66,6 +66,10 @@ class UsbPortal : public PortalDevice {
   // (the game sees the slot empty and its commands are dropped until the dump
   // ends). On failure: nothing, and the reason in `error` when given.
   std::optional<FigureDump> DumpFigure(unsigned slot, std::string* error);
+  // From now on a Read during a dump gives 32 zero bytes instead of the made-up
+  // status report: for a reader that keeps its own record of the figures (the
+  // hybrid bridge), which would take the dumped slot's gap for a lift.
+  void KeepDumpsOutOfReads();
 
  private:
   struct ToyRecord {
@@ -107,6 +111,7 @@ class UsbPortal : public PortalDevice {
   // One dump at a time; it is not held with the device lock across transfers.
   std::mutex dump_mutex_;
   std::atomic<int> dump_slot_ = -1;
+  std::atomic<bool> dumps_kept_out_of_reads_ = false;
   std::atomic<bool> active_ = true;
   std::atomic<std::uint8_t> synthesized_counter_ = 0;
 };
