@@ -21,12 +21,12 @@ TEST(PlayerMenuRun, F9OpensTheMenuAndThePadPlaysAsTheNewPlayer) {
   WriteFileBytes(dir / "script.txt",
                  "wait 1\n"
                  "key F9\n"
-                 "wait 0.5  # everything let go: the menu listens\n"
-                 "tap right\n"
-                 "wait 0.3\n"
-                 "tap a     # done\n"
+                 "wait 2  # its first frames build the fonts for the window's scale\n"
+                 "hold right 1000  # held: one move\n"
                  "wait 0.5\n"
-                 "hold b 600\n"
+                 "hold a 500  # done\n"
+                 "wait 1\n"
+                 "hold b 1000\n"
                  "wait 0.3\n"
                  "quit\n");
   const ChildResult result =
