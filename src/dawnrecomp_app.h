@@ -35,6 +35,7 @@ class DawnrecompApp final : public rex::ReXApp {
   void OnPostSetup() override;
   void OnCreateDialogs(rex::ui::ImGuiDrawer* drawer) override;
   void OnShutdown() override;
+  void OnClosing(rex::ui::Window& window) override;
   void OnConfigurePaths(rex::PathConfig& paths) override;
   void OnConfigureFonts(ImFontAtlas* atlas) override;
   void OnConfigureStyle(ImGuiStyle& style, rex::ui::Style& sdk_style) override;

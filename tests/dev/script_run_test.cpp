@@ -122,7 +122,8 @@ TEST_F(ScriptRunTest, TheWriteWatchReportsTheWorkersWritesThroughItsValueFilter)
 }
 
 TEST_F(ScriptRunTest, ABadScriptIsNamedAndTheGameRunsWithoutIt) {
-  const ChildResult result = RunScript("tap a\nhold b\n", {"--title_frames=10"});
+  const ChildResult result =
+      RunScript("tap a\nhold b\n", {"--title_frames=10", "--title_paced=false"});
   EXPECT_EQ(result.exit_code, 0) << result.err;
   ExpectInOrder(result.err, {"Input script: cannot parse 'hold b'",
                              "Input script: cannot use '" + (dir_ / "script.txt").string() + "'",
