@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "expect_in_order.h"
 #include "script_run.h"
 
 namespace dawn::test {
@@ -29,18 +30,18 @@ TEST(AchievementsRun, F7OpensTheListThePadGoesToItAndF7ClosesIt) {
                          "quit\n",
                          {"--title_unlock_together=3,2", "--log_level=debug"});
   EXPECT_EQ(result.exit_code, 0) << result.err;
-  const std::size_t closed_by_pad =
-      ExpectInOrder(result.err, {
-                                    "Achievements: unlocked 3 \"Portal Keeper\"",
-                                    "Achievements: unlocked 2 \"Kept for Later\"",
-                                    "Input script: the list is there",
-                                    "Achievements: list opened (3 of 4 unlocked)",
-                                    "Achievements: list closed",
-                                    "Input script: open again, closed with the pad",
-                                    "Achievements: list opened (3 of 4 unlocked)",
-                                    "Achievements: list closed",
-                                    "Input script: the game has the pad again",
-                                });
+  ExpectInOrder(result.err, {
+                                "Achievements: unlocked 3 \"Portal Keeper\"",
+                                "Achievements: unlocked 2 \"Kept for Later\"",
+                                "Input script: the list is there",
+                                "Achievements: list opened (3 of 4 unlocked)",
+                                "Achievements: list closed",
+                                "Input script: open again, closed with the pad",
+                                "Achievements: list opened (3 of 4 unlocked)",
+                                "Achievements: list closed",
+                                "Input script: the game has the pad again",
+                            });
+  const std::size_t closed_by_pad = result.err.find("Input script: the game has the pad again");
   ASSERT_NE(closed_by_pad, std::string::npos);
   EXPECT_EQ(result.err.substr(0, closed_by_pad).find("pad buttons 0002"), std::string::npos)
       << "the list had the pad's down taps, the game none";

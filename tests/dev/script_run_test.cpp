@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "expect_in_order.h"
 #include "figure_fixtures.h"
 #include "script_run.h"
 

@@ -28,17 +28,4 @@ ChildResult RunScriptedProgram(const std::filesystem::path& program, const TempD
                    .timeout_seconds = 90});
 }
 
-std::size_t ExpectInOrder(const std::string& text, const std::vector<std::string>& parts) {
-  std::size_t at = 0;
-  for (const std::string& part : parts) {
-    const std::size_t found = text.find(part, at);
-    if (found == std::string::npos) {
-      ADD_FAILURE() << "missing after earlier lines: " << part << "\n" << text;
-      return std::string::npos;
-    }
-    at = found + part.size();
-  }
-  return at;
-}
-
 }  // namespace dawn::test

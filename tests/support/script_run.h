@@ -3,7 +3,6 @@
 // The whole program as a test run starts it: headless, in a child process, on
 // the demo game folder, driven by an input script.
 
-#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,9 +17,5 @@ namespace dawn::test {
 // scene with the further arguments.
 ChildResult RunScriptedProgram(const std::filesystem::path& program, const TempDir& dir,
                                const std::string& script, std::vector<std::string> args = {});
-
-// Each part appears in the text after the one before it (a test failure names
-// the first that does not); returns where the last one ends, or npos.
-std::size_t ExpectInOrder(const std::string& text, const std::vector<std::string>& parts);
 
 }  // namespace dawn::test
