@@ -185,6 +185,8 @@ TEST_F(AchievementsUiTest, TheListShowsUnlockedNewestFirstAndTogglesOpenAndClose
       << "unlocked rows describe, locked ones tell what to do";
   EXPECT_TRUE(Contains(text, "01/15/2023Bravo")) << "Charlie's status, then the next row";
   EXPECT_TRUE(Contains(text, "Locked"));
+  EXPECT_TRUE(Contains(text, "Scroll") && Contains(text, "Page") && Contains(text, "Close"))
+      << "the button hints";
 
   ToggleAchievementsMenu();
   EXPECT_FALSE(IsMenuOpen());
@@ -206,6 +208,7 @@ TEST_F(AchievementsUiTest, GermanTextsAndDates) {
   EXPECT_TRUE(Contains(text, "1von2-10Gvon30G")) << text;
   EXPECT_TRUE(Contains(text, "15.01.2023")) << text;
   EXPECT_TRUE(Contains(text, "Gesperrt")) << text;
+  EXPECT_TRUE(Contains(text, "Seite")) << text;
 }
 
 TEST_F(AchievementsUiTest, ATitleWithoutAchievementsShowsTheEmptyText) {

@@ -435,7 +435,8 @@ class AchievementsMenu final : public rex::ui::ImGuiDialog {
       }
       all_released = all_released && PadReleased(*pad);
       const MenuActions fired = PadActions(*pad, pad_repeat_[device.id], now);
-      if (!wait_for_release_) {
+      if (!wait_for_release_ && fired.Any()) {
+        SetKeyLabelsShown(device.keyboard, false);
         actions.Join(fired);
       }
     }
@@ -496,6 +497,7 @@ class AchievementsMenu final : public rex::ui::ImGuiDialog {
     } else {
       DrawRows(list, area);
     }
+    DrawHints(list, area.left, y1 - Scaled(54), german);
     FadeVertices(list, first_vertex,
                  std::clamp(SecondsBetween(opened_at_, Now()) / kFadeSeconds, 0.0f, 1.0f));
     ImGui::End();
@@ -598,6 +600,15 @@ class AchievementsMenu final : public rex::ui::ImGuiDialog {
                                            static_cast<float>(n - visible_rows_);
     list->AddRectFilled(ImVec2(area.right - Scaled(6), thumb_top),
                         ImVec2(area.right, thumb_top + thumb), kGoldText, Scaled(3));
+  }
+
+  static void DrawHints(ImDrawList* list, float x, float y, bool german) {
+    x += DrawButtonHint(list, ImVec2(x, y), german ? "Hoch / Runter" : "Up / Down", 0xff78564e,
+                        german ? "Blättern" : "Scroll", false, "");
+    x += DrawButtonHint(list, ImVec2(x, y), "LB / RB", 0xff78564e, german ? "Seite" : "Page", false,
+                        "PgUp / PgDn");
+    DrawButtonHint(list, ImVec2(x, y), "B", 0xff2b49e8, german ? "Schließen" : "Close", true,
+                   "Esc");
   }
 
   rex::ui::AchievementIconCache icons_;
