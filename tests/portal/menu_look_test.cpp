@@ -12,6 +12,7 @@
 #include "rex/ui/presenter.h"
 #include "rex/ui/window.h"
 #include "rex/ui/windowed_app_context.h"
+#include "screenshot.h"
 
 namespace brightkins {
 namespace {
@@ -175,6 +176,7 @@ TEST(DrawPanel, AHeadlessFrameShowsTheGoldRimAndTheGameFontTitle) {
   presenter->Paint([&] { drawer.RenderFrame(); });
   rex::ui::RawImage image;
   ASSERT_TRUE(presenter->CaptureFrameRgba(image));
+  dawn::test::SaveScreenshot("menu_look_tests", "panel", image);
 
   EXPECT_TRUE(IsGold(PixelAt(image, 600, 150))) << "the rim's top edge";
   EXPECT_TRUE(IsGold(PixelAt(image, 200, 400))) << "the rim's left edge";
