@@ -19,6 +19,7 @@
 #include "pinned_digest.h"
 #include "portal/brightkin_catalog.h"
 #include "portal/data_folder.h"
+#include "portal/file_replace.h"
 #include "portal/shared_figures_dir.h"
 #include "portal_rex/menu_language.h"
 #include "portal_rex/menu_look.h"
@@ -34,6 +35,7 @@
 #include "rex/gpu/graphics_system.h"
 #include "rex/logging.h"
 #include "rex/ui/message_box.h"
+#include "rex/ui/settings_overlay.h"
 #include "title.h"
 #include "xex_check.h"
 
@@ -154,6 +156,7 @@ float DawnrecompApp::OverlayScale() {
 }
 
 void DawnrecompApp::OnConfigurePaths(rex::PathConfig& paths) {
+  rex::ui::SetSettingsFileWriter(brightkins::portal::ReplaceFileAtomically);
   brightkins::UseSharedDataFolder(paths.user_data_root, paths.cache_root, kGameTitle);
   if (paths.game_data_root.empty()) {
     paths.game_data_root = "rom";

@@ -7,6 +7,8 @@
 // speaks to the portal through XAM (title_portal.h), keeps the guest words of
 // the game's portal prompts, calls the hook call points (title_hooks.h),
 // unlocks achievements and presents a picture through the graphics system.
+// A second guest thread, "Title worker", counts a guest word up every 100 ms
+// while the main thread runs (kWorkerCountAddress in title_guest.h).
 //
 // Flags (category "Title"):
 //   title_scene  which scene the main thread plays:

@@ -18,6 +18,10 @@ inline constexpr std::uint32_t kObjectListAddress = 0x82BB4F50;
 inline constexpr std::uint32_t kUiScreenWidthAddress = 0x82BB45DC;
 inline constexpr std::uint32_t kUiScreenHeightAddress = 0x82BB45E0;
 inline constexpr std::uint32_t kUiScreenHalfWidthAddress = 0x82BB45E4;
+// The title's worker thread adds 1 to this word every 100 ms (read and written
+// in one piece each) until the title sets the stop word.
+inline constexpr std::uint32_t kWorkerCountAddress = 0x82C60000;
+inline constexpr std::uint32_t kWorkerStopAddress = 0x82C60004;
 
 // Guest functions with hook call points (see title_hooks.h). Each reads its
 // arguments from the registers and leaves its results there.
@@ -30,6 +34,9 @@ void sub_829611D8(PPCContext& ctx, std::uint8_t* base);  // r5 x r6 texture
 void sub_82929EE8(PPCContext& ctx, std::uint8_t* base);  // r3 x r4 = texture header size out
 void sub_829EBEF8(PPCContext& ctx, std::uint8_t* base);  // r3 = movie header; r3 = frames out
 void sub_829EDEB8(PPCContext& ctx, std::uint8_t* base);  // closes the movie
+
+// The title's worker thread (see kWorkerCountAddress).
+void sub_82118000(PPCContext& ctx, std::uint8_t* base);
 
 // The title's main thread (the image's entry point).
 void TitleMain(PPCContext& ctx, std::uint8_t* base);

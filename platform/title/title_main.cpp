@@ -9,6 +9,7 @@
 
 #include "rex/cvar.h"
 #include "rex/gpu/graphics_system.h"
+#include "rex/kernel/guest_thread.h"
 #include "rex/logging.h"
 #include "rex/system/input_system.h"
 #include "rex/system/kernel_state.h"
@@ -81,6 +82,8 @@ class Title {
   void Run();
 
  private:
+  void StartWorker();
+  void StopWorker();
   bool RunFrame();
   void SetUpGuestWords();
   void PollPads();
@@ -110,6 +113,7 @@ class Title {
   PromptScreens prompts_;
   std::vector<MovieHeader> movie_queue_;
   bool opening_movie_started_ = false;
+  std::unique_ptr<rex::kernel::GuestThread> worker_;
 
   std::uint64_t frame_ = 0;
   std::array<std::uint16_t, kPlayers> pad_buttons_{};
@@ -127,6 +131,7 @@ void Title::Run() {
   REXLOG_INFO("core", "Title: scene {}, {} frames", FLAGS_title_scene.Get(), frame_limit_);
   PublishTitleData(kernel_);
   SetUpGuestWords();
+  StartWorker();
   if (scene_ == Scene::kBoot) {
     movie_queue_ = IntroMovies();
   } else if (scene_ == Scene::kMovies) {
@@ -142,7 +147,20 @@ void Title::Run() {
     std::this_thread::sleep_until(next);
   }
   portal_.Deactivate();
+  StopWorker();
   REXLOG_INFO("core", "Title: ends after {} frames", frame_);
+}
+
+void Title::StartWorker() {
+  worker_ = rex::kernel::GuestThread::Create(memory_, &sub_82118000, 0, "Title worker");
+  if (worker_ != nullptr) {
+    worker_->Resume();
+  }
+}
+
+void Title::StopWorker() {
+  memory_.StoreAtomic<std::uint32_t>(kWorkerStopAddress, 1);
+  worker_.reset();
 }
 
 bool Title::RunFrame() {

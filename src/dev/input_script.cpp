@@ -4,16 +4,23 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 
 #include "dev/guest_range.h"
+#include "dev/thread_stacks.h"
+#include "dev/write_watch.h"
+#include "portal/file_replace.h"
+#include "portal_rex/portal_menu_input.h"
 #include "portal_rex/portal_rex.h"
 #include "rex/input/input_system.h"
 #include "rex/logging.h"
@@ -36,6 +43,7 @@ constexpr std::uint32_t kSaveChunk = 4096;
 constexpr int kStackSampleIntervalMs = 250;
 constexpr auto kFramePoll = std::chrono::microseconds(200);
 constexpr int kRenderDocApi100 = 10000;
+constexpr auto kQuitWaitForUiThread = std::chrono::seconds(1);
 
 struct ScanRange {
   std::uint32_t start;
@@ -133,7 +141,14 @@ void Poke(const ScriptStep& step, const rex::memory::Memory& memory) {
     REXLOG_WARN("core", "Input script: poke {:08X}: not writable", address);
     return;
   }
-  rex::memory::StoreBE<std::uint32_t>(GuestHostAddress(memory, address), value);
+  std::uint8_t* host = GuestHostAddress(memory, address);
+  if (address % 4 == 0) {
+    // In one piece, as the game's own threads may read the word meanwhile.
+    std::atomic_ref<std::uint32_t>(*reinterpret_cast<std::uint32_t*>(host))
+        .store(rex::memory::ByteSwap(value), std::memory_order_relaxed);
+  } else {
+    rex::memory::StoreBE<std::uint32_t>(host, value);
+  }
   REXLOG_INFO("core", "Input script: poke {:08X} = {:08X}", address, value);
 }
 
@@ -156,25 +171,47 @@ void Dump(const ScriptStep& step, rex::memory::Memory* memory) {
   }
 }
 
+// watch ADDR [VALUE [TEXT_ADDRESS TEXT_WORDS]], reads included for watchread.
+void Watch(const ScriptStep& step, rex::memory::Memory* memory) {
+  std::uint32_t address = 0;
+  if (!ResolveAddress(memory, step, address)) {
+    return;
+  }
+  const std::optional<std::uint32_t> value =
+      step.values.size() >= 2 ? std::optional(step.values[1]) : std::nullopt;
+  const bool with_text = step.values.size() == 4;
+  StartWriteWatch(memory, address, value, step.text == "watchread", with_text ? step.values[2] : 0,
+                  with_text ? step.values[3] : 0);
+}
+
+// The raw image of the range, zeros where it is not committed and readable;
+// written whole through the file-replace helper.
 void Save(const ScriptStep& step, const rex::memory::Memory& memory) {
   const std::uint32_t start = step.values[0];
   const std::uint32_t length = step.values[1];
-  std::ofstream file(PathFromUtf8(step.text), std::ios::binary | std::ios::trunc);
-  const std::uint64_t end = std::uint64_t{start} + length;
-  std::vector<char> chunk(kSaveChunk);
-  for (std::uint64_t address = start; address < end; address += kSaveChunk) {
-    const auto size =
-        static_cast<std::uint32_t>(std::min<std::uint64_t>(kSaveChunk, end - address));
-    const auto guest = static_cast<std::uint32_t>(address);
-    std::fill(chunk.begin(), chunk.end(), 0);
-    if (IsGuestRangeReadable(memory, guest, size)) {
-      std::copy_n(GuestHostAddress(memory, guest), size, chunk.begin());
+  std::string why;
+  bool saved = false;
+  try {
+    std::string image(length, '\0');
+    for (std::uint64_t offset = 0; offset < length; offset += kSaveChunk) {
+      const auto size =
+          static_cast<std::uint32_t>(std::min<std::uint64_t>(kSaveChunk, length - offset));
+      const std::uint64_t guest = start + offset;
+      if (guest + size <= rex::memory::kGuestAddressSpaceSize &&
+          IsGuestRangeReadable(memory, static_cast<std::uint32_t>(guest), size)) {
+        std::copy_n(GuestHostAddress(memory, static_cast<std::uint32_t>(guest)), size,
+                    image.begin() + static_cast<std::ptrdiff_t>(offset));
+      }
     }
-    file.write(chunk.data(), size);
+    saved = brightkins::portal::ReplaceFileAtomically(PathFromUtf8(step.text), image, &why);
+  } catch (const std::bad_alloc&) {
+    why = "not enough memory for the image";
   }
-  file.flush();
   REXLOG_INFO("core", "Input script: saved {:08X}+{:X} to {}{}", start, length, step.text,
-              file.fail() ? " (failed)" : "");
+              saved ? "" : " (failed)");
+  if (!saved) {
+    REXLOG_WARN("core", "Input script: cannot write {}: {}", step.text, why);
+  }
 }
 
 // RenderDoc's in-application API 1.0.0: a table of function pointers, of which
@@ -258,9 +295,17 @@ void RemoveFigure(const ScriptStep& step, const ScriptPlayerServices& services) 
   });
 }
 
-// Ends the process at once: nothing else runs. The log is flushed first, since
-// the automated runs read it.
-[[noreturn]] void Quit() {
+// Ends the process at once: nothing else runs. Key, place and remove tasks
+// posted before still run first (the UI thread runs its tasks in order; it is
+// given a second), so a script ends after what it asked for; the log is
+// flushed, since the automated runs read it.
+[[noreturn]] void Quit(const ScriptPlayerServices& services) {
+  if (services.post_to_ui_thread) {
+    auto reached = std::make_shared<std::promise<void>>();
+    std::future<void> done = reached->get_future();
+    services.post_to_ui_thread([reached] { reached->set_value(); });
+    done.wait_for(kQuitWaitForUiThread);
+  }
   REXLOG_INFO("core", "Input script: quit");
   rex::FlushLogging();
   _exit(0);
@@ -329,6 +374,7 @@ void PlayScriptStep(const ScriptStep& step, const ScriptPlayerServices& services
       CaptureGuestFrames(step, services);
       return;
     case StepKind::Player:
+      brightkins::SetDevicePlayer(kScriptPadId, step.number - 1);
       REXLOG_INFO("core", "Input script: now playing as player {}", step.number);
       return;
     case StepKind::Key:
@@ -341,8 +387,13 @@ void PlayScriptStep(const ScriptStep& step, const ScriptPlayerServices& services
       RemoveFigure(step, services);
       return;
     case StepKind::Watch:
+      Watch(step, services.memory);
+      return;
     case StepKind::Unwatch:
+      StopWriteWatch();
+      return;
     case StepKind::Stacks:
+      LogThreadStacks(static_cast<int>(step.number), kStackSampleIntervalMs);
       return;
     case StepKind::Dump:
       Dump(step, services.memory);
@@ -351,7 +402,7 @@ void PlayScriptStep(const ScriptStep& step, const ScriptPlayerServices& services
       Save(step, *services.memory);
       return;
     case StepKind::Quit:
-      Quit();
+      Quit(services);
   }
 }
 
@@ -458,9 +509,12 @@ void InstallInputScript(rex::system::IInputSystem* input_system, rex::memory::Me
       *steps, ScriptPlayerServices{.memory = memory,
                                    .guest_frames = std::move(guest_frames),
                                    .post_to_ui_thread = std::move(post_to_ui_thread)});
-  driver->Setup();
-  input->AddDriver(std::move(driver));
+  // Said before the player starts, so the script's own lines come after it.
   REXLOG_INFO("core", "Input script: playing '{}'", script);
+  driver->Setup();
+  // Through the menu input layer, as the controllers are: the menus own its
+  // input too, and its player can be chosen.
+  input->AddDriver(brightkins::MakeMenuInputDriver(std::move(driver), true));
 }
 
 }  // namespace dawnrecomp

@@ -192,6 +192,26 @@ TEST_F(AppStartTest, SettingsSchemaIsWrittenAndEndsTheProgram) {
   EXPECT_TRUE(Contains(unwritable.err, "Settings schema: cannot write")) << unwritable.err;
 }
 
+// A full disk (here a file-size limit of 4 KB) fails the write and says so; the
+// schema written before stays whole, and the signal of the limit kills nothing.
+TEST_F(AppStartTest, ASchemaThatDoesNotFitKeepsTheOneBefore) {
+  const auto schema = dir_ / "schema.json";
+  dawn::test::WriteFileBytes(schema, "{\"version\": 1, \"pages\": []}\n");
+  const ChildResult result = RunChild(
+      "/bin/sh",
+      {"sh", "-c", "ulimit -f 4; exec \"$0\" \"$@\"", DAWNRECOMP_EXE,
+       "--game_data_root=" + (dir_ / "empty").string(), "--settings_schema=" + schema.string()},
+      Options());
+  EXPECT_EQ(result.exit_code, 1) << result.err;
+  EXPECT_TRUE(Contains(result.err, "Settings schema: cannot write " + schema.string() +
+                                       " (cannot write it (File too large))"))
+      << result.err;
+  EXPECT_EQ(dawn::test::ReadFileBytes(schema), "{\"version\": 1, \"pages\": []}\n");
+  for (const std::filesystem::path& name : dawn::test::FolderContents(dir_.path())) {
+    EXPECT_FALSE(name.string().starts_with("schema.json.")) << name << " is left behind";
+  }
+}
+
 // The Controls page's rows name the menu input layer's flags, so the program
 // keeps them (a row whose flag no code declares is left out).
 TEST_F(AppStartTest, TheSchemasControlsPageHoldsTheInputFlags) {

@@ -9,6 +9,7 @@
 #include "dev/input_script.h"
 #include "guest_memory_fixture.h"
 #include "log_capture.h"
+#include "portal_rex/portal_menu_input.h"
 #include "rex/ui/binds.h"
 #include "temp_dir.h"
 
@@ -221,6 +222,19 @@ TEST_F(ScriptPlayerTest, WithoutAPortalPlaceAndRemoveSayWhatFailed) {
                                 "info Input script: nothing in slot 15",
                                 "info Input script: done",
                             }));
+}
+
+TEST_F(ScriptPlayerTest, PlayerStepsChooseTheScriptPadsPlayer) {
+  LogCapture log;
+  Play("player 2");
+  EXPECT_EQ(brightkins::PlayerOfDevice(kScriptPadId), 1u);
+  Play("player 4");
+  EXPECT_EQ(brightkins::PlayerOfDevice(kScriptPadId), 3u);
+  EXPECT_EQ(log.AllLines(), (std::vector<std::string>{
+                                "info Input script: now playing as player 2",
+                                "info Input script: now playing as player 4",
+                            }));
+  brightkins::SetDevicePlayer(kScriptPadId, std::nullopt);
 }
 
 TEST_F(ScriptPlayerTest, RenderDocNotAttachedIsSaidAndTheScriptGoesOn) {

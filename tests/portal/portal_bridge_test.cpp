@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <map>
 
 #include "fake_real_portal.h"
 #include "figure_fixtures.h"
+#include "files_test_support.h"
 #include "portal/brightkin_catalog.h"
 #include "portal/figure_file.h"
 #include "portal/usb/usb_portal.h"
@@ -168,6 +170,62 @@ TEST_F(BridgeTest, ABlockWrittenAgainWhileItsWriteIsOnTheWireGoesOutAgain) {
   Poll(50);
   EXPECT_EQ(fake_.CommandCount('W'), 2);
   EXPECT_EQ((*fake_.Figure(3))[5 * 16], 2);
+}
+
+// Without a backup file the mirror still holds its slot: the game's writes
+// reach the real figure, and lifting it empties the emulated slot.
+class BridgeWithoutBackupTest : public BridgeTest {
+ protected:
+  void UseNoBackupFolder() {
+    BridgeOptions options;
+    options.notice = [this](const std::string& text) { notices_.push_back(text); };
+    bridge_ = std::make_unique<PortalBridge>(&software_, std::move(options), clock_.Function());
+  }
+  // 0 when writes reach the real figure and lifting it empties the emulated
+  // slot; the failed step's number otherwise (it also runs in a child).
+  int MirrorWorksWithoutItsBackup() {
+    if (!MirrorInto15(figure_)) {
+      return 1;
+    }
+    FigureDump written = figure_;
+    written[5 * 16] ^= 0x5A;
+    Poll(3);
+    bridge_->EmulatedSlotWritten(15, written);
+    if (!PollUntil([&] { return fake_.Figure(3) == written; })) {
+      return 2;
+    }
+    fake_.LiftFigure(3);
+    if (!PollUntil([&] { return !software_.IsOccupied(15); })) {
+      return 3;
+    }
+    return bridge_->RealFigureUids().empty() ? 0 : 4;
+  }
+};
+
+TEST_F(BridgeWithoutBackupTest, NoBackupFolderStillWritesTheRealFigure) {
+  UseNoBackupFolder();
+  EXPECT_EQ(MirrorWorksWithoutItsBackup(), 0);
+  EXPECT_EQ(software_.GetFigurePath(15), std::nullopt);
+}
+
+TEST_F(BridgeWithoutBackupTest, ABackupThatCannotBeKeptAsideStillWritesTheRealFigure) {
+  FigureDump earlier = figure_;
+  earlier[100] ^= 0xFF;
+  ASSERT_TRUE(brightkins::portal::SaveFigureFile(BackupOf(figure_), earlier));
+  std::filesystem::permissions(
+      temp_ / "real", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  const int outcome = dawn::test::RunUnprivileged(temp_.path(), [&] {
+    const int steps = MirrorWorksWithoutItsBackup();
+    const bool told = std::any_of(notices_.begin(), notices_.end(), [&](const std::string& text) {
+      return text.starts_with("Hybrid portal: could not save the backup of " + NameOf(figure_) +
+                              " (" + BackupOf(figure_).string() + " holds other data");
+    });
+    return steps != 0 ? steps : told ? 0 : 10;
+  });
+  std::filesystem::permissions(temp_ / "real", std::filesystem::perms::owner_all);
+  EXPECT_EQ(outcome, 0);
+  EXPECT_EQ(brightkins::portal::LoadFigureFile(BackupOf(figure_)), earlier)
+      << "the other data is never saved over";
 }
 
 TEST_F(BridgeTest, LiftingAMirroredFigureEmptiesItsSlotAndCountsTheLostWrites) {

@@ -153,7 +153,11 @@ TEST_F(PortalRoad, FailedSaveBackKeepsTheImageInMemory) {
   LogCapture log;
   std::filesystem::remove_all(figure_file_.parent_path());
   SendCommand({'W', 0x00, 12, 0x5A});
-  EXPECT_EQ(log.Lines("Portal: could not save changes back to slot 0's figure file"), 1);
+  EXPECT_EQ(log.Lines("Portal: could not save changes back to slot 0's figure file " +
+                      figure_file_.string() +
+                      " (cannot create a temporary file beside it (No such file or directory))"),
+            1)
+      << log.Text();
   EXPECT_EQ((*ActiveSoftwarePortal()->GetFigureData(0))[16 * 12], 0x5A);
 }
 
@@ -257,18 +261,30 @@ TEST_F(PortalRoad, SwitchesFromTwoThreadsLeaveOneConsistentMode) {
   }
 }
 
-TEST_F(PortalRoad, WrongSizedStartFigureLeavesSlotZeroEmpty) {
-  const std::filesystem::path short_file = temp_ / "short.dump";
-  dawn::test::WriteFileBytes(short_file, std::string(1023, 'x'));
-  SetFlag("portal_figure", short_file.string());
-  SetFlag("portal_test_figure", "true");
-  LogCapture log;
-  InstallPortal(temp_ / "Figures");
-  EXPECT_EQ(log.Lines("Portal: cannot load '" + short_file.string() +
-                      "' (it must be a regular file of exactly 1024 bytes); running with an "
-                      "empty portal"),
-            1);
-  EXPECT_FALSE(ActiveSoftwarePortal()->IsOccupied(0));
+// Each start figure that cannot be used is named with its own reason.
+TEST_F(PortalRoad, AStartFigureThatCannotBeUsedSaysWhyAndLeavesSlotZeroEmpty) {
+  dawn::test::WriteFileBytes(temp_ / "short.dump", std::string(1023, 'x'));
+  std::filesystem::create_directory(temp_ / "folder.dump");
+  std::filesystem::create_symlink(temp_ / "gone.dump", temp_ / "dangling.dump");
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"short.dump", "it holds 1023 bytes, not 1024"},
+      {"missing.dump", "cannot open it (No such file or directory)"},
+      {"dangling.dump", "cannot open it (No such file or directory)"},
+      {"folder.dump", "it is a folder, not a figure file"},
+  };
+  for (const auto& [name, reason] : cases) {
+    const std::filesystem::path file = temp_ / name;
+    SetFlag("portal_figure", file.string());
+    SetFlag("portal_test_figure", "true");
+    LogCapture log;
+    InstallPortal(temp_ / "Figures");
+    EXPECT_EQ(log.Lines("Portal: cannot load '" + file.string() + "': " + reason +
+                        " (a figure file is a regular file of exactly 1024 bytes); running "
+                        "with an empty portal"),
+              1)
+        << log.Text();
+    EXPECT_FALSE(ActiveSoftwarePortal()->IsOccupied(0)) << name;
+  }
 }
 
 TEST_F(PortalRoad, TestFigureIsAllZeroWithoutFile) {

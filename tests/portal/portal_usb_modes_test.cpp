@@ -116,6 +116,16 @@ TEST_F(RealPortalModes, UsbModeReadsARealFigureAsTheGameDoes) {
   EXPECT_EQ(brightkins::CachedUsbFigure(0), figure_);
 }
 
+TEST_F(RealPortalModes, UsbModeSaysAStartFigureIsNotUsed) {
+  ASSERT_TRUE(rex::cvar::SetFlagByName("portal_figure", "/figures/Spark.dump"));
+  LogCapture log;
+  Install("usb");
+  EXPECT_EQ(log.Lines("warning Portal: --portal_figure '/figures/Spark.dump' is not used with "
+                      "portal_mode=usb"),
+            1)
+      << log.Text();
+}
+
 TEST_F(RealPortalModes, TheDumpOfARealFigureSavesThePortalsBytes) {
   const FigureDump unknown = dawn::test::FixtureFigure(417, 3);
   fake_.PlaceFigure(0, figure_);

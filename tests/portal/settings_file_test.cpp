@@ -96,6 +96,9 @@ TEST(SettingValueText, IsAValidTomlValueOfTheFlagsType) {
       {FlagType::kDouble, "0.5", "0.5"},
       {FlagType::kDouble, "1", "1"},
       {FlagType::kDouble, "1.5x", "\"1.5x\""},
+      {FlagType::kDouble, "1e-9", "1e-09"},
+      {FlagType::kDouble, "1e300", "1e+300"},
+      {FlagType::kDouble, "-0", "-0.0"},
       {FlagType::kString, "C:\\a \"b\"", "\"C:\\\\a \\\"b\\\"\""},
       {FlagType::kString, "one\ntwo\r\x01\x7f", "\"one\\ntwo\\r\\u0001\\u007F\""},
   };
@@ -234,10 +237,10 @@ TEST_F(StoreSettingTest, ALineBreakInAValueNeverAddsALine) {
             "false\\r\\n\"\n");
 }
 
-TEST_F(StoreSettingTest, ATextThatIsNotUtf8IsRefused) {
+TEST_F(StoreSettingTest, ATextThatIsNotUtf8IsStoredAsItsBytes) {
   WriteFileBytes(file_, "[\"Game\"]\n");
-  EXPECT_FALSE(StoreSetting(file_, "test_store_text", "caf\xe9"));
-  EXPECT_EQ(ReadFileBytes(file_), "[\"Game\"]\n");
+  EXPECT_TRUE(StoreSetting(file_, "test_store_text", "caf\xe9"));
+  EXPECT_EQ(ReadFileBytes(file_), "[\"Game\"]\ntest_store_text = [99, 97, 102, 233]\n");
 }
 
 TEST_F(StoreSettingTest, AnIndentedSectionIsNotDuplicated) {

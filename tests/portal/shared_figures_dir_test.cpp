@@ -70,6 +70,30 @@ TEST_F(SharedFiguresDirTest, CopiesTheMissingFiguresOnceAndKeepsSharedOnes) {
   EXPECT_FALSE(fs::exists(shared() / "Later.dump"));
 }
 
+// The longest name a folder takes is copied like any other, and a copy that
+// fails names its file and why; someone else's temporary-looking file is left
+// alone.
+TEST_F(SharedFiguresDirTest, LongNamesAreCopiedAndAFailedCopyIsNamed) {
+  const std::string longest = std::string(250, 'n') + ".dump";
+  WriteFileBytes(per_game() / longest, std::string(1024, 'l'));
+  WriteFileBytes(shared() / "Other.dump.partial", "someone else's");
+  WriteFileBytes(per_game() / "Other.dump", std::string(1024, 'o'));
+  WriteFileBytes(shared() / "Blocked", "a file where a folder would go");
+  WriteFileBytes(per_game() / "Blocked" / "Inner.dump", std::string(1024, 'b'));
+  dawn::test::LogCapture log;
+  EXPECT_EQ(SharedFiguresDir(user_data(), kTestSeriesNames), shared());
+  EXPECT_EQ(ReadFileBytes(shared() / longest), std::string(1024, 'l'));
+  EXPECT_EQ(ReadFileBytes(shared() / "Other.dump"), std::string(1024, 'o'));
+  EXPECT_EQ(ReadFileBytes(shared() / "Other.dump.partial"), "someone else's");
+  EXPECT_EQ(
+      log.Lines("warning Portal: cannot copy " + (per_game() / "Blocked" / "Inner.dump").string() +
+                " to " + (shared() / "Blocked" / "Inner.dump").string() +
+                " (cannot create a temporary file beside it (Not a directory))"),
+      1)
+      << log.Text();
+  EXPECT_FALSE(fs::exists(marker())) << "the failed file is tried again at the next start";
+}
+
 TEST_F(SharedFiguresDirTest, EmptyPerGameFolderGetsTheMarker) {
   fs::create_directories(per_game());
   EXPECT_EQ(SharedFiguresDir(user_data(), kTestSeriesNames), shared());

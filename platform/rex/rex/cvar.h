@@ -63,6 +63,9 @@ struct FlagEntry {
   std::function<bool(std::string_view)> parse;
   // The value as text, as the settings file stores it.
   std::function<std::string()> to_text;
+  // The value as text that reads back to the very same value: a double in its
+  // shortest exact form (to_text shows six decimals); to_text for the others.
+  std::function<std::string()> to_exact_text;
   // Runs after every change of the value.
   std::function<void()> on_change;
   std::string default_value;
@@ -93,6 +96,9 @@ void UnregisterFlag(std::string_view name);
 
 // The flag's current value as text; empty for an unknown name.
 std::string GetFlagByName(std::string_view name);
+// The flag's current value as text that reads back to the same value; empty
+// for an unknown name.
+std::string GetFlagExactText(std::string_view name);
 // True when the flag took the value.
 bool SetFlagByName(std::string_view name, std::string_view value);
 // A copy of the flag's registration, or no value for an unknown name.
@@ -132,7 +138,15 @@ LoadReport LoadConfig(const std::filesystem::path& path);
 bool ParseBoolText(std::string_view text);                     // exactly "1", "yes" or "true"
 std::optional<double> ParseDoubleText(std::string_view text);  // the whole text, else none
 std::optional<long long> ParseIntegerText(std::string_view text, long long min, long long max);
-std::string DoubleToText(double value);  // "%f"
+std::string DoubleToText(double value);     // "%f"
+std::string ExactDoubleText(double value);  // the shortest text that reads back the same
+
+// The TOML form of a flag value as the settings file stores it, which
+// LoadConfig reads back to the same value: bool as true/false, numbers as
+// numbers, every other value (and a number that does not read as its type) as
+// a quoted string with escapes, so no value can break a line; a string that is
+// not UTF-8 (a file name may be any bytes) as the array of its byte values.
+std::string SettingValueToml(FlagType type, std::string_view value);
 
 // The value of a typed flag. Reads and writes are safe from any thread.
 template <typename T>

@@ -80,6 +80,13 @@ FlagEntry MakeFlagEntry(std::string name, std::string category, std::string help
     return true;
   };
   entry.to_text = [&storage] { return detail::TextOf<T>(storage.Get()); };
+  entry.to_exact_text = [&storage] {
+    if constexpr (std::is_same_v<T, double>) {
+      return ExactDoubleText(storage.Get());
+    } else {
+      return detail::TextOf<T>(storage.Get());
+    }
+  };
   entry.on_change = std::move(options.on_change);
   entry.default_value = detail::TextOf<T>(default_value);
   entry.allowed_values = std::move(options.allowed_values);

@@ -5,8 +5,8 @@
 // virtual base plus the address plus the heap's host offset (0x1000 for addresses
 // from 0xE0000000 up, 0 below). Guest data is big-endian.
 
-#include <bit>
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -166,6 +166,12 @@ class Memory {
   void StoreAtomic(std::uint32_t address, T value) const {
     std::atomic_ref<T>(*reinterpret_cast<T*>(TranslateVirtual(address)))
         .store(ByteSwap(value), std::memory_order_relaxed);
+  }
+  // The load that pairs with StoreAtomic.
+  template <typename T>
+  T LoadAtomic(std::uint32_t address) const {
+    return ByteSwap(std::atomic_ref<T>(*reinterpret_cast<T*>(TranslateVirtual(address)))
+                        .load(std::memory_order_relaxed));
   }
 
  private:

@@ -117,7 +117,12 @@ void PortalBridge::RefreshMirrorSlots() {
     if (slots_[slot].state != SlotState::kMirrored) {
       continue;
     }
-    const int emulated = FindEmulatedSlotByPath(slots_[slot].backup_path);
+    int placed_slot = -1;
+    {
+      std::lock_guard lock(mutex_);
+      placed_slot = mirrors_[slot].emulated_slot;
+    }
+    const int emulated = FindMirrorSlot(slots_[slot], placed_slot);
     std::lock_guard lock(mutex_);
     mirrors_[slot].emulated_slot = emulated;
   }
@@ -252,16 +257,20 @@ std::filesystem::path PortalBridge::SaveBackup(RealSlot& slot, const std::string
         std::filesystem::rename(path, kept, error);
       }
       if (error) {
-        // The other data stays where it is rather than being saved over.
-        Notify("Hybrid portal: could not save the backup of " + name);
+        // The other data stays where it is rather than being saved over; the
+        // game's writes still reach the real figure.
+        Notify("Hybrid portal: could not save the backup of " + name + " (" + PathToUtf8(path) +
+               " holds other data that cannot be kept aside: " + error.message() + ")");
         return {};
       }
       Notify("Hybrid portal: the backup of " + name + " had other data; kept as " +
              PathToUtf8(kept.filename()));
     }
   }
-  if (!SaveFigureFile(path, slot.image)) {
-    Notify("Hybrid portal: could not save the backup of " + name);
+  std::string why;
+  if (!SaveFigureFile(path, slot.image, &why)) {
+    Notify("Hybrid portal: could not save the backup of " + name + " (" + PathToUtf8(path) + ": " +
+           why + ")");
   }
   return path;
 }
@@ -316,8 +325,7 @@ void PortalBridge::DetachRealSlot(int real_slot, const std::string& reason) {
   }
   RealSlot& slot = slots_[real_slot];
   // A figure the portal menu has put there in the meantime stays.
-  if (emulated >= 0 && !slot.backup_path.empty() &&
-      software_->GetFigurePath(static_cast<unsigned>(emulated)) == slot.backup_path) {
+  if (emulated >= 0 && FindMirrorSlot(slot, emulated) == emulated) {
     software_->RemoveFigure(static_cast<unsigned>(emulated));
   }
   if (slot.state == SlotState::kMirrored) {
@@ -379,6 +387,20 @@ bool PortalBridge::IsMirrored(int emulated_slot) const {
   return std::any_of(mirrors_.begin(), mirrors_.end(), [&](const Mirror& mirror) {
     return mirror.mirrored && mirror.emulated_slot == emulated_slot;
   });
+}
+
+int PortalBridge::FindMirrorSlot(const RealSlot& slot, int placed_slot) const {
+  if (!slot.backup_path.empty()) {
+    return FindEmulatedSlotByPath(slot.backup_path);
+  }
+  if (placed_slot < 0) {
+    return -1;
+  }
+  const auto emulated = static_cast<unsigned>(placed_slot);
+  const std::optional<FigureDump> image = software_->GetFigureData(emulated);
+  const bool ours =
+      image && FigureUid(*image) == slot.uid && !software_->GetFigurePath(emulated).has_value();
+  return ours ? placed_slot : -1;
 }
 
 int PortalBridge::FindEmulatedSlotByPath(const std::filesystem::path& path) const {

@@ -96,6 +96,10 @@ class PortalBridge {
   std::filesystem::path SaveBackup(RealSlot& slot, const std::string& name);
   void DetachRealSlot(int real_slot, const std::string& reason);
   int FindEmulatedSlotByPath(const std::filesystem::path& path) const;
+  // The emulated slot that still holds the real slot's mirror, or -1: found by
+  // its backup file, or, without one, by the slot it was placed in holding a
+  // figure of no file with the real figure's UID.
+  int FindMirrorSlot(const RealSlot& slot, int placed_slot) const;
   void Notify(const std::string& text) const;
 
   SoftwarePortal* software_;

@@ -316,10 +316,12 @@ void SaveBack(int slot, const FigureDump& image, const std::optional<std::filesy
   if (!file) {
     return;
   }
-  if (portal::SaveFigureFile(*file, image)) {
+  std::string why;
+  if (portal::SaveFigureFile(*file, image, &why)) {
     REXLOG_INFO("core", "Portal: saved changes back to slot {}'s figure file", slot);
   } else {
-    REXLOG_WARN("core", "Portal: could not save changes back to slot {}'s figure file", slot);
+    REXLOG_WARN("core", "Portal: could not save changes back to slot {}'s figure file {} ({})",
+                slot, PathToUtf8(*file), why);
   }
 }
 
@@ -458,11 +460,14 @@ std::optional<std::filesystem::path> SaveNewFigure(const std::filesystem::path& 
 void PlaceStartFigure() {
   const std::string figure = FLAGS_portal_figure.Get();
   if (!figure.empty()) {
-    if (!PlaceFigureFile(0, std::filesystem::path(figure))) {
+    std::string why;
+    const std::filesystem::path file(figure);
+    if (!portal::LoadFigureFile(file, &why) || !PlaceFigureFile(0, file)) {
       REXLOG_WARN("core",
-                  "Portal: cannot load '{}' (it must be a regular file of exactly {} bytes); "
-                  "running with an empty portal",
-                  figure, portal::kFigureDumpSize);
+                  "Portal: cannot load '{}': {} (a figure file is a regular file of exactly {} "
+                  "bytes); running with an empty portal",
+                  figure, why.empty() ? "the portal did not take it" : why,
+                  portal::kFigureDumpSize);
     }
   } else if (FLAGS_portal_test_figure.Get()) {
     ActiveSoftwarePortal()->PlaceFigure(0, FigureDump{}, std::nullopt);
@@ -536,6 +541,9 @@ void InstallPortal(const std::filesystem::path& figures_dir) {
   SwitchPortalMode(FLAGS_portal_mode.Get());
   if (ActiveSoftwarePortal() != nullptr) {
     PlaceStartFigure();
+  } else if (!FLAGS_portal_figure.Get().empty()) {
+    REXLOG_WARN("core", "Portal: --portal_figure '{}' is not used with portal_mode={}",
+                FLAGS_portal_figure.Get(), FLAGS_portal_mode.Get());
   }
   rex::cvar::RegisterChangeCallback(
       "portal_mode", [](std::string_view, std::string_view value) { SwitchPortalMode(value); });

@@ -3,12 +3,11 @@
 #include <toml++/toml.h>
 
 #include <cerrno>
-#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <limits>
 #include <sstream>
 #include <vector>
 
@@ -32,60 +31,6 @@ std::string_view TrimLeft(std::string_view text) {
 std::string_view TrimRight(std::string_view text) {
   const std::size_t end = text.find_last_not_of(kBlanks);
   return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
-}
-
-std::string QuotedTomlString(std::string_view value) {
-  std::string out = "\"";
-  for (const char c : value) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-          char escape[8];
-          std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(c));
-          out += escape;
-        } else {
-          out.push_back(c);
-        }
-    }
-  }
-  out.push_back('"');
-  return out;
-}
-
-std::string IntegerText(std::string_view value, long long min, long long max) {
-  const std::optional<long long> number = rex::cvar::ParseIntegerText(value, min, max);
-  return number ? std::to_string(*number) : QuotedTomlString(value);
-}
-
-std::string DoubleText(std::string_view value) {
-  const std::optional<double> number = rex::cvar::ParseDoubleText(value);
-  if (!number) {
-    return QuotedTomlString(value);
-  }
-  char text[64];
-  const auto result = std::to_chars(text, text + sizeof text, *number);
-  return std::string(text, result.ptr);
 }
 
 // A name in a header or before the equals sign: quoted ("..." with backslash
@@ -282,6 +227,11 @@ bool WriteSettingsFile(const fs::path& file, const std::string& text) {
   return true;
 }
 
+bool IsNaN(std::string_view value) {
+  const std::optional<double> number = rex::cvar::ParseDoubleText(value);
+  return number && std::isnan(*number);
+}
+
 bool HoldsLineBreak(std::string_view text) {
   return text.find_first_of("\r\n") != std::string_view::npos;
 }
@@ -289,25 +239,7 @@ bool HoldsLineBreak(std::string_view text) {
 }  // namespace
 
 std::string SettingValueText(FlagType type, std::string_view value) {
-  switch (type) {
-    case FlagType::kBool:
-      return rex::cvar::ParseBoolText(value) ? "true" : "false";
-    case FlagType::kInt32:
-      return IntegerText(value, std::numeric_limits<std::int32_t>::min(),
-                         std::numeric_limits<std::int32_t>::max());
-    case FlagType::kUInt32:
-      return IntegerText(value, 0, std::numeric_limits<std::uint32_t>::max());
-    case FlagType::kInt64:
-      return IntegerText(value, std::numeric_limits<long long>::min(),
-                         std::numeric_limits<long long>::max());
-    case FlagType::kUInt64:
-      return IntegerText(value, 0, std::numeric_limits<long long>::max());
-    case FlagType::kDouble:
-      return DoubleText(value);
-    case FlagType::kString:
-      break;
-  }
-  return QuotedTomlString(value);
+  return rex::cvar::SettingValueToml(type, value);
 }
 
 std::optional<std::string> UpdateSettingsText(std::string_view text, std::string_view section,
@@ -347,7 +279,7 @@ std::optional<std::string> UpdateSettingsText(std::string_view text, std::string
     if (!lines.empty() && !lines.back().empty()) {
       lines.emplace_back();
     }
-    lines.push_back("[" + QuotedTomlString(section) + "]");
+    lines.push_back("[" + rex::cvar::SettingValueToml(FlagType::kString, section) + "]");
     lines.push_back(new_line);
   }
 
@@ -375,6 +307,11 @@ bool StoreSetting(const fs::path& settings_file, std::string_view name, const st
   const std::vector<std::string>& allowed = flag->allowed_values;
   if (!allowed.empty() && std::find(allowed.begin(), allowed.end(), value) == allowed.end()) {
     REXLOG_WARN("core", "Settings: {} does not take '{}'", name, value);
+    return false;
+  }
+  // NaN equals no value, not even itself: it is no setting to keep.
+  if (flag->type == FlagType::kDouble && IsNaN(value)) {
+    REXLOG_WARN("core", "Settings: {} does not take '{}' (not a number)", name, value);
     return false;
   }
   // The file is checked before the flag changes, so a refusal leaves both alone.

@@ -30,9 +30,8 @@ bool StoreSetting(const std::filesystem::path& settings_file, std::string_view n
 bool WriteSetting(const std::filesystem::path& settings_file, std::string_view section,
                   std::string_view key, const std::string& value_text);
 
-// The TOML form of a flag value: bool as true/false, numbers as numbers, every
-// other value (and a number that does not read as its type) as a quoted string
-// with escapes, so no value can break a line.
+// The TOML form of a flag value, as rex::cvar::SettingValueToml gives it (the
+// settings overlay writes the same form).
 std::string SettingValueText(rex::cvar::FlagType type, std::string_view value);
 
 // The settings text with the setting changed or added, or no value when the

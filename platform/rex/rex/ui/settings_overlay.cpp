@@ -1,8 +1,10 @@
 #include "rex/ui/settings_overlay.h"
 
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 
 #include "rex/cvar.h"
 #include "rex/logging.h"
@@ -10,16 +12,21 @@
 namespace rex::ui {
 namespace {
 
-std::string Quoted(const std::string& text) {
-  std::string quoted = "\"";
-  for (const char c : text) {
-    if (c == '\\' || c == '"') {
-      quoted.push_back('\\');
-    }
-    quoted.push_back(c);
+std::mutex writer_mutex;
+SettingsFileWriter& Writer() {
+  static SettingsFileWriter writer;
+  return writer;
+}
+
+bool WriteInPlace(const std::filesystem::path& file, std::string_view text, std::string* why) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out.close();
+  if (!out) {
+    *why = std::strerror(errno);
+    return false;
   }
-  quoted.push_back('"');
-  return quoted;
+  return true;
 }
 
 std::map<std::string, std::map<std::string, cvar::FlagEntry>> FlagsByCategory() {
@@ -37,14 +44,19 @@ std::map<std::string, std::map<std::string, cvar::FlagEntry>> FlagsByCategory() 
 std::string SettingsFileText() {
   std::string text;
   for (const auto& [category, flags] : FlagsByCategory()) {
-    text += "[" + Quoted(category) + "]\n";
+    text += "[" + cvar::SettingValueToml(cvar::FlagType::kString, category) + "]\n";
     for (const auto& [name, entry] : flags) {
-      const std::string value = cvar::GetFlagByName(name);
-      text += name + " = " + (entry.type == cvar::FlagType::kString ? Quoted(value) : value) + "\n";
+      text +=
+          name + " = " + cvar::SettingValueToml(entry.type, cvar::GetFlagExactText(name)) + "\n";
     }
     text += "\n";
   }
   return text;
+}
+
+void SetSettingsFileWriter(SettingsFileWriter writer) {
+  std::lock_guard lock(writer_mutex);
+  Writer() = std::move(writer);
 }
 
 SettingsOverlay::SettingsOverlay(ImGuiDrawer* drawer, std::filesystem::path settings_file)
@@ -62,11 +74,15 @@ void SettingsOverlay::Toggle() {
 }
 
 bool SettingsOverlay::SaveToConfig() const {
-  std::ofstream file(settings_file_, std::ios::binary | std::ios::trunc);
-  file << SettingsFileText();
-  file.close();
-  if (!file) {
-    REXLOG_ERROR("core", "Settings: cannot write {}", settings_file_.string());
+  SettingsFileWriter writer;
+  {
+    std::lock_guard lock(writer_mutex);
+    writer = Writer();
+  }
+  std::string why;
+  const bool written = (writer ? writer : WriteInPlace)(settings_file_, SettingsFileText(), &why);
+  if (!written) {
+    REXLOG_ERROR("core", "Settings: cannot write {} ({})", settings_file_.string(), why);
     return false;
   }
   REXLOG_INFO("core", "Settings: saved every setting to {}", settings_file_.string());

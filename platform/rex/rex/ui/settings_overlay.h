@@ -5,16 +5,26 @@
 // rewrites the whole settings file (comments in it are lost).
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "rex/ui/imgui_drawer.h"
 
 namespace rex::ui {
 
 // The settings file as "Save to config" writes it: one [Category] section per
-// flag category, "name = value", strings in double quotes with \\ and \" escapes.
+// flag category, "name = value" with each flag's exact value in the form the
+// settings file's writer uses (cvar::SettingValueToml), so it loads back the same.
 std::string SettingsFileText();
+
+// Replaces the file with the text as a whole; false with the reason in `why`.
+using SettingsFileWriter =
+    std::function<bool(const std::filesystem::path& file, std::string_view text, std::string* why)>;
+// The program hands in its one way of replacing a file; until then "Save to
+// config" writes the file in place.
+void SetSettingsFileWriter(SettingsFileWriter writer);
 
 class SettingsOverlay final : public ImGuiDialog {
  public:
