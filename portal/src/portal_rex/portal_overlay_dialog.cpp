@@ -23,6 +23,7 @@ namespace fs = std::filesystem;
 
 constexpr int kSlots = 16;
 constexpr float kRowButtonInset = 80;
+constexpr float kSlotComboWidth = 220;
 const ImVec4 kErrorColour(1.0f, 0.6f, 0.2f, 1.0f);
 constexpr const char* kDumpTooltip =
     "Reads this figure's full data and saves it as a .dump file under your figures folder. "
@@ -176,8 +177,8 @@ void PortalOverlayDialog::DrawUsbView(portal::UsbPortal& usb) {
     const auto toy = usb.SlotToyId(static_cast<unsigned>(slot));
     if (!toy) {
       ImGui::Text("Slot %d: figure detected, identity not read yet", slot);
-    } else if (const portal::BrightkinInfo* info = portal::FindBrightkinInfo(toy->first,
-                                                                             toy->second)) {
+    } else if (const portal::BrightkinInfo* info =
+                   portal::FindBrightkinInfo(toy->first, toy->second)) {
       const std::string name(info->name);
       ImGui::Text("Slot %d: %s", slot, name.c_str());
     } else {
@@ -219,6 +220,7 @@ void PortalOverlayDialog::DrawSoftwareView(portal::SoftwarePortal& software) {
   }
   ImGui::SameLine();
   const std::string preview = SlotLabel(software, slot_);
+  ImGui::SetNextItemWidth(kSlotComboWidth);
   if (ImGui::BeginCombo("Slot", preview.c_str())) {
     for (int slot = 0; slot < kSlots; ++slot) {
       const bool selected = slot == slot_;
@@ -291,8 +293,8 @@ void PortalOverlayDialog::DrawFileList() {
       if (!filter.empty()) {
         ImGui::SetNextItemOpen(true);
       }
-      header_open = ImGui::CollapsingHeader(
-          header_folder.empty() ? "(no game folder)" : header_folder.c_str());
+      header_open = ImGui::CollapsingHeader(header_folder.empty() ? "(no game folder)"
+                                                                  : header_folder.c_str());
     }
     if (!header_open) {
       continue;
@@ -434,15 +436,14 @@ bool MatchesFilter(std::string_view lowered_filter, std::string_view text) {
 }
 
 void RegisterPortalOverlay(rex::ui::ImGuiDrawer* drawer) {
-  rex::ui::RegisterBind("bind_portal_overlay", "F8", "Toggle the portal developer tools",
-                        [drawer] {
-                          std::unique_ptr<PortalOverlayDialog>& open = Overlay().open;
-                          if (open) {
-                            open.reset();
-                          } else {
-                            open = std::make_unique<PortalOverlayDialog>(drawer);
-                          }
-                        });
+  rex::ui::RegisterBind("bind_portal_overlay", "F8", "Toggle the portal developer tools", [drawer] {
+    std::unique_ptr<PortalOverlayDialog>& open = Overlay().open;
+    if (open) {
+      open.reset();
+    } else {
+      open = std::make_unique<PortalOverlayDialog>(drawer);
+    }
+  });
 }
 
 }  // namespace brightkins

@@ -60,7 +60,8 @@ constexpr Texts kTitle{"REPORT A PROBLEM", "PROBLEM MELDEN"};
 constexpr Texts kPromptWithPicture{"The picture of this moment is kept. What's wrong?",
                                    "Das Bild von gerade eben wird gespeichert. Was passt nicht?"};
 constexpr Texts kPrompt{"What's wrong?", "Was passt nicht?"};
-constexpr Texts kHint{"A few words (keyboard, optional)", "Kurz beschreiben (Tastatur, freiwillig)"};
+constexpr Texts kHint{"A few words (keyboard, optional)",
+                      "Kurz beschreiben (Tastatur, freiwillig)"};
 constexpr Texts kConfirm{"Save", "Speichern"};
 constexpr Texts kCancel{"Cancel", "Abbrechen"};
 constexpr Texts kNoted{"Noted. Report a problem in Lanternhall sends it along.",
@@ -186,8 +187,7 @@ float DrawHint(ImDrawList* list, ImVec2 pos, const char* glyph, ImU32 colour, co
   list->AddCircleFilled(centre, radius, colour);
   const ImVec2 glyph_size = TextSize(BodyFont(), size, glyph);
   DrawMenuText(list, BodyFont(), size,
-               ImVec2(centre.x - glyph_size.x / 2, CenteredTextTop(centre.y, size)), kWhite,
-               glyph);
+               ImVec2(centre.x - glyph_size.x / 2, CenteredTextTop(centre.y, size)), kWhite, glyph);
   std::string text = action;
   if (!key_label.empty()) {
     text += " (" + std::string(key_label) + ")";
@@ -358,10 +358,10 @@ bool ProblemNoteDialog::DrawWindow(ImGuiIO& io, bool take_input) {
   const ImVec2 display = io.DisplaySize;
   ImGui::SetNextWindowPos(ImVec2(0, 0));
   ImGui::SetNextWindowSize(display);
-  constexpr ImGuiWindowFlags kFlags =
-      ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
-      ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoBackground |
-      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoNav;
+  constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
+                                      ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoScrollbar |
+                                      ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoBackground |
+                                      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoNav;
   ImGui::Begin("##problem_note", nullptr, kFlags);
   ImDrawList* list = ImGui::GetWindowDrawList();
   const int first_vertex = list->VtxBuffer.Size;
