@@ -185,6 +185,30 @@ TEST_F(PortalOverlayTest, WithoutASoftwarePortalItSaysHowToGetOne) {
   }
 }
 
+// The player switches to the new-figure list and filters for a villain: only
+// the Cagewarden header with its Villains node shows.
+TEST_F(PortalOverlayTest, AVillainOnlyFilterShowsCagewardenWithItsVillains) {
+  brightkins::PortalOverlayDialog overlay(&drawer_);
+  ImGui::SetCurrentContext(drawer_.context());
+  ImGuiIO& io = ImGui::GetIO();
+  const auto click = [&](ImVec2 at) {
+    io.MousePos = at;
+    drawer_.BuildFrame();
+    io.MouseDown[0] = true;
+    drawer_.BuildFrame();
+    io.MouseDown[0] = false;
+    drawer_.BuildFrame();
+  };
+  drawer_.BuildFrame();
+  click(ImVec2(100, 96));   // "New Figure" in the window's first row
+  click(ImVec2(200, 124));  // the filter below it
+  io.AddInputCharactersUTF8("rustcog");
+  drawer_.BuildFrame();
+  const std::string text = Frame(overlay);
+  ExpectShown(text, {"Browse", "Cagewarden", "Villains", "Baron Rustcog", "Create"});
+  EXPECT_EQ(text.find("Dawnrise"), std::string::npos) << "no figure of that name";
+}
+
 TEST(MatchesFilter, LowerCasesTheTextOnly) {
   EXPECT_TRUE(brightkins::MatchesFilter("", "Anything"));
   EXPECT_TRUE(brightkins::MatchesFilter("whis", "RuneWhistle"));
