@@ -1,14 +1,14 @@
 // Listing and reading a figures folder of 5,000 figure files in nested folders,
 // beside `find -name '*.dump'` plus reading the same files, in the same run. The
-// folder is written once under the temporary folder and read with a warm page
-// cache; the end of the run prints our time as a multiple of the peer's.
+// folder is written once under the temporary folder, read with a warm page
+// cache and removed at the end; the end of the run prints our time as a
+// multiple of the peer's.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <array>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -19,6 +19,8 @@
 #include "portal/figure_dump.h"
 #include "portal/figure_file.h"
 #include "portal/figure_lists.h"
+#include "scratch_path.h"
+#include "verdict.h"
 
 namespace {
 
@@ -27,28 +29,27 @@ constexpr int kFileCount = 5000;
 
 // Six series folders with four sub-folders each, plus files at the top; figures
 // cycle through the catalogue so that every file has a name to look up.
-const fs::path& Folder() {
-  static const fs::path folder = [] {
-    const auto root =
-        fs::temp_directory_path() / ("dawn-figure-list-bench-" + std::to_string(getpid()));
-    const auto catalog = brightkins::portal::BrightkinCatalog();
-    const std::array<const char*, 7> groups = {"",           "Dawnrise",  "Tallhold",  "Mixmorph",
-                                               "Cagewarden", "Wheelborn", "Dreamforge"};
-    for (int i = 0; i < kFileCount; ++i) {
-      const auto& record = catalog[static_cast<std::size_t>(i) % catalog.size()];
-      auto dir = root / groups[static_cast<std::size_t>(i) % groups.size()];
-      if (i % groups.size() != 0) {
-        dir /= "box " + std::to_string(i % 4);
-      }
-      fs::create_directories(dir);
-      const auto dump = brightkins::portal::MakeBlankFigure(record.toy_id, record.variant,
-                                                            static_cast<std::uint32_t>(i));
-      brightkins::portal::SaveFigureFile(dir / ("figure " + std::to_string(i) + ".dump"), dump);
+void WriteFigureFiles(const fs::path& root) {
+  const auto catalog = brightkins::portal::BrightkinCatalog();
+  const std::array<const char*, 7> groups = {"",           "Dawnrise",  "Tallhold",  "Mixmorph",
+                                             "Cagewarden", "Wheelborn", "Dreamforge"};
+  for (int i = 0; i < kFileCount; ++i) {
+    const auto& record = catalog[static_cast<std::size_t>(i) % catalog.size()];
+    auto dir = root / groups[static_cast<std::size_t>(i) % groups.size()];
+    if (i % groups.size() != 0) {
+      dir /= "box " + std::to_string(i % 4);
     }
-    std::atexit([] { fs::remove_all(Folder()); });
-    return root;
-  }();
-  return folder;
+    fs::create_directories(dir);
+    const auto dump = brightkins::portal::MakeBlankFigure(record.toy_id, record.variant,
+                                                          static_cast<std::uint32_t>(i));
+    brightkins::portal::SaveFigureFile(dir / ("figure " + std::to_string(i) + ".dump"), dump);
+  }
+}
+
+const fs::path* g_folder = nullptr;
+
+const fs::path& Folder() {
+  return *g_folder;
 }
 
 void BM_ListFigureDumps(benchmark::State& state) {
@@ -99,13 +100,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
     }
   }
 
-  void PrintRatio() const {
+  // Our time as a multiple of the peer's; 0 unless both runs took place.
+  double PrintRatio() const {
     const auto ours = seconds_.find("BM_ListFigureDumps/real_time");
     const auto peer = seconds_.find("BM_FindAndRead/real_time");
-    if (ours != seconds_.end() && peer != seconds_.end()) {
-      std::printf("Listing 5,000 figure files: %.2fx the time of find plus reading them\n",
-                  ours->second / peer->second);
+    if (ours == seconds_.end() || peer == seconds_.end()) {
+      return 0.0;
     }
+    const double ratio = ours->second / peer->second;
+    std::printf("Listing 5,000 figure files: %.2fx the time of find plus reading them\n", ratio);
+    return ratio;
   }
 
  private:
@@ -119,10 +123,15 @@ BENCHMARK(BM_ListFigureDumps)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  Folder();
+  const dawn::bench::ScratchPath folder("dawn-figure-list-bench");
+  WriteFigureFiles(folder.path());
+  g_folder = &folder.path();
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatio();
+  // Listing reads every file as the peer does and also names each from the
+  // catalogue: at most twice the peer's time.
+  dawn::bench::PrintVerdict("figure_list", "time vs find plus reads", reporter.PrintRatio(), "x",
+                            dawn::bench::Goal::kAtMost, 2.0);
   benchmark::Shutdown();
   return 0;
 }

@@ -1,14 +1,17 @@
 // Ten minutes of the portal speaker's codes decoded by our decoder and by
-// FFmpeg's G.726 decoder in the same run, in the game's 30-byte packets.
-// Compare the two items_per_second (samples per second); ours should not be
-// the slower one.
+// FFmpeg's G.726 decoder in the same run, in the game's 30-byte packets; the
+// end of the run prints our samples per second as a multiple of FFmpeg's, which
+// should not be below 1.
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <random>
 
 #include "../tests/support/g726_peer.h"
 #include "portal/g721_decoder.h"
+#include "throughput_reporter.h"
+#include "verdict.h"
 
 namespace {
 
@@ -58,4 +61,17 @@ BENCHMARK(BM_G721DecoderFfmpeg)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  dawn::bench::ThroughputReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const double ours = reporter.BytesPerSecond("BM_G721DecoderOurs");
+  const double ffmpeg = reporter.BytesPerSecond("BM_G721DecoderFfmpeg");
+  const double ratio = ours > 0 && ffmpeg > 0 ? ours / ffmpeg : 0.0;
+  std::printf("G.721, ten minutes: %.1f M samples/s beside FFmpeg %.1f M samples/s, %.3fx\n",
+              ours / 1e6, ffmpeg / 1e6, ratio);
+  dawn::bench::PrintVerdict("g721", "samples/s vs FFmpeg", ratio, "x", dawn::bench::Goal::kAtLeast,
+                            1.0);
+  benchmark::Shutdown();
+  return 0;
+}

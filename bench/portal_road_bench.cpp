@@ -1,47 +1,39 @@
 // The game's portal road: one command round trip through the handler (write a
-// query, read its reply) and one block write with its save-back to the figure
-// file. A real USB portal answers in about 1 ms per report.
+// query, read its reply), and one block write with its save-back to the figure
+// file. A real USB portal answers in about 1 ms per report, so a round trip
+// should cost at most a hundredth of that. The block write's cost on the game's
+// thread should stay under 20 us at the 99th percentile, set beside a save of
+// the figure file on that thread (what a block write cost before the writer
+// thread), and the written image should be in the file within 50 ms.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
-
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 #include "portal/figure_file.h"
 #include "portal_rex/portal_rex.h"
 #include "rex/logging.h"
+#include "scratch_path.h"
+#include "verdict.h"
 
 namespace {
 
 using Packet = std::array<std::uint8_t, 32>;
+using Clock = std::chrono::steady_clock;
+using dawn::bench::Goal;
+using dawn::bench::PrintVerdict;
 
-const std::filesystem::path& Folder() {
-  static const std::filesystem::path folder = [] {
-    char folder_template[] = "/tmp/portal_road_bench.XXXXXX";
-    return std::filesystem::path(mkdtemp(folder_template));
-  }();
-  return folder;
-}
+constexpr int kSaveBackBlock = 20;
 
-// An installed software portal, activated by the game, with a figure file in slot 0.
-void SetUpRoad() {
-  static const bool ready = [] {
-    rex::SetLogLevel(spdlog::level::warn);
-    rex::cvar::SetFlagByName("portal_audio", "off");
-    brightkins::InstallPortal(Folder() / "Figures");
-    const std::filesystem::path file = Folder() / "figure.dump";
-    brightkins::portal::SaveFigureFile(file, brightkins::portal::MakeBlankFigure(1, 0, 1));
-    brightkins::PlaceFigureFile(0, file);
-    brightkins::WritePortalPacket(Packet{0x0B, 0x14, 'A', 0x01});
-    Packet reply{};
-    std::uint32_t count = 0;
-    std::uint16_t delivered = 0;
-    brightkins::ReadPortalPacket(reply, &count, &delivered);
-    brightkins::ReadPortalPacket(reply, &count, &delivered);
-    return true;
-  }();
-  benchmark::DoNotOptimize(ready);
+const std::filesystem::path* g_folder = nullptr;
+
+std::filesystem::path FigureFile() {
+  return *g_folder / "figure.dump";
 }
 
 // The game's write, then its two reads (the reply, then the empty one after it).
@@ -53,6 +45,24 @@ void RoundTrip(const Packet& command) {
   brightkins::ReadPortalPacket(reply, &count, &delivered);
   brightkins::ReadPortalPacket(reply, &count, &delivered);
   benchmark::DoNotOptimize(reply);
+}
+
+// An installed software portal, activated by the game, with a figure file in slot 0.
+void SetUpRoad() {
+  static const bool ready = [] {
+    rex::SetLogLevel(spdlog::level::warn);
+    rex::cvar::SetFlagByName("portal_audio", "off");
+    brightkins::InstallPortal(*g_folder / "Figures");
+    brightkins::portal::SaveFigureFile(FigureFile(), brightkins::portal::MakeBlankFigure(1, 0, 1));
+    brightkins::PlaceFigureFile(0, FigureFile());
+    RoundTrip(Packet{0x0B, 0x14, 'A', 0x01});
+    return true;
+  }();
+  benchmark::DoNotOptimize(ready);
+}
+
+Packet BlockWrite(std::uint8_t value) {
+  return Packet{0x0B, 0x14, 'W', 0x00, kSaveBackBlock, value};
 }
 
 void BM_QueryRoundTrip(benchmark::State& state) {
@@ -69,17 +79,118 @@ void BM_BlockWriteWithSaveBack(benchmark::State& state) {
   SetUpRoad();
   std::uint8_t value = 0;
   for (auto _ : state) {
-    RoundTrip(Packet{0x0B, 0x14, 'W', 0x00, 20, value++});
+    RoundTrip(BlockWrite(value++));
   }
+  brightkins::FlushFigureWrites();
 }
 BENCHMARK(BM_BlockWriteWithSaveBack)->Unit(benchmark::kMicrosecond);
+
+class TimeReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.benchmark_name() == "BM_QueryRoundTrip") {
+        round_trip_ns_ = run.GetAdjustedRealTime();
+      }
+    }
+  }
+  double round_trip_ns() const { return round_trip_ns_; }
+
+ private:
+  double round_trip_ns_ = 0.0;
+};
+
+double Microseconds(Clock::duration duration) {
+  return std::chrono::duration<double, std::micro>(duration).count();
+}
+
+double Percentile(std::vector<double> values, double share) {
+  std::sort(values.begin(), values.end());
+  const auto index = static_cast<std::size_t>(share * static_cast<double>(values.size() - 1));
+  return values[index];
+}
+
+// Block writes at about the game's pace, each timed on the game's thread.
+std::vector<double> GameThreadWriteTimes(int count) {
+  std::vector<double> times;
+  for (int i = 0; i < count; ++i) {
+    const Clock::time_point start = Clock::now();
+    RoundTrip(BlockWrite(static_cast<std::uint8_t>(i)));
+    times.push_back(Microseconds(Clock::now() - start));
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+  brightkins::FlushFigureWrites();
+  return times;
+}
+
+// The former road: the whole figure file saved on the game's thread.
+std::vector<double> SynchronousSaveTimes(int count) {
+  const brightkins::portal::FigureDump image = brightkins::portal::MakeBlankFigure(1, 0, 2);
+  const std::filesystem::path file = *g_folder / "synchronous.dump";
+  std::vector<double> times;
+  for (int i = 0; i < count; ++i) {
+    const Clock::time_point start = Clock::now();
+    brightkins::portal::SaveFigureFile(file, image);
+    times.push_back(Microseconds(Clock::now() - start));
+  }
+  return times;
+}
+
+// From a block write to its bytes being in the figure file, watched by reading
+// the file every 100 us.
+std::vector<double> TimesToDisk(int count) {
+  std::vector<double> times;
+  for (int i = 0; i < count; ++i) {
+    const auto mark = static_cast<std::uint8_t>(0x80 + i);
+    const Clock::time_point start = Clock::now();
+    RoundTrip(BlockWrite(mark));
+    for (;;) {
+      const auto image = brightkins::portal::LoadFigureFile(FigureFile());
+      if (image && (*image)[16 * kSaveBackBlock] == mark) {
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    times.push_back(Microseconds(Clock::now() - start));
+  }
+  return times;
+}
+
+void ReportSaveBack() {
+  SetUpRoad();
+  const std::vector<double> game = GameThreadWriteTimes(2000);
+  const std::vector<double> synchronous = SynchronousSaveTimes(200);
+  const std::vector<double> to_disk = TimesToDisk(50);
+  const double game_p99 = Percentile(game, 0.99);
+  const double synchronous_p99 = Percentile(synchronous, 0.99);
+  std::printf("Block write on the game's thread: p50 %.1f us, p99 %.1f us, max %.1f us\n",
+              Percentile(game, 0.5), game_p99, Percentile(game, 1.0));
+  std::printf("Saving the file on the game's thread instead: p50 %.1f us, p99 %.1f us (%.1fx)\n",
+              Percentile(synchronous, 0.5), synchronous_p99, synchronous_p99 / game_p99);
+  std::printf("From the block write to the file: p50 %.2f ms, max %.2f ms\n",
+              Percentile(to_disk, 0.5) / 1000, Percentile(to_disk, 1.0) / 1000);
+  PrintVerdict("portal_road", "block write on game thread p99", game_p99, "us", Goal::kAtMost,
+               20.0);
+  PrintVerdict("portal_road", "block write to file max", Percentile(to_disk, 1.0) / 1000, "ms",
+               Goal::kAtMost, 50.0);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  const dawn::bench::ScratchPath folder("dawn-portal-road-bench");
+  std::filesystem::create_directories(folder.path());
+  g_folder = &folder.path();
+  TimeReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const double round_trip_us = reporter.round_trip_ns() / 1000;
+  std::printf("Query round trip: %.3f us, %.4fx a real portal's 1 ms report\n", round_trip_us,
+              round_trip_us / 1000);
+  PrintVerdict("portal_road", "query round trip", round_trip_us, "us", Goal::kAtMost, 10.0);
+  ReportSaveBack();
+  brightkins::FinishFigureWrites();
   benchmark::Shutdown();
-  std::filesystem::remove_all(Folder());
   return 0;
 }

@@ -1,21 +1,27 @@
 // SHA-256 of a 16 MiB buffer and a 16 MiB file, ours beside OpenSSL's on the same
-// bytes; the end of the run prints our throughput as a share of OpenSSL's.
+// bytes; the end of the run prints our throughput as a share of OpenSSL's. Our
+// portable code is also set beside OpenSSL with its SHA-extension path masked
+// (OPENSSL_ia32cap, read when the library loads, so measured in a child run of
+// this program): the fair peer for code without those instructions.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "scratch_path.h"
 #include "sha256.h"
 #include "sha256_compress.h"
 #include "throughput_reporter.h"
+#include "verdict.h"
 #include "xex_check.h"
 
 namespace {
@@ -34,16 +40,40 @@ const std::vector<unsigned char>& Buffer() {
   return bytes;
 }
 
+const std::filesystem::path* g_file = nullptr;
+
 const std::filesystem::path& File() {
-  static const std::filesystem::path path = [] {
-    auto file = std::filesystem::temp_directory_path() /
-                ("dawn-sha256-bench-" + std::to_string(getpid()) + ".bin");
-    std::ofstream out(file, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(Buffer().data()), kSize);
-    std::atexit([] { std::filesystem::remove(File()); });
-    return file;
-  }();
-  return path;
+  return *g_file;
+}
+
+constexpr const char* kMaskedPeerArgument = "--masked-openssl-peer";
+
+// OpenSSL's buffer throughput over about a second of processor time (as the
+// benchmark library counts), in bytes per second.
+double OpenSslBufferThroughput();
+
+// The same measured in a child run with OpenSSL's SHA-extension path masked
+// (bit 29 of CPUID leaf 7's EBX, the second word of OPENSSL_ia32cap); 0 when
+// the child cannot be run.
+double MaskedOpenSslBufferThroughput() {
+  char self[4096];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) {
+    return 0.0;
+  }
+  self[length] = '\0';
+  const std::string command =
+      std::string("OPENSSL_ia32cap=':~0x20000000' '") + self + "' " + kMaskedPeerArgument;
+  FILE* child = popen(command.c_str(), "r");
+  if (child == nullptr) {
+    return 0.0;
+  }
+  double bytes_per_second = 0.0;
+  if (std::fscanf(child, "%lf", &bytes_per_second) != 1) {
+    bytes_per_second = 0.0;
+  }
+  pclose(child);
+  return bytes_per_second;
 }
 
 std::string OpenSslDigestOf(const unsigned char* data, std::size_t size) {
@@ -66,6 +96,17 @@ std::string OpenSslHashFile(const std::filesystem::path& path) {
   EVP_DigestFinal_ex(context, digest, &length);
   EVP_MD_CTX_free(context);
   return std::string(reinterpret_cast<char*>(digest), length);
+}
+
+double OpenSslBufferThroughput() {
+  const std::clock_t start = std::clock();
+  double seconds = 0.0;
+  int rounds = 0;
+  for (; seconds < 1.0; ++rounds) {
+    benchmark::DoNotOptimize(OpenSslDigestOf(Buffer().data(), kSize));
+    seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+  }
+  return static_cast<double>(rounds) * kSize / seconds;
 }
 
 void BM_OpenSslBuffer(benchmark::State& state) {
@@ -116,15 +157,38 @@ BENCHMARK(BM_OpenSslFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HashFile)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string_view(argv[1]) == kMaskedPeerArgument) {
+    std::printf("%.0f\n", OpenSslBufferThroughput());
+    return 0;
+  }
+  using dawn::bench::Goal;
+  using dawn::bench::PrintVerdict;
   benchmark::Initialize(&argc, argv);
+  const dawn::bench::ScratchPath file("dawn-sha256-bench");
+  {
+    std::ofstream out(file.path(), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(Buffer().data()), kSize);
+  }
+  g_file = &file.path();
   dawn::bench::ThroughputReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("SHA extensions in use: %s\n",
               dawnrecomp::sha256_compress::HasShaExtensions() ? "yes" : "no");
-  reporter.PrintRatio("16 MiB buffer", "BM_Sha256Buffer", "BM_OpenSslBuffer", "OpenSSL");
+  const double buffer =
+      reporter.PrintRatio("16 MiB buffer", "BM_Sha256Buffer", "BM_OpenSslBuffer", "OpenSSL");
   reporter.PrintRatio("16 MiB buffer, portable code", "BM_Sha256BufferPortable", "BM_OpenSslBuffer",
                       "OpenSSL");
-  reporter.PrintRatio("16 MiB file", "BM_HashFile", "BM_OpenSslFile", "OpenSSL");
+  const double portable = dawn::bench::PrintThroughputRatio(
+      "16 MiB buffer, portable code", reporter.BytesPerSecond("BM_Sha256BufferPortable"),
+      MaskedOpenSslBufferThroughput(), "OpenSSL without SHA extensions");
+  const double hashed_file =
+      reporter.PrintRatio("16 MiB file", "BM_HashFile", "BM_OpenSslFile", "OpenSSL");
+  // With the SHA extensions ours should keep up with OpenSSL, within a tenth
+  // for noise. Without them OpenSSL still has its vector assembly for the
+  // message schedule; plain C++ should stay within half of it.
+  PrintVerdict("sha256", "buffer vs OpenSSL", buffer, "x", Goal::kAtLeast, 0.9);
+  PrintVerdict("sha256", "portable vs OpenSSL without SHA-NI", portable, "x", Goal::kAtLeast, 0.5);
+  PrintVerdict("sha256", "file vs OpenSSL", hashed_file, "x", Goal::kAtLeast, 0.9);
   benchmark::Shutdown();
   return 0;
 }

@@ -11,25 +11,39 @@
 
 namespace dawn::bench {
 
+inline double PrintThroughputRatio(const char* label, double ours, double peer,
+                                   const char* peer_label) {
+  const double ratio = ours > 0 && peer > 0 ? ours / peer : 0.0;
+  std::printf("%s: %.0f MB/s beside %s %.0f MB/s, %.3fx %s's throughput\n", label, ours / 1e6,
+              peer_label, peer / 1e6, ratio, peer_label);
+  return ratio;
+}
+
 class ThroughputReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      bytes_per_second_[run.benchmark_name()] = run.counters.at("bytes_per_second").value;
+      for (const char* rate : {"bytes_per_second", "items_per_second"}) {
+        const auto counter = run.counters.find(rate);
+        if (counter != run.counters.end()) {
+          bytes_per_second_[run.benchmark_name()] = counter->second.value;
+        }
+      }
     }
   }
 
-  // Prints both throughputs and their ratio, when both runs took place.
-  void PrintRatio(const char* label, const std::string& ours, const std::string& peer,
-                  const char* peer_label) const {
-    const auto our_run = bytes_per_second_.find(ours);
-    const auto peer_run = bytes_per_second_.find(peer);
-    if (our_run != bytes_per_second_.end() && peer_run != bytes_per_second_.end()) {
-      std::printf("%s: %.0f MB/s beside %s %.0f MB/s, %.3fx %s's throughput\n", label,
-                  our_run->second / 1e6, peer_label, peer_run->second / 1e6,
-                  our_run->second / peer_run->second, peer_label);
-    }
+  // The run's bytes (or else items) per second; 0 when it did not take place.
+  double BytesPerSecond(const std::string& run) const {
+    const auto found = bytes_per_second_.find(run);
+    return found != bytes_per_second_.end() ? found->second : 0.0;
+  }
+
+  // Prints both throughputs and their ratio; the ratio is 0 unless both runs
+  // took place.
+  double PrintRatio(const char* label, const std::string& ours, const std::string& peer,
+                    const char* peer_label) const {
+    return PrintThroughputRatio(label, BytesPerSecond(ours), BytesPerSecond(peer), peer_label);
   }
 
  private:

@@ -1,6 +1,8 @@
 // Scanning inflated picture-archive data: well-formed packages one after the
 // other, and crafted data in which every candidate's size claims the rest of
-// the data. The scan must stay linear in the data's size for both.
+// the data. The scan must stay linear in the data's size for both: the end of
+// the run prints the throughput on 16 MiB as a share of that on 1 MiB, which
+// stays near 1 for a linear scan (a quadratic one would give 1/16).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -9,6 +11,8 @@
 #include "game/ui_image_archive.h"
 #include "game/xbox_texture.h"
 #include "strm_archive_writer.h"
+#include "throughput_reporter.h"
+#include "verdict.h"
 
 namespace {
 
@@ -69,4 +73,19 @@ BENCHMARK(BM_ScanCrafted)->Arg(1 << 20)->Arg(16 << 20)->Unit(benchmark::kMillise
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  dawn::bench::ThroughputReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  for (const char* kind : {"WellFormed", "Crafted"}) {
+    const std::string run = std::string("BM_Scan") + kind;
+    const std::string label = std::string(kind) + ", 16 MiB beside 1 MiB";
+    const double share =
+        reporter.PrintRatio(label.c_str(), run + "/16777216", run + "/1048576", "the 1 MiB scan");
+    const std::string figure = std::string(kind) + " 16 MiB throughput share of 1 MiB";
+    dawn::bench::PrintVerdict("ui_image_archive", figure.c_str(), share, "x",
+                              dawn::bench::Goal::kAtLeast, 0.5);
+  }
+  benchmark::Shutdown();
+  return 0;
+}

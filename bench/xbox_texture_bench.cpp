@@ -1,6 +1,9 @@
 // Untiling and decoding a tiled 1024 x 1024 texture of each block format, beside
 // memcpy of the same number of bytes (the decoded picture's 4 MiB) in the same
 // run; the end of the run prints each decoder's throughput as a share of memcpy's.
+// The former decoder, which walked the tiled layout in output order pixel by
+// pixel, reached 0.05x memcpy's throughput here for DXT1 and 0.03x for
+// DXT4/5; the target is three times that.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -12,6 +15,7 @@
 
 #include "game/xbox_texture.h"
 #include "throughput_reporter.h"
+#include "verdict.h"
 #include "xbox_texture_encoder.h"
 
 namespace {
@@ -80,9 +84,15 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   dawn::bench::ThroughputReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatio("DXT1 tiled 1024x1024", "BM_Decode/0", "BM_Memcpy", "memcpy");
+  using dawn::bench::Goal;
+  using dawn::bench::PrintVerdict;
+  const double dxt1 =
+      reporter.PrintRatio("DXT1 tiled 1024x1024", "BM_Decode/0", "BM_Memcpy", "memcpy");
   reporter.PrintRatio("DXT2/3 tiled 1024x1024", "BM_Decode/1", "BM_Memcpy", "memcpy");
-  reporter.PrintRatio("DXT4/5 tiled 1024x1024", "BM_Decode/2", "BM_Memcpy", "memcpy");
+  const double dxt45 =
+      reporter.PrintRatio("DXT4/5 tiled 1024x1024", "BM_Decode/2", "BM_Memcpy", "memcpy");
+  PrintVerdict("xbox_texture", "DXT1 share of memcpy", dxt1, "x", Goal::kAtLeast, 3 * 0.05);
+  PrintVerdict("xbox_texture", "DXT4/5 share of memcpy", dxt45, "x", Goal::kAtLeast, 3 * 0.03);
   benchmark::Shutdown();
   return 0;
 }

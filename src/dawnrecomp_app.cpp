@@ -23,6 +23,9 @@
 #include "portal/shared_figures_dir.h"
 #include "portal_rex/menu_language.h"
 #include "portal_rex/menu_look.h"
+#include "portal_rex/player_menu.h"
+#include "portal_rex/portal_menu/figure_picture_cache.h"
+#include "portal_rex/portal_menu/services.h"
 #include "portal_rex/portal_menu_input.h"
 #include "portal_rex/portal_menu_providers.h"
 #include "portal_rex/portal_overlay_dialog.h"
@@ -145,6 +148,7 @@ void DawnrecompApp::SetDefaultIfUnset(std::string_view name, std::string_view va
 
 void DawnrecompApp::Fatal(const std::string& message) {
   REXLOG_ERROR("core", "{}", message);
+  brightkins::FinishFigureWrites();
   rex::ui::ShowErrorMessageBox("DAWNRecomp", message);
   rex::FlushLogging();
   std::_Exit(kFatalExitCode);
@@ -206,6 +210,10 @@ void DawnrecompApp::OnPreSetup(rex::RuntimeConfig& config) {
 }
 
 void DawnrecompApp::OnCreateDialogs(rex::ui::ImGuiDrawer* drawer) {
+  drawer->SetFontRebuildCheck(brightkins::MenuFontsOutdated);
+  brightkins::RegisterPortalMenu(drawer, &app_context(), immediate_drawer());
+  brightkins::SetPortalMenuSettingsFile(std::filesystem::path(settings_file_));
+  brightkins::RegisterPlayerMenu(drawer, &app_context());
   SetDefault("bind_settings", "F10");
   brightkins::RegisterSettingsMenu(drawer, &app_context(),
                                    BuildSettingsPages(OpenSdkSettingsOverlay), settings_file_);
@@ -221,6 +229,8 @@ void DawnrecompApp::OnCreateDialogs(rex::ui::ImGuiDrawer* drawer) {
 void DawnrecompApp::OnPostSetup() {
   brightkins::InstallPortal(
       brightkins::SharedFiguresDir(paths().user_data_root, brightkins::portal::SeriesNames()));
+  brightkins::StartFigurePictureCache(
+      brightkins::PicturesFolder(paths().user_data_root, kGameTitle));
   InstallInputScript(
       input_system(), runtime()->memory(), [this] { return GuestFrameCount(); },
       [this](std::function<void()> task) { app_context().CallInUIThread(std::move(task)); });
@@ -228,7 +238,8 @@ void DawnrecompApp::OnPostSetup() {
   // The portal menu, whose services the watch calls, is not part of this build yet.
   StartPortalPromptWatch(runtime()->memory(), {});
   brightkins::SetPromptOnScreenProvider(PortalPromptOnScreen);
-  InstallUiImages(game_folder_ / "uigameimage.str", {.hat_key = HatKey, .figure_picture = {}});
+  InstallUiImages(game_folder_ / "uigameimage.str",
+                  {.hat_key = HatKey, .figure_picture = brightkins::LoadFigurePicture});
   InstallGameText(game_folder_ / "text");
   InstallHats();
   InstallUpgrades(brightkins::IsGerman);
@@ -239,12 +250,26 @@ void DawnrecompApp::OnPostSetup() {
 
 void DawnrecompApp::OnShutdown() {
   StopPortalPromptWatch();
+  brightkins::ShutdownPortalMenu();
+  brightkins::ShutdownPlayerMenu();
   brightkins::ShutdownSettingsMenu();
+  brightkins::FinishFigureWrites();
+}
+
+// The window's close (also the quit and restart actions) ends the process at
+// once: the game's last figure writes reach their files first.
+void DawnrecompApp::OnClosing(rex::ui::Window& window) {
+  brightkins::FinishFigureWrites();
+  ReXApp::OnClosing(window);
 }
 
 void DawnrecompApp::OnConfigureFonts(ImFontAtlas* atlas) {
   AddOverlayFont(atlas);
-  brightkins::SetGameFonts(LoadGameFonts(game_folder_));
+  // The atlas is built again when the menus' scale changes; the files are read once.
+  if (!game_fonts_read_) {
+    brightkins::SetGameFonts(LoadGameFonts(game_folder_));
+    game_fonts_read_ = true;
+  }
   // Last: the game fonts' glyphs are painted into the atlas once it is built.
   brightkins::AddPortalMenuFonts(atlas);
 }

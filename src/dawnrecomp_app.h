@@ -35,6 +35,7 @@ class DawnrecompApp final : public rex::ReXApp {
   void OnPostSetup() override;
   void OnCreateDialogs(rex::ui::ImGuiDrawer* drawer) override;
   void OnShutdown() override;
+  void OnClosing(rex::ui::Window& window) override;
   void OnConfigurePaths(rex::PathConfig& paths) override;
   void OnConfigureFonts(ImFontAtlas* atlas) override;
   void OnConfigureStyle(ImGuiStyle& style, rex::ui::Style& sdk_style) override;
@@ -47,6 +48,7 @@ class DawnrecompApp final : public rex::ReXApp {
   std::filesystem::path game_folder_;
   std::filesystem::path settings_file_;
   FrameRateSampler frame_rate_sampler_;
+  bool game_fonts_read_ = false;
 };
 
 }  // namespace dawnrecomp

@@ -36,6 +36,9 @@
 //     "portal"   the portal road alone, with a 2-byte packet, a short command
 //                and a save-back of each figure read.
 //   title_frames  the main thread ends after this many frames; 0: no limit.
+//   title_paced   true (the default): one frame every 1/60 s by the real clock;
+//                 false: frames follow one another at once, for tests that do
+//                 not watch the title on the clock.
 // The title also ends when the kernel state asks it to (TerminateTitle) or the
 // graphics system shuts down, and deactivates the portal before it ends.
 

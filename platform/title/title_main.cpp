@@ -28,6 +28,9 @@ REX_DEFINE_FLAG(std::string, title_scene, "boot", "Title",
                  .lifecycle = rex::cvar::Lifecycle::kStartOnly});
 REX_DEFINE_FLAG(std::uint32_t, title_frames, 0, "Title",
                 "The simulated title ends after this many frames; 0: no limit");
+REX_DEFINE_FLAG(bool, title_paced, true, "Title",
+                "The simulated title's frames follow the 60 Hz clock; false: each frame follows "
+                "the last at once (tests)");
 
 namespace dawn::title {
 namespace {
@@ -137,8 +140,12 @@ void Title::Run() {
   } else if (scene_ == Scene::kMovies) {
     movie_queue_ = AllMovieHeaders();
   }
+  const bool paced = FLAGS_title_paced.Get();
   auto next = std::chrono::steady_clock::now();
   while (RunFrame()) {
+    if (!paced) {
+      continue;
+    }
     next += kFramePeriod;
     const auto now = std::chrono::steady_clock::now();
     if (next < now) {
@@ -291,7 +298,7 @@ void Title::StepPlay() {
   if (!first_read_frame_ && portal_.figures_read() > 0) {
     first_read_frame_ = frame_;
   }
-  prompts_.Show(portal_.figures_read() > 0 ? 0 : 2, PromptDialog::kAsksPlayer1);
+  prompts_.ShowPlayPrompt(portal_.figures_present());
   CallObjectGuards(play_frame % 240 == 239, play_frame % 600 >= 300 && play_frame % 600 < 303);
   CallBloom(true);
   if (play_frame == kAchievementsAppearFrame) {

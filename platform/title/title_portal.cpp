@@ -284,4 +284,12 @@ void TitlePortal::Deactivate() {
   }
 }
 
+int TitlePortal::figures_present() const {
+  int present = 0;
+  for (const PortalFigure& figure : figures_) {
+    present += figure.read ? 1 : 0;
+  }
+  return present;
+}
+
 }  // namespace dawn::title

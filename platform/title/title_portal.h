@@ -49,6 +49,8 @@ class TitlePortal {
 
   const std::array<PortalFigure, kPortalSlots>& figures() const { return figures_; }
   int figures_read() const { return figures_read_; }
+  // Figures standing on the portal that the title has read whole.
+  int figures_present() const;
   int saves_acknowledged() const { return saves_acknowledged_; }
   bool active() const { return stage_ == Stage::kRunning; }
 

@@ -43,7 +43,7 @@ constexpr std::uint32_t kSaveChunk = 4096;
 constexpr int kStackSampleIntervalMs = 250;
 constexpr auto kFramePoll = std::chrono::microseconds(200);
 constexpr int kRenderDocApi100 = 10000;
-constexpr auto kQuitWaitForUiThread = std::chrono::seconds(1);
+constexpr auto kQuitWaitForUiThread = std::chrono::seconds(5);
 
 struct ScanRange {
   std::uint32_t start;
@@ -297,8 +297,9 @@ void RemoveFigure(const ScriptStep& step, const ScriptPlayerServices& services) 
 
 // Ends the process at once: nothing else runs. Key, place and remove tasks
 // posted before still run first (the UI thread runs its tasks in order; it is
-// given a second), so a script ends after what it asked for; the log is
-// flushed, since the automated runs read it.
+// given a few seconds), so a script ends after what it asked for; the game's
+// last figure writes reach their files and the log is flushed, since the
+// automated runs read both.
 [[noreturn]] void Quit(const ScriptPlayerServices& services) {
   if (services.post_to_ui_thread) {
     auto reached = std::make_shared<std::promise<void>>();
@@ -307,6 +308,7 @@ void RemoveFigure(const ScriptStep& step, const ScriptPlayerServices& services) 
     done.wait_for(kQuitWaitForUiThread);
   }
   REXLOG_INFO("core", "Input script: quit");
+  brightkins::FinishFigureWrites();
   rex::FlushLogging();
   _exit(0);
 }

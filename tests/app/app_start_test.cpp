@@ -60,8 +60,9 @@ bool Contains(const std::string& text, const std::string& part) {
 TEST_F(AppStartTest, TheDemoGameRunsAndEndsWithTheTitle) {
   std::string error;
   ASSERT_TRUE(dawn::demo::WriteDemoGame(dir_ / "game", error)) << error;
-  const ChildResult result = Run(DAWNRECOMP_EXE, {"--game_data_root=" + (dir_ / "game").string(),
-                                                  "--title_scene=play", "--title_frames=30"});
+  const ChildResult result =
+      Run(DAWNRECOMP_EXE, {"--game_data_root=" + (dir_ / "game").string(), "--title_scene=play",
+                           "--title_frames=30", "--title_paced=false"});
   EXPECT_EQ(result.exit_code, 0) << result.err;
   for (const char* line : {"default.xex verified", "Window: created", "Title: ends after 30 frames",
                            "The game's main thread has ended"}) {
@@ -79,9 +80,9 @@ TEST_F(AppStartTest, TheTitleWritesProgressBackIntoThePortalFigure) {
   const std::string placed = dawn::test::FileBytes(dawn::test::FixtureFigure(0x0123, 0x0000));
   dawn::test::WriteFileBytes(figure_file, placed);
   const ChildResult result =
-      Run(DAWNRECOMP_EXE,
-          {"--game_data_root=" + (dir_ / "game").string(), "--title_scene=play",
-           "--title_frames=90", "--portal_audio=off", "--portal_figure=" + figure_file.string()});
+      Run(DAWNRECOMP_EXE, {"--game_data_root=" + (dir_ / "game").string(), "--title_scene=play",
+                           "--title_frames=90", "--title_paced=false", "--portal_audio=off",
+                           "--portal_figure=" + figure_file.string()});
   EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_TRUE(Contains(result.err, "Portal: saved changes back to slot 0's figure file"))
       << result.err;
@@ -106,8 +107,9 @@ TEST_F(AppStartTest, SkipIntroCutsTheLogoMoviesToOneFrame) {
   std::string error;
   ASSERT_TRUE(dawn::demo::WriteDemoGame(dir_ / "game", error)) << error;
   const ChildResult result =
-      Run(DAWNRECOMP_EXE, {"--game_data_root=" + (dir_ / "game").string(), "--skip_intro",
-                           "--title_scene=boot", "--title_frames=120", "--log_level=debug"});
+      Run(DAWNRECOMP_EXE,
+          {"--game_data_root=" + (dir_ / "game").string(), "--skip_intro", "--title_scene=boot",
+           "--title_frames=120", "--title_paced=false", "--log_level=debug"});
   EXPECT_EQ(result.exit_code, 0) << result.err;
   for (const char* movie : {"movies/quillmark.bik", "movies/norbay.bik", "movies/tinwhistle.bik"}) {
     EXPECT_TRUE(Contains(result.err, std::string("Skipping movie ") + movie)) << result.err;

@@ -30,9 +30,12 @@ class TitleRunTest : public ::testing::Test {
   }
 
   // Sets the runtime up on the demo game with the scene; LaunchModule starts it.
-  std::unique_ptr<rex::Runtime> Runtime(const char* scene, std::uint32_t frames) {
+  // Unpaced, the frames follow one another at once.
+  std::unique_ptr<rex::Runtime> Runtime(const char* scene, std::uint32_t frames,
+                                        bool paced = false) {
     EXPECT_TRUE(rex::cvar::SetFlagByName("title_scene", scene));
     EXPECT_TRUE(rex::cvar::SetFlagByName("title_frames", std::to_string(frames)));
+    EXPECT_TRUE(rex::cvar::SetFlagByName("title_paced", paced ? "true" : "false"));
     auto runtime = std::make_unique<rex::Runtime>(game_.path(), dawn::title::TitleImageInfo());
     EXPECT_TRUE(runtime->Setup(rex::system::LoadGpuPlugin("xenos", "any"), nullptr));
     EXPECT_TRUE(runtime->LoadXexImage("game:\\default.xex"));
@@ -64,7 +67,8 @@ TEST_F(TitleRunTest, SkippedMoviesPlayOneFrameAndOthersPlayInFull) {
 }
 
 // The prompt scene's first 6.75 s: the asks, the tired figure and the start of the
-// too-many-toys complaint, watched on the real clock.
+// too-many-toys complaint, watched on the real clock: the one test of a title
+// paced at 60 Hz.
 TEST_F(TitleRunTest, TheWatchFollowsTheTitlesPromptScreens) {
   std::mutex mutex;
   std::vector<std::string> calls;
@@ -72,7 +76,7 @@ TEST_F(TitleRunTest, TheWatchFollowsTheTitlesPromptScreens) {
     std::lock_guard lock(mutex);
     calls.push_back(std::move(call));
   };
-  std::unique_ptr<rex::Runtime> runtime = Runtime("prompts", 405);
+  std::unique_ptr<rex::Runtime> runtime = Runtime("prompts", 405, /*paced=*/true);
   dawnrecomp::StartPortalPromptWatch(
       runtime->memory(),
       {.auto_open_portal_menu = [&](int player) { note("open " + std::to_string(player)); },

@@ -197,6 +197,7 @@ class TitleRunTest : public ::testing::Test {
   std::unique_ptr<rex::Runtime> StartRuntime(std::string_view scene, std::uint32_t frames) {
     EXPECT_TRUE(rex::cvar::SetFlagByName("title_scene", scene));
     EXPECT_TRUE(rex::cvar::SetFlagByName("title_frames", std::to_string(frames)));
+    EXPECT_TRUE(rex::cvar::SetFlagByName("title_paced", "false"));
     auto runtime = std::make_unique<rex::Runtime>(game_.path(), dawn::title::TitleImageInfo());
     auto pads = std::make_unique<ScriptedPads>();
     pads_ = pads.get();

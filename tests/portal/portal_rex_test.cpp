@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 #include "figure_fixtures.h"
@@ -141,6 +142,7 @@ TEST_F(PortalRoad, BlockWriteSavesTheWholeImageBackToTheFile) {
   for (int i = 0; i < 16; ++i) {
     expected[16 * 12 + i] = static_cast<std::uint8_t>(i + 1);
   }
+  brightkins::FlushFigureWrites();
   EXPECT_EQ(dawn::test::ReadFileBytes(figure_file_), dawn::test::FileBytes(expected));
   EXPECT_EQ(FilesIn(figure_file_.parent_path()), std::vector{figure_file_})
       << "no temporary file is left beside it";
@@ -153,12 +155,33 @@ TEST_F(PortalRoad, FailedSaveBackKeepsTheImageInMemory) {
   LogCapture log;
   std::filesystem::remove_all(figure_file_.parent_path());
   SendCommand({'W', 0x00, 12, 0x5A});
-  EXPECT_EQ(log.Lines("Portal: could not save changes back to slot 0's figure file " +
-                      figure_file_.string() +
-                      " (cannot create a temporary file beside it (No such file or directory))"),
+  brightkins::FlushFigureWrites();
+  EXPECT_EQ(log.Lines("Portal: could not save changes back to slot 0's figure file (" +
+                      figure_file_.string() + ": "),
             1)
-      << log.Text();
+      << "the file and the reason";
   EXPECT_EQ((*ActiveSoftwarePortal()->GetFigureData(0))[16 * 12], 0x5A);
+}
+
+// The game's writes are saved off its thread; whatever comes next to the slot
+// or the mode finds them in the file without waiting for that thread.
+TEST_F(PortalRoad, LiftingPlacingAndSwitchingFindTheGamesLastWriteInTheFile) {
+  const std::vector<std::pair<const char*, std::function<void()>>> next_steps = {
+      {"lifting", [] { brightkins::ClearPortalSlot(0); }},
+      {"placing into another slot", [this] { brightkins::PlaceFigureFile(5, figure_file_); }},
+      {"switching the mode", [] { rex::cvar::SetFlagByName("portal_mode", "none"); }},
+  };
+  InstallWithFigure();
+  std::uint8_t mark = 0x40;
+  for (const auto& [step, run] : next_steps) {
+    ASSERT_TRUE(brightkins::PlaceFigureFile(0, figure_file_));
+    ReadyAndActivate();
+    SendCommand({'W', 0x00, 30, ++mark});
+    ASSERT_TRUE(NextReport());
+    run();
+    EXPECT_EQ(static_cast<std::uint8_t>(dawn::test::ReadFileBytes(figure_file_)[16 * 30]), mark)
+        << step;
+  }
 }
 
 TEST_F(PortalRoad, OutOfRangeBlocksChangeNothingAndAreLoggedOnce) {

@@ -32,6 +32,7 @@ TEST(PortalTitleRun, TheTitleReadsTheFigureAndItsProgressLandsInTheFile) {
   ASSERT_TRUE(rex::cvar::SetFlagByName("portal_figure", figure_file.string()));
   ASSERT_TRUE(rex::cvar::SetFlagByName("title_scene", "play"));
   ASSERT_TRUE(rex::cvar::SetFlagByName("title_frames", "90"));
+  ASSERT_TRUE(rex::cvar::SetFlagByName("title_paced", "false"));
 
   rex::Runtime runtime(temp / "rom", dawn::title::TitleImageInfo());
   ASSERT_TRUE(runtime.Setup(rex::system::LoadGpuPlugin("xenos", "any"), nullptr));
@@ -39,6 +40,7 @@ TEST(PortalTitleRun, TheTitleReadsTheFigureAndItsProgressLandsInTheFile) {
   brightkins::InstallPortal(temp / "Figures");
   ASSERT_TRUE(runtime.LaunchModule());
   runtime.WaitForMainThread();
+  brightkins::FlushFigureWrites();
 
   const std::string bytes = dawn::test::ReadFileBytes(figure_file);
   ASSERT_EQ(bytes.size(), 1024U);

@@ -307,6 +307,7 @@ TEST_F(HybridMode, TheGamesWritesReachTheRealFigureAndItsBackup) {
   for (int i = 0; i < 16; ++i) {
     expected[5 * 16 + i] = static_cast<std::uint8_t>(i + 1);
   }
+  brightkins::FlushFigureWrites();
   EXPECT_EQ(brightkins::portal::LoadFigureFile(Backup()), expected);
   EXPECT_TRUE(WaitFor([&] { return fake_.Figure(3) == expected; }));
 }

@@ -4,7 +4,7 @@
 #include <spdlog/sinks/dist_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
 
-#include <map>
+#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -15,7 +15,17 @@ namespace {
 
 constexpr const char* kPattern = "[%Y-%m-%d %H:%M:%S.%e] [%n] [%l] %s:%# %!: %v";
 
+// One category's logger. Entries are only ever added, at the head, and live as
+// long as the state: lookups walk the list without the lock, so a level check
+// on a hot path costs the logger's own relaxed atomic load.
+struct Category {
+  std::string name;
+  std::shared_ptr<spdlog::logger> logger;
+  std::unique_ptr<Category> next;
+};
+
 struct LogState {
+  // Taken to add a category, to set every level and to flush.
   std::mutex mutex;
   std::shared_ptr<spdlog::sinks::dist_sink_mt> sinks = [] {
     auto dist = std::make_shared<spdlog::sinks::dist_sink_mt>();
@@ -23,8 +33,26 @@ struct LogState {
     dist->set_pattern(kPattern);
     return dist;
   }();
-  std::map<std::string, std::shared_ptr<spdlog::logger>, std::less<>> loggers;
+  std::unique_ptr<Category> categories;
+  std::atomic<const Category*> head{nullptr};
   spdlog::level::level_enum level = spdlog::level::info;
+
+  const Category* Find(std::string_view name) const {
+    for (const Category* entry = head.load(std::memory_order_acquire); entry != nullptr;
+         entry = entry->next.get()) {
+      if (entry->name == name) {
+        return entry;
+      }
+    }
+    return nullptr;
+  }
+
+  template <typename Visit>
+  void ForEachLogger(Visit visit) {
+    for (Category* entry = categories.get(); entry != nullptr; entry = entry->next.get()) {
+      visit(*entry->logger);
+    }
+  }
 };
 
 // Never destroyed: a detached thread (a picture loader, a bridge) may still log
@@ -32,6 +60,27 @@ struct LogState {
 LogState& State() {
   static auto* state = new LogState();
   return *state;
+}
+
+const Category& CategoryOf(std::string_view category) {
+  LogState& state = State();
+  if (const Category* found = state.Find(category)) {
+    return *found;
+  }
+  std::lock_guard lock(state.mutex);
+  // Another thread may have added it meanwhile.
+  if (const Category* found = state.Find(category)) {
+    return *found;
+  }
+  auto entry = std::make_unique<Category>();
+  entry->name = std::string(category);
+  entry->logger = std::make_shared<spdlog::logger>(entry->name, state.sinks);
+  entry->logger->set_level(state.level);
+  entry->logger->flush_on(spdlog::level::warn);
+  entry->next = std::move(state.categories);
+  state.categories = std::move(entry);
+  state.head.store(state.categories.get(), std::memory_order_release);
+  return *state.categories;
 }
 
 }  // namespace
@@ -43,21 +92,15 @@ REX_DEFINE_FLAG(std::string, log_level, "info", "Logging",
                  .on_change = [] { SetLogLevel(spdlog::level::from_str(FLAGS_log_level.Get())); }});
 
 void RegisterLogCategory(std::string_view category) {
-  GetLoggerRaw(category);
+  CategoryOf(category);
+}
+
+spdlog::logger& Logger(std::string_view category) {
+  return *CategoryOf(category).logger;
 }
 
 std::shared_ptr<spdlog::logger> GetLoggerRaw(std::string_view category) {
-  LogState& state = State();
-  std::lock_guard lock(state.mutex);
-  const auto found = state.loggers.find(category);
-  if (found != state.loggers.end()) {
-    return found->second;
-  }
-  auto logger = std::make_shared<spdlog::logger>(std::string(category), state.sinks);
-  logger->set_level(state.level);
-  logger->flush_on(spdlog::level::warn);
-  state.loggers.emplace(std::string(category), logger);
-  return logger;
+  return CategoryOf(category).logger;
 }
 
 bool InitLogging(const std::filesystem::path& log_file) {
@@ -78,21 +121,17 @@ void SetLogLevel(spdlog::level::level_enum level) {
   LogState& state = State();
   std::lock_guard lock(state.mutex);
   state.level = level;
-  for (auto& [name, logger] : state.loggers) {
-    logger->set_level(level);
-  }
+  state.ForEachLogger([level](spdlog::logger& logger) { logger.set_level(level); });
 }
 
 bool ShouldLog(std::string_view category, spdlog::level::level_enum level) {
-  return GetLoggerRaw(category)->should_log(level);
+  return Logger(category).should_log(level);
 }
 
 void FlushLogging() {
   LogState& state = State();
   std::lock_guard lock(state.mutex);
-  for (auto& [name, logger] : state.loggers) {
-    logger->flush();
-  }
+  state.ForEachLogger([](spdlog::logger& logger) { logger.flush(); });
 }
 
 }  // namespace rex

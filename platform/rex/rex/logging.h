@@ -14,7 +14,9 @@ namespace rex {
 // Registers the category's logger once; later calls do nothing.
 void RegisterLogCategory(std::string_view category);
 
-// The category's logger, registered on first use. Safe from any thread.
+// The category's logger, registered on first use. Safe from any thread; a
+// category once registered is found without taking a lock.
+spdlog::logger& Logger(std::string_view category);
 std::shared_ptr<spdlog::logger> GetLoggerRaw(std::string_view category);
 
 // Full logging: every category also writes to log_file (its folder is created).
@@ -26,7 +28,8 @@ bool InitLogging(const std::filesystem::path& log_file);
 // ("trace", "debug", "info", "warn", "error") sets it.
 void SetLogLevel(spdlog::level::level_enum level);
 
-// Whether a line of this level would be written, for lines costly to build.
+// Whether a line of this level would be written, for lines costly to build:
+// one relaxed atomic load of the category's level once the category exists.
 bool ShouldLog(std::string_view category, spdlog::level::level_enum level);
 
 // Writes out everything buffered; called before every process end (the
@@ -35,9 +38,9 @@ void FlushLogging();
 
 }  // namespace rex
 
-#define REXLOG_AT(category, level, ...)                                                         \
-  ::rex::GetLoggerRaw(category)->log(::spdlog::source_loc{__FILE__, __LINE__, __func__}, level, \
-                                     __VA_ARGS__)
+#define REXLOG_AT(category, level, ...)                                                  \
+  ::rex::Logger(category).log(::spdlog::source_loc{__FILE__, __LINE__, __func__}, level, \
+                              __VA_ARGS__)
 #define REXLOG_TRACE(category, ...) REXLOG_AT(category, ::spdlog::level::trace, __VA_ARGS__)
 #define REXLOG_DEBUG(category, ...) REXLOG_AT(category, ::spdlog::level::debug, __VA_ARGS__)
 #define REXLOG_INFO(category, ...) REXLOG_AT(category, ::spdlog::level::info, __VA_ARGS__)

@@ -6,7 +6,9 @@
 // chase variant, 0x5N01 a glowheart, 0x6N01 a highcrest edition; 0x30nn the trap
 // moulds and 0x31nn their crystal editions; 991 an unreleased prototype. Split
 // figures are a bottom half (toy id 1000-1015) and a top half (the same + 1000).
-// "_s" stands for an apostrophe-s, as the game stores it.
+// "_s" stands for an apostrophe-s, as the game stores it. Two drivers and their
+// vehicles are the licensed characters whose toys only Nintendo's consoles read
+// (toy ids 3233, 3240, 3423 and 3424).
 
 #include "portal/brightkin_catalog.h"
 #include "portal/catalog_tables.h"
@@ -495,9 +497,9 @@ constexpr BrightkinInfo kCatalog[] = {
     {3014, 0x0000, "Jetgust", kWheelborn, kWheelbornDrivers},
     {3015, 0x0000, "Draftdasher", kWheelborn, kWheelbornDrivers},
     {3016, 0x0000, "Gleamrider", kWheelborn, kWheelbornDrivers},
-    {3017, 0x0000, "Dawnspoke", kWheelborn, kWheelbornDrivers},
+    {3233, 0x0000, "Dawnspoke", kWheelborn, kWheelbornDrivers},
     {3018, 0x0000, "Shadowshift", kWheelborn, kWheelbornDrivers},
-    {3019, 0x0000, "Duskrattle", kWheelborn, kWheelbornDrivers},
+    {3240, 0x0000, "Duskrattle", kWheelborn, kWheelbornDrivers},
     // Wheelborn: Vehicles
     {3100, 0x0000, "Glimmergear_s Coach", kWheelborn, kVehicles},
     {3101, 0x0000, "Runeracer_s Sky Sled", kWheelborn, kVehicles},
@@ -516,9 +518,9 @@ constexpr BrightkinInfo kCatalog[] = {
     {3114, 0x0000, "Jetgust_s Stormkite", kWheelborn, kVehicles},
     {3115, 0x0000, "Draftdasher_s Cloudrunner", kWheelborn, kVehicles},
     {3116, 0x0000, "Gleamrider Sunchariot", kWheelborn, kVehicles},
-    {3117, 0x0000, "Dawnspoke Beamcycle", kWheelborn, kVehicles},
+    {3423, 0x0000, "Dawnspoke Beamcycle", kWheelborn, kVehicles},
     {3118, 0x0000, "Shadowshift Nightcoupe", kWheelborn, kVehicles},
-    {3119, 0x0000, "Duskrattle Gloomtank", kWheelborn, kVehicles},
+    {3424, 0x0000, "Duskrattle Gloomtank", kWheelborn, kVehicles},
     // Wheelborn: Items
     {266, 0x0000, "Turbo Horn", kWheelborn, kItems},
     {267, 0x0000, "Racing Crest", kWheelborn, kItems},
@@ -544,8 +546,8 @@ constexpr BrightkinInfo kCatalog[] = {
     {3013, 0x2501, "Autumn Sprigsteer", kWheelborn, kVariants},
     {3014, 0x2501, "Storm Jetgust", kWheelborn, kVariants},
     {3015, 0x2501, "Silver Draftdasher", kWheelborn, kVariants},
-    {3017, 0x2501, "Starlit Dawnspoke", kWheelborn, kVariants},
-    {3019, 0x2501, "Midnight Duskrattle", kWheelborn, kVariants},
+    {3233, 0x2501, "Starlit Dawnspoke", kWheelborn, kVariants},
+    {3240, 0x2501, "Midnight Duskrattle", kWheelborn, kVariants},
     // Wheelborn: Vehicle Variants
     {3100, 0x2501, "Gilded Glimmergear Coach", kWheelborn, kVehicleVariants},
     {3101, 0x2501, "Starlit Runeracer Sky Sled", kWheelborn, kVehicleVariants},
@@ -559,7 +561,7 @@ constexpr BrightkinInfo kCatalog[] = {
     {3114, 0x2501, "Storm Jetgust Stormkite", kWheelborn, kVehicleVariants},
     {3116, 0x2501, "Sunset Gleamrider Sunchariot", kWheelborn, kVehicleVariants},
     {3118, 0x2501, "Midnight Shadowshift Nightcoupe", kWheelborn, kVehicleVariants},
-    {3119, 0x2501, "Rusted Duskrattle Gloomtank", kWheelborn, kVehicleVariants},
+    {3424, 0x2501, "Rusted Duskrattle Gloomtank", kWheelborn, kVehicleVariants},
     // Wheelborn: Chase Variants
     {3000, 0x4501, "Radiant Glimmergear", kWheelborn, kChaseVariants},
     {3006, 0x4501, "Spectral Blazetorque", kWheelborn, kChaseVariants},

@@ -193,6 +193,7 @@ bool SoftwarePortal::PlaceFigure(unsigned slot, const FigureDump& image,
   if (slot >= kPortalSlotCount) {
     return false;
   }
+  BeforeSlotChange();
   std::lock_guard lock(mutex_);
   Slot& target = slots_[slot];
   target.present = true;
@@ -211,6 +212,7 @@ bool SoftwarePortal::RemoveFigure(unsigned slot) {
   if (slot >= kPortalSlotCount) {
     return false;
   }
+  BeforeSlotChange();
   std::lock_guard lock(mutex_);
   Slot& target = slots_[slot];
   if (!target.present) {
@@ -256,6 +258,22 @@ void SoftwarePortal::SetWriteCallback(WriteCallback callback) {
 void SoftwarePortal::SetResearchCallback(ResearchCallback callback) {
   std::lock_guard lock(mutex_);
   research_callback_ = std::move(callback);
+}
+
+void SoftwarePortal::SetSlotChangeCallback(SlotChangeCallback callback) {
+  std::lock_guard lock(mutex_);
+  slot_change_callback_ = std::move(callback);
+}
+
+void SoftwarePortal::BeforeSlotChange() {
+  SlotChangeCallback callback;
+  {
+    std::lock_guard lock(mutex_);
+    callback = slot_change_callback_;
+  }
+  if (callback) {
+    callback();
+  }
 }
 
 void SoftwarePortal::SetAudioSink(PortalAudioSink* sink) {

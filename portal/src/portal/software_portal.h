@@ -29,6 +29,9 @@ class SoftwarePortal : public PortalDevice {
   // ("write"); it must not call back into this portal.
   using ResearchCallback = std::function<void(const char* operation, int slot, int block,
                                               const std::uint8_t* bytes, std::uint64_t count)>;
+  // Called outside the lock before a figure is placed into a slot or taken off,
+  // so that images still on their way to a figure file get there first.
+  using SlotChangeCallback = std::function<void()>;
 
   SoftwarePortal() = default;
   ~SoftwarePortal() override = default;
@@ -54,6 +57,7 @@ class SoftwarePortal : public PortalDevice {
 
   void SetWriteCallback(WriteCallback callback);
   void SetResearchCallback(ResearchCallback callback);
+  void SetSlotChangeCallback(SlotChangeCallback callback);
   // Not owned; null detaches.
   void SetAudioSink(PortalAudioSink* sink);
 
@@ -76,6 +80,7 @@ class SoftwarePortal : public PortalDevice {
   std::optional<SaveRequest> WriteBlock(const PortalReport& command);
   // The slot's image when the command names an occupied slot and a block below 64.
   FigureDump* BlockTarget(unsigned slot, unsigned block);
+  void BeforeSlotChange();
   PortalReport BuildStatusReport();
   void AdvanceSlotStates();
 
@@ -87,6 +92,7 @@ class SoftwarePortal : public PortalDevice {
   std::uint8_t status_counter_ = 0;
   WriteCallback write_callback_;
   ResearchCallback research_callback_;
+  SlotChangeCallback slot_change_callback_;
 };
 
 }  // namespace brightkins::portal

@@ -17,6 +17,9 @@ struct ProviderSlots {
   UpgradesProvider upgrades;
   HatProvider hat;
   PromptOnScreenProvider prompt_on_screen;
+  ItemDurationProvider item_duration;
+  FigureBadgeProvider badge;
+  FigureStatsBadgeProvider stats_badge;
 };
 
 ProviderSlots& Slots() {
@@ -64,6 +67,16 @@ void SetPromptOnScreenProvider(PromptOnScreenProvider provider) {
   Replace(&ProviderSlots::prompt_on_screen, std::move(provider));
 }
 
+void SetItemDurationProvider(ItemDurationProvider provider) {
+  Replace(&ProviderSlots::item_duration, std::move(provider));
+}
+void SetFigureBadgeProvider(FigureBadgeProvider provider) {
+  Replace(&ProviderSlots::badge, std::move(provider));
+}
+void SetFigureStatsBadgeProvider(FigureStatsBadgeProvider provider) {
+  Replace(&ProviderSlots::stats_badge, std::move(provider));
+}
+
 std::shared_ptr<const FigureImage> ProvidedFigureImage(std::uint16_t toy_id,
                                                        std::uint16_t variant) {
   const auto provider = Copy(&ProviderSlots::figure_image);
@@ -98,6 +111,31 @@ std::shared_ptr<const HatInfo> ProvidedHat(std::uint16_t hat_id) {
 bool ProvidedPromptOnScreen() {
   const auto provider = Copy(&ProviderSlots::prompt_on_screen);
   return provider && provider();
+}
+
+std::optional<bool> PromptOnScreenAnswer() {
+  const auto provider = Copy(&ProviderSlots::prompt_on_screen);
+  return provider ? std::optional<bool>(provider()) : std::nullopt;
+}
+
+std::optional<int> ProvidedItemDuration(std::uint16_t toy_id) {
+  const auto provider = Copy(&ProviderSlots::item_duration);
+  return provider ? provider(toy_id) : std::nullopt;
+}
+
+std::optional<FigureBadge> ProvidedFigureBadge(std::uint16_t toy_id, std::uint16_t variant,
+                                               const portal::FigureStats* stats) {
+  FigureStatsBadgeProvider with_stats;
+  FigureBadgeProvider plain;
+  {
+    std::lock_guard lock(Slots().mutex);
+    with_stats = Slots().stats_badge;
+    plain = Slots().badge;
+  }
+  if (stats != nullptr && with_stats) {
+    return with_stats(toy_id, variant, stats);
+  }
+  return plain ? plain(toy_id, variant) : std::nullopt;
 }
 
 ImFont* AddPortalMenuFonts(ImFontAtlas* atlas) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "portal/figure_file.h"
+#include "portal/figure_writer.h"
 #include "portal/hex_text.h"
 #include "portal/path_names.h"
 #include "portal/portal_bridge.h"
@@ -309,19 +310,29 @@ void TellRealFigurePlaced(int emulated_slot) {
   }
 }
 
+void LogSaveBack(int slot, const std::filesystem::path& file, bool saved, const std::string& why) {
+  if (saved) {
+    REXLOG_INFO("core", "Portal: saved changes back to slot {}'s figure file", slot);
+  } else {
+    REXLOG_WARN("core", "Portal: could not save changes back to slot {}'s figure file ({}: {})",
+                slot, PathToUtf8(file), why);
+  }
+}
+
+// The game's block writes reach their figure files through one writer thread,
+// so the game's thread never waits for the disk. It lives for the whole
+// process: a guest thread may hand it an image while the process ends.
+portal::FigureWriter& SaveBackWriter() {
+  static auto* writer = new portal::FigureWriter(portal::SaveFigureFile, LogSaveBack);
+  return *writer;
+}
+
 void SaveBack(int slot, const FigureDump& image, const std::optional<std::filesystem::path>& file) {
   if (PortalBridge* bridge = g_active_bridge.load()) {
     bridge->EmulatedSlotWritten(slot, image);
   }
-  if (!file) {
-    return;
-  }
-  std::string why;
-  if (portal::SaveFigureFile(*file, image, &why)) {
-    REXLOG_INFO("core", "Portal: saved changes back to slot {}'s figure file", slot);
-  } else {
-    REXLOG_WARN("core", "Portal: could not save changes back to slot {}'s figure file {} ({})",
-                slot, PathToUtf8(*file), why);
+  if (file) {
+    SaveBackWriter().Submit(slot, *file, image);
   }
 }
 
@@ -337,6 +348,9 @@ SoftwarePortal* SetUpSoftwarePortal() {
   auto software = std::make_unique<SoftwarePortal>();
   software->SetWriteCallback(SaveBack);
   software->SetResearchCallback(LogResearch);
+  // A figure file placed again, or handed on once its figure is off, must hold
+  // the game's last write.
+  software->SetSlotChangeCallback(FlushFigureWrites);
   if (SdlPortalAudioSink* sink = SpeakerSinkForSoftwarePortal(FLAGS_portal_audio.Get(),
                                                               FLAGS_portal_speaker_volume.Get())) {
     software->SetAudioSink(sink);
@@ -412,6 +426,7 @@ void SwitchPortalMode(std::string_view text) {
     return;
   }
   std::lock_guard lock(SwitchMutex());
+  FlushFigureWrites();
   ++g_mode_generation;
   g_active_bridge.exchange(nullptr);
   switch (*mode) {
@@ -572,6 +587,14 @@ std::uint32_t WritePortalPacket(std::span<const std::uint8_t> packet) {
   return state.protocol.Write(g_active_device.load(), packet);
 }
 
+void FlushFigureWrites() {
+  SaveBackWriter().Flush();
+}
+
+void FinishFigureWrites() {
+  SaveBackWriter().Finish();
+}
+
 portal::SoftwarePortal* ActiveSoftwarePortal() {
   return g_active_software_portal.load();
 }
@@ -593,6 +616,8 @@ bool PlaceFigureFile(int slot, const std::filesystem::path& file) {
   if (software == nullptr || slot < 0) {
     return false;
   }
+  // The file may be one the game wrote to a moment ago.
+  FlushFigureWrites();
   const std::optional<FigureDump> image = portal::LoadFigureFile(file);
   if (!image) {
     return false;

@@ -51,6 +51,16 @@ std::uint32_t ReadPortalPacket(std::span<std::uint8_t> buffer, std::uint32_t* de
                                std::uint16_t* delivered_flag);
 std::uint32_t WritePortalPacket(std::span<const std::uint8_t> packet);
 
+// The game's block writes are saved back to their figure files by a thread of
+// their own, which has each file's newest image on disk within a few
+// milliseconds. Returns once every image handed to it so far is written (or
+// has failed); the mode switch and every placing and lifting of a figure wait
+// for it on their own.
+void FlushFigureWrites();
+// Flushes and ends that thread: later block writes are saved on the game's
+// thread. Called when the process is about to end.
+void FinishFigureWrites();
+
 // The software portal of the active mode; null in modes none and usb. Portals
 // are never destroyed, so the pointer stays usable after a mode switch.
 portal::SoftwarePortal* ActiveSoftwarePortal();

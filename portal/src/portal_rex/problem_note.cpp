@@ -18,6 +18,7 @@
 #include "portal/picture_files.h"
 #include "portal_rex/menu_language.h"
 #include "portal_rex/menu_look.h"
+#include "portal_rex/portal_menu/services.h"
 #include "portal_rex/portal_menu_input.h"
 #include "rex/input/input_types.h"
 #include "rex/logging.h"
@@ -177,27 +178,6 @@ std::string FreeNoteName(const fs::path& folder, const std::string& name) {
   return name;
 }
 
-// A face-button hint: the round glyph with its letter, then the action (and
-// the key that does the same). Returns its width with the gap to the next.
-float DrawHint(ImDrawList* list, ImVec2 pos, const char* glyph, ImU32 colour, const char* action,
-               std::string_view key_label) {
-  const float size = Scaled(22);
-  const float radius = Scaled(17);
-  const ImVec2 centre(pos.x + radius, pos.y + radius);
-  list->AddCircleFilled(centre, radius, colour);
-  const ImVec2 glyph_size = TextSize(BodyFont(), size, glyph);
-  DrawMenuText(list, BodyFont(), size,
-               ImVec2(centre.x - glyph_size.x / 2, CenteredTextTop(centre.y, size)), kWhite, glyph);
-  std::string text = action;
-  if (!key_label.empty()) {
-    text += " (" + std::string(key_label) + ")";
-  }
-  const float text_left = pos.x + 2 * radius + Scaled(10);
-  DrawMenuText(list, BodyFont(), size, ImVec2(text_left, CenteredTextTop(centre.y, size)),
-               kBodyText, text);
-  return text_left - pos.x + TextSize(BodyFont(), size, text).x + Scaled(28);
-}
-
 class ProblemNoteDialog final : public rex::ui::ImGuiDialog {
  public:
   ProblemNoteDialog(rex::ui::ImGuiDrawer* drawer, std::function<void()> on_close,
@@ -249,12 +229,10 @@ ProblemNoteDialog::ProblemNoteDialog(rex::ui::ImGuiDrawer* drawer, std::function
                                      const ProblemNoteServices& services)
     : rex::ui::ImGuiDialog(drawer),
       on_close_(std::move(on_close)),
-      show_toast_(services.show_toast),
+      show_toast_(services.show_toast ? services.show_toast : PostToast),
       opened_at_(Clock()()) {
   KeepPicture();
-  if (services.portal_contents) {
-    portal_text_ = services.portal_contents();
-  }
+  portal_text_ = services.portal_contents ? services.portal_contents() : DescribePortalContents();
   SetMenuOpen(true);
   SetMenuCloseHandler([this] { Close(); });
   REXLOG_INFO("core", "Problem note: opened ({})", picture_kept_ ? "picture kept" : "no picture");
@@ -415,8 +393,9 @@ bool ProblemNoteDialog::DrawWindow(ImGuiIO& io, bool take_input) {
   }
 
   const ImVec2 hints(top_left.x + Scaled(38), bottom_right.y - Scaled(48));
-  const float confirm_width = DrawHint(list, hints, "A", kButtonA, Pick(kConfirm), "");
-  DrawHint(list, ImVec2(hints.x + confirm_width, hints.y), "B", kButtonB, Pick(kCancel), "Esc");
+  const float confirm_width = DrawButtonHint(list, hints, "A", kButtonA, Pick(kConfirm), true, "");
+  DrawButtonHint(list, ImVec2(hints.x + confirm_width, hints.y), "B", kButtonB, Pick(kCancel), true,
+                 "Esc");
 
   const float faded = static_cast<float>(Clock()() - opened_at_) / static_cast<float>(kFadeNs);
   FadeVertices(list, first_vertex, std::clamp(faded, 0.0f, 1.0f));
@@ -493,9 +472,7 @@ void ProblemNoteDialog::Save() {
   REXLOG_WARN("core", "Problem noted by the player: {}{}{} ({}.txt)",
               kKinds[static_cast<std::size_t>(kind_)].en, note.empty() ? "" : ": ", note, name);
   const bool saved = text_saved && (!picture_kept_ || !picture_name.empty());
-  if (show_toast_) {
-    show_toast_(Pick(saved ? kNoted : kNotSaved));
-  }
+  show_toast_(Pick(saved ? kNoted : kNotSaved));
   Close();
 }
 

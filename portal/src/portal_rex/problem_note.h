@@ -20,8 +20,8 @@ class WindowedAppContext;
 namespace brightkins {
 
 // What the note takes from the portal menu: what stands on the portal, and the
-// toast that tells the player the outcome. Either may be empty (the portal
-// line then reads "nothing"; the outcome is only logged).
+// toast that tells the player the outcome. Empty members use the portal menu's
+// DescribePortalContents and PostToast (tests put their own in).
 struct ProblemNoteServices {
   std::function<std::string()> portal_contents;
   std::function<void(std::string)> show_toast;

@@ -1,0 +1,84 @@
+#include "menu_fixture.h"
+
+#include "figure_fixtures.h"
+#include "portal/portal_device.h"
+#include "portal_rex/portal_menu/services.h"
+#include "portal_rex/portal_rex.h"
+
+namespace dawn::test {
+
+void SetFlag(std::string_view name, std::string_view value) {
+  ASSERT_TRUE(rex::cvar::SetFlagByName(name, value)) << name;
+}
+
+const brightkins::portal::BrightkinInfo& CatalogueFigure(std::string_view name) {
+  for (const auto& entry : brightkins::portal::BrightkinCatalog()) {
+    if (entry.name == name) {
+      return entry;
+    }
+  }
+  ADD_FAILURE() << "no catalogue entry " << name;
+  return brightkins::portal::BrightkinCatalog().front();
+}
+
+void PortalMenuFixture::SetUp() {
+  figures_ = temp_ / "Figures";
+  std::filesystem::create_directories(figures_);
+  SetFlag("portal_audio", "off");
+  SetFlag("portal_figures_dir", figures_.string());
+  SetFlag("portal_menu_games", "Dawnrise");
+  SetFlag("portal_menu_hidden_categories", "");
+  brightkins::SetPortalMenuClock([this] { return now_.load(); });
+  brightkins::InstallPortal(figures_);
+  brightkins::RegisterPortalMenu(&drawer_, &context_, nullptr);
+}
+
+void PortalMenuFixture::TearDown() {
+  brightkins::ShutdownPortalMenu();
+  brightkins::SetPortalMenuClock(nullptr);
+}
+
+void PortalMenuFixture::Frame() {
+  context_.ExecutePendingFunctions();
+  drawer_.BuildFrame();
+  context_.ExecuteDeferredFunctions();
+}
+
+brightkins::portal::SoftwarePortal& PortalMenuFixture::Portal() const {
+  brightkins::portal::SoftwarePortal* portal = brightkins::ActiveSoftwarePortal();
+  EXPECT_NE(portal, nullptr);
+  return *portal;
+}
+
+void PortalMenuFixture::ActivatePortal() const {
+  brightkins::portal::PortalReport activate{};
+  activate[0] = 'A';
+  activate[1] = 0x01;
+  Portal().Write(activate);
+  EXPECT_EQ(Portal().Read()[0], 'A');
+}
+
+int PortalMenuFixture::NextStatusOf(int slot) const {
+  const brightkins::portal::PortalReport report = Portal().Read();
+  EXPECT_EQ(report[0], 'S');
+  return static_cast<int>(brightkins::portal::StatusOfSlot(
+      brightkins::portal::SlotStatusWord(report), static_cast<unsigned>(slot)));
+}
+
+std::filesystem::path PortalMenuFixture::WriteFigureFile(
+    const brightkins::portal::BrightkinInfo& figure, const std::filesystem::path& relative) const {
+  const std::filesystem::path file = figures_ / relative;
+  WriteFileBytes(file, FileBytes(FixtureFigure(figure.toy_id, figure.variant)));
+  return file;
+}
+
+brightkins::PortalMenuDialog* PortalMenuFixture::Menu() const {
+  return brightkins::MenuState().current_menu;
+}
+
+void PortalMenuFixture::PressKey(ImGuiNamedKey key, bool down) {
+  ImGui::SetCurrentContext(drawer_.context());
+  ImGuiCompat::AddKeyEvent(ImGui::GetIO(), key, down);
+}
+
+}  // namespace dawn::test

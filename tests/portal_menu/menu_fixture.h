@@ -1,0 +1,59 @@
+#pragma once
+
+// The portal menu on a headless ImGui drawer, a UI-thread context the test
+// drives, the software portal of the real portal front, and a clock the test
+// moves. Each test runs in a process of its own, so the menu's module state
+// starts fresh.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+#include "portal/brightkin_catalog.h"
+#include "portal/software_portal.h"
+#include "portal_rex/portal_menu/dialog.h"
+#include "rex/ui/imgui_compat.h"
+#include "rex/ui/imgui_drawer.h"
+#include "rex/ui/windowed_app_context.h"
+#include "temp_dir.h"
+
+namespace dawn::test {
+
+void SetFlag(std::string_view name, std::string_view value);
+
+// A catalogue entry by name; fails the test when there is none.
+const brightkins::portal::BrightkinInfo& CatalogueFigure(std::string_view name);
+
+class PortalMenuFixture : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // One turn of the UI thread: posted tasks, a frame, deferred tasks.
+  void Frame();
+  void Advance(std::int64_t milliseconds) { now_ += milliseconds * 1'000'000; }
+  std::int64_t NowMs() const { return now_ / 1'000'000; }
+
+  brightkins::portal::SoftwarePortal& Portal() const;
+  // Reads the activation's reply, so that status reports follow.
+  void ActivatePortal() const;
+  // The slot's two status bits in the next status report.
+  int NextStatusOf(int slot) const;
+  // A figure file of the catalogue entry under the figures folder.
+  std::filesystem::path WriteFigureFile(const brightkins::portal::BrightkinInfo& figure,
+                                        const std::filesystem::path& relative) const;
+  brightkins::PortalMenuDialog* Menu() const;
+  // A key event for the next frame.
+  void PressKey(ImGuiNamedKey key, bool down);
+
+  TempDir temp_;
+  std::filesystem::path figures_;
+  std::atomic<std::int64_t> now_{1'000'000'000};
+  rex::ui::WindowedAppContext context_;
+  rex::ui::ImGuiDrawer drawer_{nullptr, nullptr, nullptr};
+};
+
+}  // namespace dawn::test

@@ -1,0 +1,142 @@
+// The portal menu as a player meets it: the whole program, headless, in a
+// child process on the demo game folder, driven by an input script.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "demo_game.h"
+#include "figure_fixtures.h"
+#include "temp_dir.h"
+
+namespace dawn::test {
+namespace {
+
+constexpr std::uint16_t kRunewhistle = 0;
+constexpr std::uint16_t kHourglassOfDawn = 230;
+
+class PortalMenuRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(dawn::demo::WriteDemoGame(dir_ / "game", error)) << error;
+    WriteFileBytes(dir_ / "Hero.dump", FileBytes(FixtureFigure(kRunewhistle, 0)));
+    WriteFileBytes(dir_ / "Item.dump", FileBytes(FixtureFigure(kHourglassOfDawn, 0)));
+  }
+
+  ChildResult RunScript(const std::string& script, std::vector<std::string> args = {}) {
+    WriteFileBytes(dir_ / "script.txt", script);
+    std::vector<std::string> argv = {"dawnrecomp", "--game_data_root=" + (dir_ / "game").string(),
+                                     "--title_scene=play", "--portal_audio=off",
+                                     "--input_script=" + (dir_ / "script.txt").string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunChild(DAWNRECOMP_EXE, argv,
+                    {.working_dir = dir_.path(),
+                     .env = {{"SDL_VIDEODRIVER", "dummy"},
+                             {"SDL_AUDIODRIVER", "dummy"},
+                             {"HOME", (dir_ / "home").string()},
+                             {"XDG_DATA_HOME", (dir_ / "data").string()},
+                             {"XDG_CONFIG_HOME", (dir_ / "config").string()}},
+                     .timeout_seconds = 90});
+  }
+
+  TempDir dir_;
+};
+
+// Each part appears in the text after the one before it.
+void ExpectInOrder(const std::string& text, const std::vector<std::string>& parts) {
+  std::size_t at = 0;
+  for (const std::string& part : parts) {
+    const std::size_t found = text.find(part, at);
+    ASSERT_NE(found, std::string::npos) << "missing after earlier lines: " << part << "\n" << text;
+    at = found + part.size();
+  }
+}
+
+// The milliseconds of the line "Portal menu: shown N ms after the open button".
+int ShownAfterMs(const std::string& log) {
+  std::smatch match;
+  const std::regex shown("Portal menu: shown ([0-9]+) ms after the open button");
+  return std::regex_search(log, match, shown) ? std::stoi(match[1]) : -1;
+}
+
+// Opens with F6, waits, closes with F6 again (which puts the figures back) and
+// lets the title read again.
+const char* kOpenAndBack =
+    "wait 3; log the title has read the figures\n"
+    "key F6\n"
+    "wait 2.5; log the menu is up\n"
+    "key F6\n"
+    "wait 2; log backed out\n"
+    "quit\n";
+
+// What the log shows of such a run: the title reads the figure, sees it go when
+// the menu opens and reads it again once the menu has put it back.
+const std::vector<std::string> kOpenedAndBackLines = {"Title portal: read the figure in slot 0",
+                                                      "Input script: the title has read",
+                                                      "Portal menu: opened for player 1",
+                                                      "Title portal: figure left slot 0",
+                                                      "Portal menu: shown",
+                                                      "Input script: the menu is up",
+                                                      "Title portal: read the figure in slot 0",
+                                                      "Input script: backed out"};
+
+TEST_F(PortalMenuRun, F6LiftsThePlayersFigureAndShowsOnceThePromptIsGone) {
+  // The item stays on the portal, so the title asks for nothing: the menu
+  // shows once the prompt provider answers false, from 700 ms on.
+  const ChildResult result =
+      RunScript(std::string("place 0 Hero.dump\nplace 1 Item.dump\n") + kOpenAndBack);
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  ExpectInOrder(result.err, kOpenedAndBackLines);
+  ExpectInOrder(result.err, {"Input script: key F6", "Portal menu: opened for player 1"});
+  EXPECT_EQ(result.err.find("Title portal: figure left slot 1"), std::string::npos)
+      << "the item is nobody's figure";
+  const int shown = ShownAfterMs(result.err);
+  EXPECT_GE(shown, 700);
+  EXPECT_LT(shown, 1500) << "well before the 2500 ms delay";
+}
+
+TEST_F(PortalMenuRun, WhileTheTitleAsksTheMenuShowsAfterItsDelayAndBackRestoresTheFigure) {
+  const ChildResult result = RunScript(std::string("place 0 Hero.dump\n") + kOpenAndBack,
+                                       {"--portal_menu_open_delay_ms=1500"});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  ExpectInOrder(result.err, kOpenedAndBackLines);
+  const int shown = ShownAfterMs(result.err);
+  EXPECT_GE(shown, 1500) << "the title's prompt is up the whole time";
+  EXPECT_LT(shown, 2000);
+  EXPECT_EQ(result.err.find("Could not set portal_menu_"), std::string::npos);
+}
+
+TEST_F(PortalMenuRun, TheScriptPadsGuideButtonOpensTheMenuAndBPutsTheFigureBack) {
+  const ChildResult result = RunScript(
+      "place 0 Hero.dump\n"
+      "wait 3; log the title has read the figure\n"
+      "hold guide 300\n"
+      "wait 3; log the menu is up\n"
+      "hold b 400\n"
+      "wait 2; log backed out\n"
+      "quit\n",
+      {"--portal_menu_open_delay_ms=1000"});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  ExpectInOrder(result.err, kOpenedAndBackLines);
+}
+
+TEST_F(PortalMenuRun, TheSettingsSchemaListsThePortalMenuRows) {
+  const std::filesystem::path schema = dir_ / "schema.json";
+  const ChildResult result =
+      RunChild(DAWNRECOMP_EXE, {"dawnrecomp", "--settings_schema=" + schema.string()},
+               {.working_dir = dir_.path(),
+                .env = {{"SDL_VIDEODRIVER", "dummy"}, {"HOME", (dir_ / "home").string()}},
+                .timeout_seconds = 60});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  const std::string text = ReadFileBytes(schema);
+  for (const char* flag :
+       {"portal_menu_auto_open", "portal_menu_owned_only", "portal_menu_later_versions"}) {
+    EXPECT_NE(text.find(std::string("\"") + flag + "\""), std::string::npos) << flag;
+  }
+}
+
+}  // namespace
+}  // namespace dawn::test

@@ -1,0 +1,114 @@
+// Every screen the portal menu draws in this build, in both languages, kept as
+// a picture under the build folder's test-artifacts/portal_menu/ for review.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "flag_fixtures.h"
+#include "menu_fixture.h"
+#include "portal_rex/menu_look.h"
+#include "portal_rex/portal_menu/services.h"
+#include "portal_rex/portal_menu_providers.h"
+#include "portal_rex/portal_rex.h"
+#include "rex/ui/immediate_drawer.h"
+#include "rex/ui/presenter.h"
+#include "rex/ui/window.h"
+#include "screenshot.h"
+
+namespace dawn::test {
+namespace {
+
+struct ShotCase {
+  const char* name;
+  bool german;
+  bool with_portal;
+  const char* toast;  // empty: no toast
+};
+
+void PrintTo(const ShotCase& test, std::ostream* out) {
+  *out << test.name;
+}
+
+class MenuScreenshot : public ::testing::TestWithParam<ShotCase> {
+ protected:
+  void SetUp() override {
+    EnsureFlag<std::string>("language", "Game", "auto");
+    EnsureFlag<std::uint32_t>("user_language", "Game", 0);
+    SetFlag("portal_audio", "off");
+    SetFlag("portal_figures_dir", (temp_ / "Figures").string());
+    brightkins::SetPortalMenuClock([this] { return now_.load(); });
+    window_ = rex::ui::Window::Create(context_, "portal menu", 1280, 720);
+    ASSERT_TRUE(window_);
+    presenter_ = rex::ui::Presenter::Create(*window_);
+    ASSERT_TRUE(presenter_);
+    immediate_ = std::make_unique<rex::ui::ImmediateDrawer>(presenter_->renderer());
+    immediate_->SetPresenter(presenter_.get());
+    rex::ui::ImGuiDrawerCallbacks callbacks;
+    callbacks.configure_fonts = [](ImFontAtlas* atlas) { brightkins::AddPortalMenuFonts(atlas); };
+    drawer_ = std::make_unique<rex::ui::ImGuiDrawer>(window_.get(), presenter_.get(),
+                                                     immediate_.get(), callbacks);
+    brightkins::RegisterPortalMenu(drawer_.get(), &context_, immediate_.get());
+  }
+
+  void TearDown() override {
+    brightkins::ShutdownPortalMenu();
+    brightkins::SetPortalMenuClock(nullptr);
+  }
+
+  void Frame() {
+    context_.ExecutePendingFunctions();
+    window_->ProcessEvents();
+    drawer_->BuildFrame();
+    presenter_->Paint([this] { drawer_->RenderFrame(); });
+    context_.ExecuteDeferredFunctions();
+  }
+
+  void Save(const std::string& name) {
+    rex::ui::RawImage frame;
+    ASSERT_TRUE(presenter_->CaptureFrameRgba(frame));
+    SaveScreenshot("portal_menu", name, frame);
+  }
+
+  TempDir temp_;
+  std::atomic<std::int64_t> now_{1'000'000'000};
+  rex::ui::WindowedAppContext context_;
+  std::unique_ptr<rex::ui::Window> window_;
+  std::unique_ptr<rex::ui::Presenter> presenter_;
+  std::unique_ptr<rex::ui::ImmediateDrawer> immediate_;
+  std::unique_ptr<rex::ui::ImGuiDrawer> drawer_;
+};
+
+TEST_P(MenuScreenshot, DrawsTheScreen) {
+  const ShotCase& test = GetParam();
+  SetFlag("language", test.german ? "german" : "english");
+  SetFlag("portal_mode", test.with_portal ? "software" : "none");
+  brightkins::InstallPortal(temp_ / "Figures");
+  if (*test.toast != '\0') {
+    brightkins::PostToast(test.toast);
+  } else {
+    brightkins::OpenMenu(0, 1, true, false);
+    ASSERT_NE(brightkins::MenuState().current_menu, nullptr);
+  }
+  Frame();
+  now_ += 500'000'000;  // past the fade-in
+  Frame();
+  Save(test.name);
+  if (*test.toast == '\0') {
+    EXPECT_EQ(brightkins::MenuState().current_menu->screen,
+              test.with_portal ? brightkins::kScreenFigureList : brightkins::kScreenNoPortal);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, MenuScreenshot,
+    ::testing::Values(ShotCase{"frame_en", false, true, ""}, ShotCase{"frame_de", true, true, ""},
+                      ShotCase{"no_portal_en", false, false, ""},
+                      ShotCase{"no_portal_de", true, false, ""},
+                      ShotCase{"toast_en", false, true, "This figure is on the real portal."},
+                      ShotCase{"toast_de", true, true, "Diese Figur steht auf dem echten Portal."}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+}  // namespace
+}  // namespace dawn::test
