@@ -31,6 +31,7 @@
 #include "portal_rex/portal_menu/services.h"
 #include "portal_rex/portal_menu_input.h"
 #include "portal_rex/portal_menu_providers.h"
+#include "portal_rex/portal_overlay_dialog.h"
 #include "portal_rex/portal_rex.h"
 #include "portal_rex/settings_actions.h"
 #include "portal_rex/settings_menu/menu_values.h"
@@ -244,6 +245,7 @@ void DawnrecompApp::OnCreateDialogs(rex::ui::ImGuiDrawer* drawer) {
   brightkins::RegisterSettingsMenu(drawer, &app_context(),
                                    BuildSettingsPages(OpenSdkSettingsOverlay), settings_file_);
   brightkins::SetControllerPicture(ControllerPictureLayout());
+  brightkins::RegisterPortalOverlay(drawer);
   brightkins::SetQuitHandler([this] {
     if (window() != nullptr) {
       window()->RequestClose();
