@@ -72,18 +72,25 @@ const char* kOpenAndBack =
     "wait 2; log backed out\n"
     "quit\n";
 
+// What the log shows of such a run: the title reads the figure, sees it go when
+// the menu opens and reads it again once the menu has put it back.
+const std::vector<std::string> kOpenedAndBackLines = {"Title portal: read the figure in slot 0",
+                                                      "Input script: the title has read",
+                                                      "Portal menu: opened for player 1",
+                                                      "Title portal: figure left slot 0",
+                                                      "Portal menu: shown",
+                                                      "Input script: the menu is up",
+                                                      "Title portal: read the figure in slot 0",
+                                                      "Input script: backed out"};
+
 TEST_F(PortalMenuRun, F6LiftsThePlayersFigureAndShowsOnceThePromptIsGone) {
   // The item stays on the portal, so the title asks for nothing: the menu
   // shows once the prompt provider answers false, from 700 ms on.
   const ChildResult result =
       RunScript(std::string("place 0 Hero.dump\nplace 1 Item.dump\n") + kOpenAndBack);
   EXPECT_EQ(result.exit_code, 0) << result.err;
-  ExpectInOrder(
-      result.err,
-      {"Title portal: read the figure in slot 0", "Input script: the title has read",
-       "Input script: key F6", "Portal menu: opened for player 1",
-       "Title portal: figure left slot 0", "Portal menu: shown", "Input script: the menu is up",
-       "Title portal: read the figure in slot 0", "Input script: backed out"});
+  ExpectInOrder(result.err, kOpenedAndBackLines);
+  ExpectInOrder(result.err, {"Input script: key F6", "Portal menu: opened for player 1"});
   EXPECT_EQ(result.err.find("Title portal: figure left slot 1"), std::string::npos)
       << "the item is nobody's figure";
   const int shown = ShownAfterMs(result.err);
@@ -95,15 +102,25 @@ TEST_F(PortalMenuRun, WhileTheTitleAsksTheMenuShowsAfterItsDelayAndBackRestoresT
   const ChildResult result = RunScript(std::string("place 0 Hero.dump\n") + kOpenAndBack,
                                        {"--portal_menu_open_delay_ms=1500"});
   EXPECT_EQ(result.exit_code, 0) << result.err;
-  ExpectInOrder(result.err,
-                {"Title portal: read the figure in slot 0", "Input script: the title has read",
-                 "Portal menu: opened for player 1", "Title portal: figure left slot 0",
-                 "Portal menu: shown", "Input script: the menu is up",
-                 "Title portal: read the figure in slot 0", "Input script: backed out"});
+  ExpectInOrder(result.err, kOpenedAndBackLines);
   const int shown = ShownAfterMs(result.err);
   EXPECT_GE(shown, 1500) << "the title's prompt is up the whole time";
   EXPECT_LT(shown, 2000);
   EXPECT_EQ(result.err.find("Could not set portal_menu_"), std::string::npos);
+}
+
+TEST_F(PortalMenuRun, TheScriptPadsGuideButtonOpensTheMenuAndBPutsTheFigureBack) {
+  const ChildResult result = RunScript(
+      "place 0 Hero.dump\n"
+      "wait 3; log the title has read the figure\n"
+      "hold guide 300\n"
+      "wait 3; log the menu is up\n"
+      "hold b 400\n"
+      "wait 2; log backed out\n"
+      "quit\n",
+      {"--portal_menu_open_delay_ms=1000"});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  ExpectInOrder(result.err, kOpenedAndBackLines);
 }
 
 TEST_F(PortalMenuRun, TheSettingsSchemaListsThePortalMenuRows) {
