@@ -269,6 +269,9 @@ MenuEvents PortalMenuDialog::GatherEvents() {
     released &= pad->buttons == 0 && pad->left_trigger <= kReleasedTrigger &&
                 pad->right_trigger <= kReleasedTrigger;
     if (!wait_release) {
+      if (pad_events.Any()) {
+        SetKeyLabelsShown(false, false);
+      }
       events |= pad_events;
     }
   }
@@ -282,6 +285,9 @@ MenuEvents PortalMenuDialog::GatherEvents() {
   if (keyboard_plays) {
     MenuEvents key_events;
     ReadKeyEvents(key_events);
+    if (key_events.Any()) {
+      SetKeyLabelsShown(true, false);
+    }
     events |= key_events;
   }
   return events;

@@ -35,30 +35,11 @@ struct Hint {
   const char* key;
   std::string label;
   ImU32 colour;
+  bool round = true;
 };
 
-std::string GlyphText(const Hint& hint) {
-  return std::string(hint.glyph) + "/" + hint.key;
-}
-
-float HintWidth(const Hint& hint) {
-  const float size = Scaled(22);
-  return TextSize(BodyFont(), size, GlyphText(hint)).x + Scaled(24) +
-         TextSize(BodyFont(), size, hint.label).x + Scaled(24);
-}
-
-// Stands in for the animated controller-glyph hints: a box in the hint's colour
-// with the button and key names, then the label. Returns the hint's width.
 float DrawHint(ImDrawList* list, ImVec2 at, const Hint& hint) {
-  const float size = Scaled(22);
-  const std::string glyph = GlyphText(hint);
-  const float glyph_width = TextSize(BodyFont(), size, glyph).x + Scaled(16);
-  const float text_top = CenteredTextTop(at.y + Scaled(17), size);
-  list->AddRectFilled(at, ImVec2(at.x + glyph_width, at.y + Scaled(34)), hint.colour, Scaled(8));
-  DrawMenuText(list, BodyFont(), size, ImVec2(at.x + Scaled(8), text_top), IM_COL32_WHITE, glyph);
-  DrawMenuText(list, BodyFont(), size, ImVec2(at.x + glyph_width + Scaled(8), text_top),
-               IM_COL32_WHITE, hint.label);
-  return HintWidth(hint);
+  return DrawButtonHint(list, at, hint.glyph, hint.colour, hint.label, hint.round, hint.key);
 }
 
 const MenuRow* FocusedRow(const PortalMenuDialog& menu) {
@@ -98,19 +79,21 @@ std::vector<Hint> ScreenHints(const PortalMenuDialog& menu) {
                           {"B", "Esc", MenuText("Back", "Zurück"), kBackColour},
                           {"X", "L", "Details", kDetailsColour}};
   if (screen == kScreenFigureList && menu.tab < menu.pages.tabs.size()) {
-    hints.push_back({"LT/RT", "Q/E", MenuText("Category", "Kategorie"), kShoulderColour});
+    hints.push_back(
+        {"LT / RT", "Q / E", MenuText("Category", "Kategorie"), kShoulderColour, false});
     if (!menu.pages.tabs[menu.tab].recent) {
-      hints.push_back({"LB/RB", "1/3", ShoulderLabel(menu), kShoulderColour});
+      hints.push_back({"LB / RB", "1 / 3", ShoulderLabel(menu), kShoulderColour, false});
     } else if (menu.SelectedRecentPair() != nullptr) {
-      hints.push_back({"LB/RB", "1/3", MenuText("Change top / bottom", "Oben / Unten tauschen"),
-                       kShoulderColour});
+      hints.push_back({"LB / RB", "1 / 3", MenuText("Change top / bottom", "Oben / Unten tauschen"),
+                       kShoulderColour, false});
     }
     if (menu.item_on_portal != nullptr) {
       hints.push_back({"Y", "P", MenuText("Take item off", "Objekt runternehmen"), kYColour});
     }
   }
   if (screen == kScreenHalvesBuilder) {
-    hints.push_back({"LB/RB", "1/3", MenuText("Top / Bottom", "Oben / Unten"), kShoulderColour});
+    hints.push_back(
+        {"LB / RB", "1 / 3", MenuText("Top / Bottom", "Oben / Unten"), kShoulderColour, false});
     const HalfColumn& column = menu.half_columns[menu.half_column & 1];
     if (column.group < column.groups.size() && column.entry < column.groups[column.group].size() &&
         column.groups[column.group][column.entry].figures.size() >= 2) {
@@ -134,8 +117,10 @@ void DrawHintBar(const PortalMenuDialog& menu, ImDrawList* list, ImVec2 panel_mi
     label += " / ";
     label += MenuText("Leave the game", "Spiel verlassen");
   }
-  const Hint options{"Start", "O", label, kShoulderColour};
-  at.x = std::max(panel_max.x - Scaled(10) - HintWidth(options), at.x);
+  const Hint options{"Start", "O", label, kShoulderColour, false};
+  at.x = std::max(panel_max.x - Scaled(10) -
+                      HintWidth(options.glyph, options.label, options.round, options.key),
+                  at.x);
   DrawHint(list, at, options);
 }
 
