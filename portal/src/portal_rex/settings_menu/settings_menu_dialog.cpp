@@ -115,6 +115,9 @@ void SettingsMenuDialog::OnDraw(ImGuiIO& io) {
   } else {
     ListenForKey();
   }
+  if (!closed) {
+    Draw(io);
+  }
 }
 
 MenuInput SettingsMenuDialog::ReadMenuInput() {
@@ -151,6 +154,17 @@ MenuInput SettingsMenuDialog::ReadMenuInput() {
   return input;
 }
 
+void SettingsMenuDialog::ConfirmYes() {
+  confirm_open = false;
+  pending_action = std::move(confirm_action);
+  confirm_action = nullptr;
+  save_prompt_choice = 0;
+  save_prompt_open = HasUnsavedChanges();
+  if (!save_prompt_open) {
+    CloseAndRunPending(*this);
+  }
+}
+
 void SettingsMenuDialog::Navigate(const MenuInput& input) {
   if (confirm_open) {
     if (input.up || input.down || input.left || input.right) {
@@ -161,13 +175,7 @@ void SettingsMenuDialog::Navigate(const MenuInput& input) {
     } else if (input.confirm) {
       confirm_open = false;
       if (confirm_choice == 0) {
-        pending_action = std::move(confirm_action);
-        confirm_action = nullptr;
-        save_prompt_choice = 0;
-        save_prompt_open = HasUnsavedChanges();
-        if (!save_prompt_open) {
-          CloseAndRunPending(*this);
-        }
+        ConfirmYes();
       }
     }
     return;
@@ -211,6 +219,8 @@ void SettingsMenuDialog::Navigate(const MenuInput& input) {
     const std::size_t count = pages.size();
     page_index = input.next_page ? (page_index + 1) % count : (page_index + count - 1) % count;
     row_index = 0;
+    first_row = 0;
+    last_seen_row = -1;
   }
   const SettingsPage& page = pages[std::min(page_index, pages.size() - 1)];
   if (page.settings.empty()) {
