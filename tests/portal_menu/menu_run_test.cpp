@@ -113,9 +113,9 @@ TEST_F(PortalMenuRun, TheScriptPadsGuideButtonOpensTheMenuAndBPutsTheFigureBack)
   const ChildResult result = RunScript(
       "place 0 Hero.dump\n"
       "wait 3; log the title has read the figure\n"
-      "tap guide\n"
+      "hold guide 300\n"
       "wait 3; log the menu is up\n"
-      "tap b\n"
+      "hold b 400\n"
       "wait 2; log backed out\n"
       "quit\n",
       {"--portal_menu_open_delay_ms=1000"});
