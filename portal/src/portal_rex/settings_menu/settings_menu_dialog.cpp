@@ -56,6 +56,7 @@ void SettingsMenuDialog::Start() {
       }
     }
   }
+  SetKeyLabelsShown(keyboard_mode, true);
   SetMenuOpen(true);
   opened_at = Now();
   REXLOG_INFO("core", "Settings menu: opened");
@@ -138,6 +139,7 @@ MenuInput SettingsMenuDialog::ReadMenuInput() {
       if (!device.keyboard) {
         state.controller_family = ControllerFamily(device.name);
       }
+      SetKeyLabelsShown(keyboard_mode, false);
     }
   }
   if (wait_for_release) {
@@ -150,6 +152,7 @@ MenuInput SettingsMenuDialog::ReadMenuInput() {
   input |= ReadKeyboardIntents(keyboard_used);
   if (keyboard_used) {
     keyboard_mode = true;
+    SetKeyLabelsShown(true, false);
   }
   return input;
 }
