@@ -23,6 +23,7 @@
 #include "portal/shared_figures_dir.h"
 #include "portal_rex/menu_language.h"
 #include "portal_rex/menu_look.h"
+#include "portal_rex/player_menu.h"
 #include "portal_rex/portal_menu/figure_picture_cache.h"
 #include "portal_rex/portal_menu/services.h"
 #include "portal_rex/portal_menu_input.h"
@@ -208,8 +209,10 @@ void DawnrecompApp::OnPreSetup(rex::RuntimeConfig& config) {
 }
 
 void DawnrecompApp::OnCreateDialogs(rex::ui::ImGuiDrawer* drawer) {
+  drawer->SetFontRebuildCheck(brightkins::MenuFontsOutdated);
   brightkins::RegisterPortalMenu(drawer, &app_context(), immediate_drawer());
   brightkins::SetPortalMenuSettingsFile(std::filesystem::path(settings_file_));
+  brightkins::RegisterPlayerMenu(drawer, &app_context());
   SetDefault("bind_settings", "F10");
   brightkins::RegisterSettingsMenu(drawer, &app_context(),
                                    BuildSettingsPages(OpenSdkSettingsOverlay), settings_file_);
@@ -246,6 +249,7 @@ void DawnrecompApp::OnPostSetup() {
 void DawnrecompApp::OnShutdown() {
   StopPortalPromptWatch();
   brightkins::ShutdownPortalMenu();
+  brightkins::ShutdownPlayerMenu();
   brightkins::ShutdownSettingsMenu();
   brightkins::FinishFigureWrites();
 }
@@ -259,7 +263,11 @@ void DawnrecompApp::OnClosing(rex::ui::Window& window) {
 
 void DawnrecompApp::OnConfigureFonts(ImFontAtlas* atlas) {
   AddOverlayFont(atlas);
-  brightkins::SetGameFonts(LoadGameFonts(game_folder_));
+  // The atlas is built again when the menus' scale changes; the files are read once.
+  if (!game_fonts_read_) {
+    brightkins::SetGameFonts(LoadGameFonts(game_folder_));
+    game_fonts_read_ = true;
+  }
   // Last: the game fonts' glyphs are painted into the atlas once it is built.
   brightkins::AddPortalMenuFonts(atlas);
 }

@@ -48,6 +48,7 @@ class DawnrecompApp final : public rex::ReXApp {
   std::filesystem::path game_folder_;
   std::filesystem::path settings_file_;
   FrameRateSampler frame_rate_sampler_;
+  bool game_fonts_read_ = false;
 };
 
 }  // namespace dawnrecomp

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "graphics_page.h"
+#include "portal_rex/player_menu.h"
 #include "portal_rex/settings_actions.h"
 #include "setting_rows.h"
 
@@ -172,6 +173,7 @@ SettingsPage ControlsPage() {
       {{"ls+rs", "L3+R3 (press both sticks)", "L3+R3 (beide Sticks drücken)"},
        {"back+lb", "Back+LB", "Back+LB"},
        {"", "Off", "Aus"}}));
+  rows.push_back(brightkins::PlayerMenuSetting());
   rows.push_back(brightkins::ButtonSetting(
       "settings_menu_buttons", "Settings", "Einstellungen", "Opens this menu (keyboard: F4).",
       "Öffnet dieses Menü (Tastatur: F4).",

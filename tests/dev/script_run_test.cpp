@@ -7,6 +7,7 @@
 
 #include "child_process.h"
 #include "demo_game.h"
+#include "expect_in_order.h"
 #include "figure_fixtures.h"
 #include "temp_dir.h"
 
@@ -39,16 +40,6 @@ class ScriptRunTest : public ::testing::Test {
 
   TempDir dir_;
 };
-
-// Each part appears in the text after the one before it.
-void ExpectInOrder(const std::string& text, const std::vector<std::string>& parts) {
-  std::size_t at = 0;
-  for (const std::string& part : parts) {
-    const std::size_t found = text.find(part, at);
-    ASSERT_NE(found, std::string::npos) << "missing after earlier lines: " << part << "\n" << text;
-    at = found + part.size();
-  }
-}
 
 TEST_F(ScriptRunTest, AScriptPlacesAFigurePressesABindChangesGuestMemoryAndQuits) {
   WriteFileBytes(dir_ / "Hero.dump", FileBytes(FixtureFigure(0x0123, 0x0000)));

@@ -62,7 +62,7 @@ TEST(BuildSettingsPages, PagesAndRowsInOrder) {
       {"Controls",
        "Steuerung",
        {"(Overview)", "portal_menu_open_buttons", "portal_item_off_buttons", "player_menu_buttons",
-        "settings_menu_buttons", "mnk_mode", "keyboard_player"}},
+        "(Open the player menu)", "settings_menu_buttons", "mnk_mode", "keyboard_player"}},
       {"Advanced", "Erweitert", {"(All settings (developers, keyboard and mouse))"}},
   };
   ASSERT_EQ(pages.size(), std::size(expected));
