@@ -2,7 +2,7 @@
 // game folder, driven by an input script. F4 opens it, the script's pad moves
 // to a row and changes it (applied at once), Y saves it into the settings
 // file; a second run changes it again, and Don't save puts it back; an action
-// row (Quit the game) runs once the menu has closed.
+// row (Quit the game) runs once the menu has closed. The same in German.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -103,17 +103,21 @@ TEST_F(SettingsMenuRunTest, TheMenuChangesARowLiveSavesItAndDontSavePutsItBack) 
   EXPECT_EQ(second.err.find("[error]"), std::string::npos) << second.err;
 }
 
-TEST_F(SettingsMenuRunTest, TheMenuSpeaksGermanAndItsKeysAreCapturedFromTheKeyboard) {
-  const ChildResult run = Run(
-      "wait 1\n"
-      "key F4\n"
-      "wait 1.5\n"
-      "hold b 300\n"
-      "wait 0.5\n"
-      "quit\n",
-      {"--language=german"});
+// The menu's texts follow the language (the screenshots show them); its rows,
+// their order and what saving writes do not.
+TEST_F(SettingsMenuRunTest, TheSameMenuInGermanChangesAndSavesTheSameRow) {
+  const ChildResult run = Run(std::string(kOpenAndChangeTheThirdRow) +
+                                  "hold y 300\n"
+                                  "wait 0.5\n"
+                                  "hold b 300\n"
+                                  "wait 0.5\n"
+                                  "quit\n",
+                              {"--language=german"});
   EXPECT_EQ(run.exit_code, 0) << run.err;
-  ExpectInOrder(run.err, {"Settings menu: opened", "Settings menu: closed", "Input script: quit"});
+  ExpectInOrder(run.err,
+                {"Language: german", "Settings menu: opened", "Settings: skip_opening_movie = true",
+                 "Settings menu: changes saved", "Settings menu: closed", "Input script: quit"});
+  EXPECT_EQ(ReadFileBytes(settings_file()), "[\"Game\"]\nskip_opening_movie = true\n");
 }
 
 }  // namespace

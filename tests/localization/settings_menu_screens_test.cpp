@@ -63,8 +63,7 @@ TEST_F(SettingsMenuScreensTest, EveryPageInBothLanguages) {
     for (std::size_t page = 0; page < State().pages.size(); ++page) {
       const auto& title = State().pages[page];
       const rex::ui::RawImage image = DrawPage(dialog, page);
-      SaveScreenshot("settings_menu",
-                     FileName(title.en) + (german ? "_de" : "_en"), image);
+      SaveScreenshot("settings_menu", FileName(title.en) + (german ? "_de" : "_en"), image);
       // At 1280x720 a scaled unit is 2/3 of a pixel: the selected tab is the
       // first one drawn when the first page is selected, and it is gold.
       if (title.en == "Controls") {

@@ -40,8 +40,8 @@ void ExpectFlagTakes(const std::string& where, const std::string& name,
   const auto flag = rex::cvar::GetFlagInfo(name);
   ASSERT_TRUE(flag) << where << ": no flag " << name;
   for (const std::string& value : values) {
-    EXPECT_TRUE(Accepts(*flag, value)) << where << ": " << name << " does not take '" << value
-                                       << "'";
+    EXPECT_TRUE(Accepts(*flag, value))
+        << where << ": " << name << " does not take '" << value << "'";
   }
 }
 

@@ -155,8 +155,10 @@ void AddGameKeyLabels(std::vector<LegendLine>& legend, std::vector<KeyLabel>& ke
     return;
   }
   for (const GameBind& bind : kGameBinds) {
-    for (const std::string& entry : SplitKeyList(rex::cvar::GetFlagByName(std::string(bind.flag)))) {
-      key_labels.push_back({KeyOfBinding(entry), kGameKeyColour, std::string(Pick(bind.en, bind.de))});
+    for (const std::string& entry :
+         SplitKeyList(rex::cvar::GetFlagByName(std::string(bind.flag)))) {
+      key_labels.push_back(
+          {KeyOfBinding(entry), kGameKeyColour, std::string(Pick(bind.en, bind.de))});
     }
   }
   legend.push_back({kGameKeyColour,
@@ -185,7 +187,7 @@ std::vector<LegendLine> ControllerLegend(const SettingsMenuDialog& dialog, const
     return legend;
   }
   const int index = CurrentOptionIndex(row);
-  const std::string value = index >= 0 ? OptionsOf(row)[static_cast<std::size_t>(index)].value
+  const std::string value = index >= 0    ? OptionsOf(row)[static_cast<std::size_t>(index)].value
                             : row.current ? row.current()
                                           : CurrentValue(row);
   for (ButtonEntry& entry : ParseButtonEntries(value)) {
@@ -239,8 +241,8 @@ bool DrawGameControllerPicture(ImDrawList* list, const std::vector<LegendLine>& 
   return true;
 }
 
-void DrawDrawnControllerPicture(ImDrawList* list, const std::vector<LegendLine>& legend,
-                                ImVec2 min, ImVec2 max) {
+void DrawDrawnControllerPicture(ImDrawList* list, const std::vector<LegendLine>& legend, ImVec2 min,
+                                ImVec2 max) {
   std::vector<ControllerHighlight> marks;
   std::map<std::string, int> rings;
   for (const LegendLine& line : legend) {
@@ -299,8 +301,8 @@ void DrawButtonPicture(const SettingsMenuDialog& dialog, ImDrawList* list, const
     for (KeyLabel& label : key_labels) {
       keys.push_back({std::move(label.key), label.colour, std::move(label.label)});
     }
-    const float height = DrawKeyboardPicture(list, ImVec2(x0, y), ImVec2(x1, lower_edge), keys,
-                                             State().german);
+    const float height =
+        DrawKeyboardPicture(list, ImVec2(x0, y), ImVec2(x1, lower_edge), keys, State().german);
     legend_start = y + height + S(24);
   } else if (!DrawGameControllerPicture(list, legend, x0, x1, y, lower_edge)) {
     DrawDrawnControllerPicture(list, legend, ImVec2(x0, y), ImVec2(x1, lower_edge));

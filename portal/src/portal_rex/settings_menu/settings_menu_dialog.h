@@ -70,7 +70,7 @@ class SettingsMenuDialog final : public rex::ui::ImGuiDialog {
   std::function<void()> on_closed;
   rex::ui::WindowedAppContext* app_context;
   bool closed = false;
-  bool focus_next = true;  // the window takes the focus on the next drawn frame
+  bool focus_next = true;        // the window takes the focus on the next drawn frame
   bool wait_for_release = true;  // input is ignored until the opening input is released
   bool deferred_start;
   bool save_prompt_open = false;

@@ -193,8 +193,8 @@ void DrawRows(SettingsMenuDialog& dialog, ImDrawList* list, ImVec2 min, ImVec2 m
   const float top = min.y + S(168);
   const float bottom = max.y - S(86);
   const auto count = static_cast<std::int64_t>(rows.size());
-  const std::int64_t visible =
-      std::max<std::int64_t>(1, static_cast<std::int64_t>(std::floor((bottom - top + S(8)) / S(72))));
+  const std::int64_t visible = std::max<std::int64_t>(
+      1, static_cast<std::int64_t>(std::floor((bottom - top + S(8)) / S(72))));
   ScrollToKeep(dialog.first_row, dialog.last_seen_row, dialog.wheel_rest,
                static_cast<std::int64_t>(dialog.row_index), visible, count, !BoxOpen(dialog));
   const ImVec2 mouse = ImGui::GetIO().MousePos;
@@ -218,15 +218,15 @@ void DrawRows(SettingsMenuDialog& dialog, ImDrawList* list, ImVec2 min, ImVec2 m
                  enabled ? kWhite : kDimmed, label);
     if (ChangedForNextStart(row)) {
       list->AddCircleFilled(
-          ImVec2(row_min.x + S(30) + TextSize(BodyFont(), S(23), label).x, row_min.y + S(32)),
-          S(6), kGoldText);
+          ImVec2(row_min.x + S(30) + TextSize(BodyFont(), S(23), label).x, row_min.y + S(32)), S(6),
+          kGoldText);
     }
     if (row.action) {
       const std::string_view open = Pick("Open", "Öffnen");
-      DrawMenuText(list, BodyFont(), S(21),
-                   ImVec2(row_max.x - S(24) - TextSize(BodyFont(), S(21), open).x,
-                          row_min.y + S(19)),
-                   kGoldText, open);
+      DrawMenuText(
+          list, BodyFont(), S(21),
+          ImVec2(row_max.x - S(24) - TextSize(BodyFont(), S(21), open).x, row_min.y + S(19)),
+          kGoldText, open);
       if (hovered && Clicked()) {
         ActivateRow(dialog, row);
         return;
@@ -237,12 +237,12 @@ void DrawRows(SettingsMenuDialog& dialog, ImDrawList* list, ImVec2 min, ImVec2 m
   }
   if (visible < count) {
     const float h = bottom - top;
-    const float bar_top = top + h * static_cast<float>(dialog.first_row) / static_cast<float>(count);
-    list->AddRectFilled(
-        ImVec2(list_right + S(8), bar_top),
-        ImVec2(list_right + S(14),
-               bar_top + h * static_cast<float>(visible) / static_cast<float>(count)),
-        kDimmed, S(3));
+    const float bar_top =
+        top + h * static_cast<float>(dialog.first_row) / static_cast<float>(count);
+    list->AddRectFilled(ImVec2(list_right + S(8), bar_top),
+                        ImVec2(list_right + S(14), bar_top + h * static_cast<float>(visible) /
+                                                                 static_cast<float>(count)),
+                        kDimmed, S(3));
   }
 }
 
@@ -329,12 +329,12 @@ void DrawSavePrompt(SettingsMenuDialog& dialog, ImDrawList* list, ImVec2 min, Im
                Pick("You changed settings that are not saved yet.",
                     "Du hast Einstellungen geändert, die noch nicht gespeichert sind."),
                box_max.x - box_min.x - S(72));
-  const int clicked = DrawBoxButtons(
-      list, box_min.x + S(36), box_max.x - S(36),
-      {box_min.y + S(150), box_min.y + S(222), box_min.y + S(294)},
-      {Pick("Save", "Speichern"), Pick("Don't save", "Nicht speichern"),
-       Pick("Back to the settings", "Zurück zu den Einstellungen")},
-      dialog.save_prompt_choice);
+  const int clicked =
+      DrawBoxButtons(list, box_min.x + S(36), box_max.x - S(36),
+                     {box_min.y + S(150), box_min.y + S(222), box_min.y + S(294)},
+                     {Pick("Save", "Speichern"), Pick("Don't save", "Nicht speichern"),
+                      Pick("Back to the settings", "Zurück zu den Einstellungen")},
+                     dialog.save_prompt_choice);
   if (clicked >= 0) {
     dialog.AnswerSavePrompt(clicked);
   }
@@ -344,9 +344,9 @@ void DrawConfirmation(SettingsMenuDialog& dialog, ImDrawList* list, ImVec2 min, 
   const auto [box_min, box_max] = DrawBox(list, min, max, S(300));
   DrawOutlinedText(list, TitleFont(), S(36), ImVec2(box_min.x + S(36), box_min.y + S(28)),
                    kGoldText, Pick(dialog.confirm_question_en, dialog.confirm_question_de), S(2));
-  const int clicked = DrawBoxButtons(list, box_min.x + S(36), box_max.x - S(36),
-                                     {box_min.y + S(110), box_min.y + S(182)},
-                                     {Pick("Yes", "Ja"), Pick("No", "Nein")}, dialog.confirm_choice);
+  const int clicked = DrawBoxButtons(
+      list, box_min.x + S(36), box_max.x - S(36), {box_min.y + S(110), box_min.y + S(182)},
+      {Pick("Yes", "Ja"), Pick("No", "Nein")}, dialog.confirm_choice);
   if (clicked == 0) {
     dialog.ConfirmYes();
   } else if (clicked == 1) {
