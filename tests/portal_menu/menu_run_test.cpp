@@ -91,18 +91,19 @@ TEST_F(PortalMenuRun, F6LiftsThePlayersFigureAndShowsOnceThePromptIsGone) {
   EXPECT_LT(shown, 1500) << "well before the 2500 ms delay";
 }
 
-TEST_F(PortalMenuRun, WhileTheTitleAsksTheMenuShowsAfterItsDelayAndBackRestoresTheFigure) {
+// The title asks again once the figure is lifted; the prompt watch sees it
+// and the asked player's hidden menu shows at once, not after its delay.
+TEST_F(PortalMenuRun, WhenTheTitleAsksThePromptWatchShowsTheMenuAndBackRestoresTheFigure) {
   const ChildResult result = RunScript(std::string("place 0 Hero.dump\n") + kOpenAndBack,
-                                       {"--portal_menu_open_delay_ms=1500"});
+                                       {"--portal_menu_open_delay_ms=2500"});
   EXPECT_EQ(result.exit_code, 0) << result.err;
   ExpectInOrder(result.err,
                 {"Title portal: read the figure in slot 0", "Input script: the title has read",
                  "Portal menu: opened for player 1", "Title portal: figure left slot 0",
-                 "Portal menu: shown", "Input script: the menu is up",
-                 "Title portal: read the figure in slot 0", "Input script: backed out"});
-  const int shown = ShownAfterMs(result.err);
-  EXPECT_GE(shown, 1500) << "the title's prompt is up the whole time";
-  EXPECT_LT(shown, 2000);
+                 "Portal prompt: the game asks player 1 for a Brightkin", "Portal menu: shown",
+                 "Input script: the menu is up", "Title portal: read the figure in slot 0",
+                 "Input script: backed out"});
+  EXPECT_LT(ShownAfterMs(result.err), 2500) << "well before the delay";
   EXPECT_EQ(result.err.find("Could not set portal_menu_"), std::string::npos);
 }
 

@@ -10,6 +10,7 @@
 #include "portal_rex/menu_language.h"
 #include "portal_rex/menu_look.h"
 #include "portal_rex/portal_menu/figure_kinds.h"
+#include "portal_rex/portal_menu/overview_dialog.h"
 #include "portal_rex/portal_menu/portal_menu_flags.h"
 #include "portal_rex/portal_menu/recent_lists.h"
 #include "portal_rex/portal_menu/services.h"
@@ -483,6 +484,7 @@ void OpenMenu(rex::input::DeviceId device, std::uint32_t player, bool keyboard_o
   if (state.current_menu != nullptr || state.imgui_drawer == nullptr) {
     return;
   }
+  CloseOverviewForMenu();
   auto* menu = new PortalMenuDialog(state.imgui_drawer);
   menu->on_close = [menu] {
     PostToMenuUiDeferred([menu] {
