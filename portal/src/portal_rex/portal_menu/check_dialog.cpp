@@ -233,7 +233,6 @@ void PortalCheckDialog::Choose(std::size_t index) {
 }
 
 void PortalCheckDialog::HandleInput() {
-  SetUiScale(ImGui::GetIO().DisplaySize.y / 1080.0f);
   const MenuEvents events = input_.Gather();
   const std::size_t rows = groups.size() + 1;
   if (events.up) {
@@ -247,16 +246,6 @@ void PortalCheckDialog::HandleInput() {
     Close();
   } else if (events.accept) {
     Choose(selected);
-  }
-}
-
-void PortalCheckDialog::OnDraw(ImGuiIO& io) {
-  if (closed) {
-    return;
-  }
-  HandleInput();
-  if (!closed) {
-    Draw(io);
   }
 }
 

@@ -22,7 +22,6 @@ class PortalCheckDialog final : public FullScreenDialog {
                     std::function<void()> on_close);
   ~PortalCheckDialog() override;
 
-  void OnDraw(ImGuiIO& io) override;
   // An entry row flips its mark; the last row takes the marked entries off
   // and closes.
   void Choose(std::size_t index);
@@ -32,8 +31,8 @@ class PortalCheckDialog final : public FullScreenDialog {
   std::size_t selected = 0;
 
  private:
-  void HandleInput();
-  void Draw(ImGuiIO& io);
+  void HandleInput() override;
+  void Draw(ImGuiIO& io) override;
 };
 
 // Any thread: post the opening (any reason) or the closing to the UI thread;

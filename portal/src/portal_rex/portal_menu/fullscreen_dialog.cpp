@@ -66,6 +66,17 @@ FullScreenDialog::~FullScreenDialog() {
   }
 }
 
+void FullScreenDialog::OnDraw(ImGuiIO& io) {
+  if (closed) {
+    return;
+  }
+  SetUiScale(io.DisplaySize.y / 1080.0f);
+  HandleInput();
+  if (!closed) {
+    Draw(io);
+  }
+}
+
 void FullScreenDialog::Close() {
   if (closed) {
     return;

@@ -42,6 +42,9 @@ class FullScreenDialog : public rex::ui::ImGuiDialog {
  public:
   ~FullScreenDialog() override;
 
+  // Sets the UI scale, handles the frame's input, then draws unless that
+  // closed the dialog.
+  void OnDraw(ImGuiIO& io) final;
   // Nothing once closed.
   void Close();
 
@@ -50,6 +53,8 @@ class FullScreenDialog : public rex::ui::ImGuiDialog {
  protected:
   FullScreenDialog(rex::ui::ImGuiDrawer* drawer, std::function<void()> on_close);
 
+  virtual void HandleInput() = 0;
+  virtual void Draw(ImGuiIO& io) = 0;
   // Runs first in Close (the overview gives the game its frames back).
   virtual void OnClosing() {}
   // The window over the display with the dim layer; End fades it in.

@@ -136,7 +136,6 @@ void PortalOverviewDialog::TakeOff(std::size_t index) {
 }
 
 void PortalOverviewDialog::HandleInput() {
-  SetUiScale(ImGui::GetIO().DisplaySize.y / 1080.0f);
   const MenuEvents events = input_.Gather(!ImGuiCompat::IsKeyDown(ImGuiNamedKey_F5));
   // F5 opened the overview, so only a fresh press closes it again.
   const bool f5 = input_.ready() && ImGuiCompat::IsKeyPressed(ImGuiNamedKey_F5, false);
@@ -154,16 +153,6 @@ void PortalOverviewDialog::HandleInput() {
     Close();
   } else if (events.accept && count > 0) {
     TakeOff(selected);
-  }
-}
-
-void PortalOverviewDialog::OnDraw(ImGuiIO& io) {
-  if (closed) {
-    return;
-  }
-  HandleInput();
-  if (!closed) {
-    Draw(io);
   }
 }
 

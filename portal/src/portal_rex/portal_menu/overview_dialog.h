@@ -19,7 +19,6 @@ class PortalOverviewDialog final : public FullScreenDialog {
   PortalOverviewDialog(rex::ui::ImGuiDrawer* drawer, std::function<void()> on_close);
   ~PortalOverviewDialog() override;
 
-  void OnDraw(ImGuiIO& io) override;
   // Takes the entry off the portal; a player's figures or a vehicle close
   // the overview.
   void TakeOff(std::size_t index);
@@ -29,8 +28,8 @@ class PortalOverviewDialog final : public FullScreenDialog {
 
  private:
   void OnClosing() override;
-  void HandleInput();
-  void Draw(ImGuiIO& io);
+  void HandleInput() override;
+  void Draw(ImGuiIO& io) override;
 };
 
 // UI thread: opens the overview unless a menu owns the input, the portal
