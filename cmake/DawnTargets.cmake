@@ -61,7 +61,14 @@ function(dawn_add_test)
   # The discovered tests take one label: several are joined ("unit-threads"),
   # which ctest -L, a regular expression, still finds by each part.
   list(JOIN ARG_LABELS "-" label)
-  gtest_discover_tests(${ARG_NAME} PROPERTIES LABELS "${label}" DISCOVERY_TIMEOUT 60)
+  set(properties LABELS "${label}")
+  # Whole-program runs driven by an input script play against the wall clock:
+  # one at a time, with cores of their own, so a loaded machine cannot starve
+  # the game or the menus of the polls a pad step needs.
+  if("scripted" IN_LIST ARG_LABELS)
+    list(APPEND properties RESOURCE_LOCK dawn_scripted_run PROCESSORS 4)
+  endif()
+  gtest_discover_tests(${ARG_NAME} PROPERTIES ${properties} DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # dawn_add_benchmark(NAME name SOURCES ... [LIBS ...])

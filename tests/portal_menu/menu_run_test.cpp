@@ -72,18 +72,25 @@ const char* kOpenAndBack =
     "wait 2; log backed out\n"
     "quit\n";
 
+// What the log shows of such a run: the title reads the figure, sees it go when
+// the menu opens and reads it again once the menu has put it back.
+const std::vector<std::string> kOpenedAndBackLines = {"Title portal: read the figure in slot 0",
+                                                      "Input script: the title has read",
+                                                      "Portal menu: opened for player 1",
+                                                      "Title portal: figure left slot 0",
+                                                      "Portal menu: shown",
+                                                      "Input script: the menu is up",
+                                                      "Title portal: read the figure in slot 0",
+                                                      "Input script: backed out"};
+
 TEST_F(PortalMenuRun, F6LiftsThePlayersFigureAndShowsOnceThePromptIsGone) {
   // The item stays on the portal, so the title asks for nothing: the menu
   // shows once the prompt provider answers false, from 700 ms on.
   const ChildResult result =
       RunScript(std::string("place 0 Hero.dump\nplace 1 Item.dump\n") + kOpenAndBack);
   EXPECT_EQ(result.exit_code, 0) << result.err;
-  ExpectInOrder(
-      result.err,
-      {"Title portal: read the figure in slot 0", "Input script: the title has read",
-       "Input script: key F6", "Portal menu: opened for player 1",
-       "Title portal: figure left slot 0", "Portal menu: shown", "Input script: the menu is up",
-       "Title portal: read the figure in slot 0", "Input script: backed out"});
+  ExpectInOrder(result.err, kOpenedAndBackLines);
+  ExpectInOrder(result.err, {"Input script: key F6", "Portal menu: opened for player 1"});
   EXPECT_EQ(result.err.find("Title portal: figure left slot 1"), std::string::npos)
       << "the item is nobody's figure";
   const int shown = ShownAfterMs(result.err);
@@ -97,14 +104,65 @@ TEST_F(PortalMenuRun, WhenTheTitleAsksThePromptWatchShowsTheMenuAndBackRestoresT
   const ChildResult result = RunScript(std::string("place 0 Hero.dump\n") + kOpenAndBack,
                                        {"--portal_menu_open_delay_ms=2500"});
   EXPECT_EQ(result.exit_code, 0) << result.err;
-  ExpectInOrder(result.err,
-                {"Title portal: read the figure in slot 0", "Input script: the title has read",
-                 "Portal menu: opened for player 1", "Title portal: figure left slot 0",
-                 "Portal prompt: the game asks player 1 for a Brightkin", "Portal menu: shown",
-                 "Input script: the menu is up", "Title portal: read the figure in slot 0",
-                 "Input script: backed out"});
+  ExpectInOrder(result.err, kOpenedAndBackLines);
+  ExpectInOrder(result.err, {"Title portal: figure left slot 0",
+                             "Portal prompt: the game asks player 1 for a Brightkin",
+                             "Portal menu: shown"});
   EXPECT_LT(ShownAfterMs(result.err), 2500) << "well before the delay";
   EXPECT_EQ(result.err.find("Could not set portal_menu_"), std::string::npos);
+}
+
+TEST_F(PortalMenuRun, TheScriptPadsGuideButtonOpensTheMenuAndBPutsTheFigureBack) {
+  const ChildResult result = RunScript(
+      "place 0 Hero.dump\n"
+      "wait 3; log the title has read the figure\n"
+      "hold guide 300\n"
+      "wait 3; log the menu is up\n"
+      "hold b 400\n"
+      "wait 2; log backed out\n"
+      "quit\n",
+      {"--portal_menu_open_delay_ms=1000"});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  ExpectInOrder(result.err, kOpenedAndBackLines);
+}
+
+// The title's prompts scene on its fixed timeline: the title asks player 1 at
+// 0.55 s, shows "too many toys" from 6.05 s for 20 s, "too many Brightkins" at
+// 26.05 s, toys again at 27.05 s and its screen 5 at 28.55 s; at 32.55 s the
+// timeline starts over. The figures come after the first asks.
+TEST_F(PortalMenuRun, ThePromptsOpenTheMenuAndTheCheckAndTheOverviewStopsTheTitle) {
+  const ChildResult result = RunScript(
+      "wait 3.2\n"
+      "place 0 Hero.dump\n"
+      "place 1 Item.dump\n"
+      "wait 27; log the prompts are gone\n"
+      "key F5\n"
+      "wait 0.5\n"
+      "fps 1\n"
+      "hold b 400\n"
+      "wait 0.3\n"
+      "fps 0.5\n"
+      "quit\n",
+      {"--title_scene=prompts"});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  ExpectInOrder(
+      result.err,
+      {"Portal prompt: the game asks player 1 for a Brightkin",
+       "Portal menu: opened for player 1 (the game asks for a Brightkin)",
+       "Portal check: the game reports a problem with the figures (reason 2); on the portal: "
+       "Runewhistle, Hourglass of Dawn",
+       // One check at a time: each new one means the one before closed.
+       "Portal check: the game reports a problem with the figures (reason 1)",
+       "Portal check: the game reports a problem with the figures (reason 2)",
+       "Input script: the prompts are gone", "Input script: key F5",
+       "Portal overview: opened, 2 figure(s) on the portal, game paused",
+       "Input script: 0.0 guest FPS (0 frames", "Portal overview: closed",
+       "Input script: "});
+  EXPECT_EQ(result.err.find("Portal check: closed without changes"), std::string::npos);
+  std::smatch match;
+  const std::regex after_close("Portal overview: closed[\\s\\S]*\\(([0-9]+) frames in");
+  ASSERT_TRUE(std::regex_search(result.err, match, after_close)) << result.err;
+  EXPECT_GT(std::stoi(match[1]), 0) << "the title runs again";
 }
 
 TEST_F(PortalMenuRun, TheSettingsSchemaListsThePortalMenuRows) {
