@@ -105,9 +105,9 @@ TEST_F(PortalMenuRun, WhenTheTitleAsksThePromptWatchShowsTheMenuAndBackRestoresT
                                        {"--portal_menu_open_delay_ms=2500"});
   EXPECT_EQ(result.exit_code, 0) << result.err;
   ExpectInOrder(result.err, kOpenedAndBackLines);
-  ExpectInOrder(result.err, {"Title portal: figure left slot 0",
-                             "Portal prompt: the game asks player 1 for a Brightkin",
-                             "Portal menu: shown"});
+  ExpectInOrder(result.err,
+                {"Title portal: figure left slot 0",
+                 "Portal prompt: the game asks player 1 for a Brightkin", "Portal menu: shown"});
   EXPECT_LT(ShownAfterMs(result.err), 2500) << "well before the delay";
   EXPECT_EQ(result.err.find("Could not set portal_menu_"), std::string::npos);
 }
@@ -156,8 +156,7 @@ TEST_F(PortalMenuRun, ThePromptsOpenTheMenuAndTheCheckAndTheOverviewStopsTheTitl
        "Portal check: the game reports a problem with the figures (reason 2)",
        "Input script: the prompts are gone", "Input script: key F5",
        "Portal overview: opened, 2 figure(s) on the portal, game paused",
-       "Input script: 0.0 guest FPS (0 frames", "Portal overview: closed",
-       "Input script: "});
+       "Input script: 0.0 guest FPS (0 frames", "Portal overview: closed", "Input script: "});
   EXPECT_EQ(result.err.find("Portal check: closed without changes"), std::string::npos);
   std::smatch match;
   const std::regex after_close("Portal overview: closed[\\s\\S]*\\(([0-9]+) frames in");
