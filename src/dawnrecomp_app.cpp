@@ -121,7 +121,8 @@ void SetGpuReadbackDefaults() {
 }
 
 // The watch reports on its own thread; every one of these only posts to the
-// UI thread. Players and reasons the watch reads are never negative.
+// UI thread. The watch gives players from 0 and reasons 1 or 2; a player the
+// menu does not know would turn into one above 3, which it ignores.
 PortalMenuServices PortalMenuPromptServices() {
   return {
       .auto_open_portal_menu =
