@@ -62,6 +62,10 @@ int ShownAfterMs(const std::string& log) {
   return std::regex_search(log, match, shown) ? std::stoi(match[1]) : -1;
 }
 
+// The play scene's title asks for a figure from its start; runs about opening
+// the menu by hand keep it from opening by itself before the figure is read.
+const char* kNoAutoOpen = "--portal_menu_auto_open=false";
+
 // Opens with F6, waits, closes with F6 again (which puts the figures back) and
 // lets the title read again.
 const char* kOpenAndBack =
@@ -86,8 +90,8 @@ const std::vector<std::string> kOpenedAndBackLines = {"Title portal: read the fi
 TEST_F(PortalMenuRun, F6LiftsThePlayersFigureAndShowsOnceThePromptIsGone) {
   // The item stays on the portal, so the title asks for nothing: the menu
   // shows once the prompt provider answers false, from 700 ms on.
-  const ChildResult result =
-      RunScript(std::string("place 0 Hero.dump\nplace 1 Item.dump\n") + kOpenAndBack);
+  const ChildResult result = RunScript(
+      std::string("place 0 Hero.dump\nplace 1 Item.dump\n") + kOpenAndBack, {kNoAutoOpen});
   EXPECT_EQ(result.exit_code, 0) << result.err;
   ExpectInOrder(result.err, kOpenedAndBackLines);
   ExpectInOrder(result.err, {"Input script: key F6", "Portal menu: opened for player 1"});
@@ -102,7 +106,7 @@ TEST_F(PortalMenuRun, F6LiftsThePlayersFigureAndShowsOnceThePromptIsGone) {
 // and the asked player's hidden menu shows at once, not after its delay.
 TEST_F(PortalMenuRun, WhenTheTitleAsksThePromptWatchShowsTheMenuAndBackRestoresTheFigure) {
   const ChildResult result = RunScript(std::string("place 0 Hero.dump\n") + kOpenAndBack,
-                                       {"--portal_menu_open_delay_ms=2500"});
+                                       {"--portal_menu_open_delay_ms=2500", kNoAutoOpen});
   EXPECT_EQ(result.exit_code, 0) << result.err;
   ExpectInOrder(result.err, kOpenedAndBackLines);
   ExpectInOrder(result.err,
@@ -121,7 +125,7 @@ TEST_F(PortalMenuRun, TheScriptPadsGuideButtonOpensTheMenuAndBPutsTheFigureBack)
       "hold b 400\n"
       "wait 2; log backed out\n"
       "quit\n",
-      {"--portal_menu_open_delay_ms=1000"});
+      {"--portal_menu_open_delay_ms=1000", kNoAutoOpen});
   EXPECT_EQ(result.exit_code, 0) << result.err;
   ExpectInOrder(result.err, kOpenedAndBackLines);
 }
