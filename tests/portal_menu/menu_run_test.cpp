@@ -139,7 +139,8 @@ TEST_F(PortalMenuRun, ThePromptsOpenTheMenuAndTheCheckAndTheOverviewStopsTheTitl
       "wait 3.2\n"
       "place 0 Hero.dump\n"
       "place 1 Item.dump\n"
-      "wait 27; log the prompts are gone\n"
+      "fps 1\n"
+      "wait 26; log the prompts are gone\n"
       "key F5\n"
       "wait 0.5\n"
       "fps 1\n"
@@ -149,6 +150,13 @@ TEST_F(PortalMenuRun, ThePromptsOpenTheMenuAndTheCheckAndTheOverviewStopsTheTitl
       "quit\n",
       {"--title_scene=prompts"});
   EXPECT_EQ(result.exit_code, 0) << result.err;
+  std::smatch fps;
+  ASSERT_TRUE(std::regex_search(result.err, fps, std::regex("\\(([0-9]+) frames in")))
+      << result.err;
+  if (std::stoi(fps[1]) < 50) {
+    GTEST_SKIP() << "the title's timeline needs it at full speed (60 frames a second), it ran "
+                 << fps[1] << " (a sanitizer build)";
+  }
   ExpectInOrder(
       result.err,
       {"Portal prompt: the game asks player 1 for a Brightkin",
