@@ -21,8 +21,10 @@
 #include "portal/data_folder.h"
 #include "portal/file_replace.h"
 #include "portal/shared_figures_dir.h"
+#include "portal_rex/achievements_ui.h"
 #include "portal_rex/menu_language.h"
 #include "portal_rex/menu_look.h"
+#include "portal_rex/player_menu.h"
 #include "portal_rex/portal_menu/check_dialog.h"
 #include "portal_rex/portal_menu/figure_picture_cache.h"
 #include "portal_rex/portal_menu/services.h"
@@ -225,8 +227,10 @@ void DawnrecompApp::OnPreSetup(rex::RuntimeConfig& config) {
 }
 
 void DawnrecompApp::OnCreateDialogs(rex::ui::ImGuiDrawer* drawer) {
+  drawer->SetFontRebuildCheck(brightkins::MenuFontsOutdated);
   brightkins::RegisterPortalMenu(drawer, &app_context(), immediate_drawer());
   brightkins::SetPortalMenuSettingsFile(std::filesystem::path(settings_file_));
+  brightkins::RegisterPlayerMenu(drawer, &app_context());
   SetDefault("bind_settings", "F10");
   brightkins::RegisterSettingsMenu(drawer, &app_context(),
                                    BuildSettingsPages(OpenSdkSettingsOverlay), settings_file_);
@@ -243,6 +247,8 @@ void DawnrecompApp::OnPostSetup() {
       brightkins::SharedFiguresDir(paths().user_data_root, brightkins::portal::SeriesNames()));
   brightkins::StartFigurePictureCache(
       brightkins::PicturesFolder(paths().user_data_root, kGameTitle));
+  brightkins::InitAchievementsUi(imgui_drawer(), immediate_drawer(), &app_context(), runtime(),
+                                 [this] { return AchievementManager(); });
   InstallInputScript(
       input_system(), runtime()->memory(), [this] { return GuestFrameCount(); },
       [this](std::function<void()> task) { app_context().CallInUIThread(std::move(task)); });
@@ -261,7 +267,9 @@ void DawnrecompApp::OnPostSetup() {
 
 void DawnrecompApp::OnShutdown() {
   StopPortalPromptWatch();
+  brightkins::StopAchievementsUi();
   brightkins::ShutdownPortalMenu();
+  brightkins::ShutdownPlayerMenu();
   brightkins::ShutdownSettingsMenu();
   brightkins::FinishFigureWrites();
 }
@@ -275,7 +283,11 @@ void DawnrecompApp::OnClosing(rex::ui::Window& window) {
 
 void DawnrecompApp::OnConfigureFonts(ImFontAtlas* atlas) {
   AddOverlayFont(atlas);
-  brightkins::SetGameFonts(LoadGameFonts(game_folder_));
+  // The atlas is built again when the menus' scale changes; the files are read once.
+  if (!game_fonts_read_) {
+    brightkins::SetGameFonts(LoadGameFonts(game_folder_));
+    game_fonts_read_ = true;
+  }
   // Last: the game fonts' glyphs are painted into the atlas once it is built.
   brightkins::AddPortalMenuFonts(atlas);
 }
@@ -292,6 +304,24 @@ void DawnrecompApp::OnConfigureStyle(ImGuiStyle& style, rex::ui::Style& /*sdk_st
   style.Colors[ImGuiCol_HeaderActive] = ImVec4(0.16f, 0.38f, 0.70f, 0.85f);
   style.Colors[ImGuiCol_TitleBgActive] = ImVec4(0.16f, 0.38f, 0.70f, 1.00f);
   style.ScaleAllSizes(OverlayScale());
+}
+
+std::unique_ptr<rex::ui::ImGuiDialog> DawnrecompApp::CreateAchievementsOverlayDialog() {
+  brightkins::ToggleAchievementsMenu();
+  return nullptr;
+}
+
+std::unique_ptr<rex::ui::AchievementNotificationDialog>
+DawnrecompApp::CreateAchievementToastDialog() {
+  return brightkins::CreateAchievementToast(imgui_drawer(), immediate_drawer(), runtime());
+}
+
+rex::system::AchievementManager* DawnrecompApp::AchievementManager() const {
+  rex::Runtime* running = runtime();
+  if (running == nullptr || running->kernel_state() == nullptr) {
+    return nullptr;
+  }
+  return running->kernel_state()->achievement_manager();
 }
 
 std::uint64_t DawnrecompApp::GuestFrameCount() const {

@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "graphics_page.h"
+#include "portal_rex/achievements_ui.h"
+#include "portal_rex/player_menu.h"
 #include "portal_rex/settings_actions.h"
 #include "setting_rows.h"
 
@@ -89,6 +91,7 @@ SettingsPage GamePage() {
                          "Eröffnungsfilm überspringen",
                          "Skips the movie at the start of a new game (about a minute).",
                          "Überspringt den Film beim Start eines neuen Spiels (etwa eine Minute)."));
+  rows.push_back(brightkins::AchievementsSetting());
   brightkins::AddQuitSettings(page);
   return page;
 }
@@ -172,6 +175,7 @@ SettingsPage ControlsPage() {
       {{"ls+rs", "L3+R3 (press both sticks)", "L3+R3 (beide Sticks drücken)"},
        {"back+lb", "Back+LB", "Back+LB"},
        {"", "Off", "Aus"}}));
+  rows.push_back(brightkins::PlayerMenuSetting());
   rows.push_back(brightkins::ButtonSetting(
       "settings_menu_buttons", "Settings", "Einstellungen", "Opens this menu (keyboard: F4).",
       "Öffnet dieses Menü (Tastatur: F4).",

@@ -53,7 +53,7 @@ TEST(BuildSettingsPages, PagesAndRowsInOrder) {
        {"frame_rate_limit", "vsync", "render_target_path_d3d12", "d3d12_adapter", "gpu_backend"}},
       {"Game",
        "Spiel",
-       {"language", "skip_intro", "skip_opening_movie", "game_volume", "show_fps",
+       {"language", "skip_intro", "skip_opening_movie", "(Achievements)", "game_volume", "show_fps",
         "(Quit the game)", "(Restart the game)"}},
       {"Portal",
        "Portal",
@@ -62,7 +62,7 @@ TEST(BuildSettingsPages, PagesAndRowsInOrder) {
       {"Controls",
        "Steuerung",
        {"(Overview)", "portal_menu_open_buttons", "portal_item_off_buttons", "player_menu_buttons",
-        "settings_menu_buttons", "mnk_mode", "keyboard_player"}},
+        "(Open the player menu)", "settings_menu_buttons", "mnk_mode", "keyboard_player"}},
       {"Advanced", "Erweitert", {"(All settings (developers, keyboard and mouse))"}},
   };
   ASSERT_EQ(pages.size(), std::size(expected));

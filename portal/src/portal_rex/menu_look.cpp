@@ -6,7 +6,9 @@
 #include <cmath>
 #include <utility>
 
+#include "portal_rex/controller_labels.h"
 #include "portal_rex/game_font_loader.h"
+#include "portal_rex/portal_menu_input.h"
 #include "rex/ui/imgui_compat.h"
 
 #include <imgui_internal.h>
@@ -23,6 +25,7 @@ constexpr float kCentreShare = 0.548f;
 
 struct Look {
   float ui_scale = 1.0f;
+  float baked_scale = 0.0f;  // the fonts' scale step; 0 before they are added
   GameFonts data;
   ImFont* title = nullptr;
   ImFont* body = nullptr;
@@ -31,6 +34,12 @@ struct Look {
 Look& State() {
   static Look look;
   return look;
+}
+
+// The UI scale rounded up to a quarter: a window dragged to a new size
+// rebuilds the atlas only now and then, and glyphs are never enlarged much.
+float ScaleStep(float scale) {
+  return std::max(0.25f, std::ceil(scale * 4) / 4);
 }
 
 ImFont* OrCurrent(ImFont* font) {
@@ -54,6 +63,183 @@ constexpr std::array<GlowRing, 6> kGlow = {{
     {1.0f / 6, 0x11c8465a},
 }};
 
+struct HintWord {
+  std::string_view word;
+  std::string_view button;
+};
+constexpr std::array<HintWord, 12> kHintWords = {{
+    {"LB", "lb"},
+    {"RB", "rb"},
+    {"LT", "lt"},
+    {"RT", "rt"},
+    {"L3", "ls"},
+    {"R3", "rs"},
+    {"Back", "back"},
+    {"Start", "start"},
+    {"A", "a"},
+    {"B", "b"},
+    {"X", "x"},
+    {"Y", "y"},
+}};
+
+constexpr ImU32 kGlyphRim = 0xff34221e;
+constexpr ImU32 kGlyphFace = 0xff624640;
+constexpr std::string_view kHintSeparator = " / ";
+
+struct KeyCaps {
+  float target = 0;
+  float shown = 0;
+  int frame = -1;
+};
+
+KeyCaps& KeyCapState() {
+  static KeyCaps caps;
+  return caps;
+}
+
+struct FamilyCache {
+  std::string name;
+  int family = kFamilyXbox;
+  int frame = -1;
+};
+
+FamilyCache& CachedFamily() {
+  static FamilyCache cache;
+  return cache;
+}
+
+ImU32 WithAlpha(ImU32 colour, float alpha) {
+  const auto a = static_cast<ImU32>(static_cast<float>(colour >> IM_COL32_A_SHIFT) * alpha);
+  return (colour & ~IM_COL32_A_MASK) | (a << IM_COL32_A_SHIFT);
+}
+
+// Colour rgb (0xBBGGRR) at alpha a (0..1 of 255).
+ImU32 Opaque(ImU32 rgb, float a) {
+  return WithAlpha(rgb | IM_COL32_A_MASK, a);
+}
+
+// Text centred horizontally on a box of width w at x, looking centred on centre_y.
+void DrawBoxText(ImDrawList* list, float size, float x, float w, float centre_y, ImU32 colour,
+                 std::string_view text) {
+  ImFont* font = BodyFont();
+  const float width = TextSize(font, size, text).x;
+  DrawMenuText(list, font, size, ImVec2(x + (w - width) / 2, CenteredTextTop(centre_y, size)),
+               colour, text);
+}
+
+void DrawPlayStationSymbol(ImDrawList* list, char button, ImVec2 c, float r) {
+  const float h = 0.48f * r;
+  const float thickness = std::max(0.16f * r, 1.5f);
+  switch (button) {
+    case 'a':
+      list->AddLine(ImVec2(c.x - h, c.y - h), ImVec2(c.x + h, c.y + h), 0xffe8b27c, thickness);
+      list->AddLine(ImVec2(c.x - h, c.y + h), ImVec2(c.x + h, c.y - h), 0xffe8b27c, thickness);
+      break;
+    case 'b':
+      list->AddCircle(c, h, 0xff5c5ce8, 0, thickness);
+      break;
+    case 'x':
+      list->AddRect(ImVec2(c.x - 0.85f * h, c.y - 0.85f * h),
+                    ImVec2(c.x + 0.85f * h, c.y + 0.85f * h), 0xffc88ce2, 0, 0, thickness);
+      break;
+    case 'y':
+      list->AddTriangle(ImVec2(c.x, c.y - h), ImVec2(c.x - 0.95f * h, c.y + 0.7f * h),
+                        ImVec2(c.x + 0.95f * h, c.y + 0.7f * h), 0xffa0c85a, thickness);
+      break;
+    default:
+      break;
+  }
+}
+
+ImU32 XboxLetterColour(std::string_view button) {
+  if (button == "y") {
+    return 0xff28b4e6;
+  }
+  if (button == "x") {
+    return 0xffde862e;
+  }
+  if (button == "b") {
+    return 0xff2b49e8;
+  }
+  return 0xff50af4c;
+}
+
+bool AnyKeyboardKeyPressed() {
+  for (int key = ImGuiNamedKey_Tab; key < ImGuiNamedKey_KeyboardEnd; ++key) {
+    if (ImGuiCompat::IsKeyPressed(static_cast<ImGuiNamedKey>(key), false)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Once per ImGui frame: a keyboard key shows the key caps; the blend moves a
+// full step in a quarter of a second.
+void UpdateKeyCaps() {
+  KeyCaps& caps = KeyCapState();
+  const int frame = ImGui::GetFrameCount();
+  if (caps.frame == frame) {
+    return;
+  }
+  caps.frame = frame;
+  if (AnyKeyboardKeyPressed()) {
+    caps.target = 1;
+  }
+  const float step = 4 * ImGui::GetIO().DeltaTime;
+  caps.shown = caps.shown < caps.target ? std::min(caps.shown + step, caps.target)
+                                        : std::max(caps.shown - step, caps.target);
+}
+
+float KeyCapWidth(std::string_view key_label) {
+  return std::max(Scaled(18) + TextSize(BodyFont(), Scaled(17), key_label).x, Scaled(30));
+}
+
+// The glyph's width blended toward the key cap's as the cap shows.
+float BlendedGlyphWidth(std::string_view button, bool round, std::string_view key_label) {
+  const float glyph = ButtonGlyphWidth(button, round);
+  if (key_label.empty()) {
+    return glyph;
+  }
+  return glyph + (KeyCapWidth(key_label) - glyph) * KeyCapState().shown;
+}
+
+bool IsFaceLetter(std::string_view button) {
+  return button == "A" || button == "B" || button == "X" || button == "Y";
+}
+
+void DrawControllerGlyph(ImDrawList* list, ImVec2 pos, std::string_view button, ImU32 colour,
+                         bool round, float a) {
+  const float v = Scaled(15);
+  const ImVec2 centre(pos.x + v, pos.y + v);
+  const int family = CurrentControllerFamily();
+  if (round && IsFaceLetter(button) && family != kFamilyXbox) {
+    const int first = list->VtxBuffer.Size;
+    const char letter = static_cast<char>(button[0] - 'A' + 'a');
+    DrawFaceButtonGlyph(list, family, std::string_view(&letter, 1), centre, v);
+    FadeVertices(list, first, a);
+    return;
+  }
+  if (round) {
+    list->AddCircleFilled(centre, v, WithAlpha(colour, a));
+    DrawBoxText(list, Scaled(18), pos.x, Scaled(30), centre.y, Opaque(0xffffff, a), button);
+    return;
+  }
+  const float width = ButtonGlyphWidth(button, false);
+  list->AddRectFilled(pos, ImVec2(pos.x + width, pos.y + Scaled(30)), WithAlpha(colour, a),
+                      Scaled(8));
+  DrawBoxText(list, Scaled(18), pos.x, width, centre.y, Opaque(0xffffff, a),
+              TranslateButtonLabel(button));
+}
+
+void DrawKeyCap(ImDrawList* list, ImVec2 pos, std::string_view key_label, float t) {
+  const float c = KeyCapWidth(key_label);
+  const float alpha = std::min(t, 1.0f);
+  const ImVec2 max(pos.x + c, pos.y + Scaled(30));
+  list->AddRectFilled(pos, max, Opaque(0x482822, alpha), Scaled(6));
+  list->AddRect(pos, max, Opaque(0xe4cec8, alpha), Scaled(6), 0, Scaled(2));
+  DrawBoxText(list, Scaled(17), pos.x, c, pos.y + Scaled(15), Opaque(0xffffff, alpha), key_label);
+}
+
 }  // namespace
 
 void SetGameFonts(GameFonts&& fonts) {
@@ -62,9 +248,17 @@ void SetGameFonts(GameFonts&& fonts) {
 
 ImFont* AddGameFonts(ImFontAtlas* atlas) {
   Look& look = State();
-  look.title = AddGameFont(atlas, look.data.title, "game font: title", kTitleFallback, kTitleSize);
-  look.body = AddGameFont(atlas, look.data.body, "game font: body", kBodyFallback, kBodySize);
+  look.baked_scale = ScaleStep(look.ui_scale);
+  look.title = AddGameFont(atlas, look.data.title, "game font: title", kTitleFallback,
+                           kTitleSize * look.baked_scale);
+  look.body = AddGameFont(atlas, look.data.body, "game font: body", kBodyFallback,
+                          kBodySize * look.baked_scale);
   return look.body;
+}
+
+bool MenuFontsOutdated() {
+  const Look& look = State();
+  return look.baked_scale > 0 && ScaleStep(look.ui_scale) != look.baked_scale;
 }
 
 ImFont* TitleFont() {
@@ -113,6 +307,13 @@ void DrawOutlinedText(ImDrawList* list, ImFont* font, float size, ImVec2 pos, Im
 
 ImVec2 TextSize(ImFont* font, float size, std::string_view text, float wrap_width) {
   return font->CalcTextSizeA(size, FLT_MAX, wrap_width, text.data(), End(text));
+}
+
+void DrawCentredText(ImDrawList* list, ImFont* font, float size, ImVec2 centre, ImU32 colour,
+                     std::string_view text) {
+  const ImVec2 extent = TextSize(font, size, text);
+  DrawMenuText(list, font, size, ImVec2(centre.x - extent.x / 2, centre.y - extent.y / 2), colour,
+               text);
 }
 
 float CenteredTextTop(float centre_y, float size) {
@@ -176,6 +377,107 @@ void ScrollToKeep(std::int64_t& first_row, std::int64_t& last_selected, float& w
   }
   first_row =
       std::clamp<std::int64_t>(first_row, 0, std::max<std::int64_t>(total_rows - visible_rows, 0));
+}
+
+std::string TranslateButtonLabel(std::string_view text) {
+  const int family = CurrentControllerFamily();
+  if (family == kFamilyXbox) {
+    return std::string(text);
+  }
+  std::string result;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t end = text.find(kHintSeparator, start);
+    const std::string_view part = text.substr(start, end - start);
+    const char* label = nullptr;
+    for (const HintWord& word : kHintWords) {
+      if (word.word == part) {
+        label = ButtonLabel(family, word.button, IsGerman());
+      }
+    }
+    result += label != nullptr ? std::string_view(label) : part;
+    if (end == std::string_view::npos) {
+      return result;
+    }
+    result += kHintSeparator;
+    start = end + kHintSeparator.size();
+  }
+}
+
+int CurrentControllerFamily() {
+  FamilyCache& cache = CachedFamily();
+  const int frame = ImGui::GetCurrentContext() != nullptr ? ImGui::GetFrameCount() : -1;
+  if (frame >= 0 && cache.frame == frame) {
+    return cache.family;
+  }
+  cache.frame = frame;
+  std::string name = LastControllerName();
+  if (name != cache.name) {
+    cache.name = std::move(name);
+    const int family = cache.name.empty() ? kFamilyXbox : ControllerFamily(cache.name);
+    cache.family = family == kFamilyOther ? kFamilyXbox : family;
+  }
+  return cache.family;
+}
+
+void DrawFaceButtonGlyph(ImDrawList* list, int family, std::string_view button, ImVec2 centre,
+                         float radius) {
+  list->AddCircleFilled(centre, radius, kGlyphRim);
+  if (family == kFamilyXbox) {
+    list->AddCircleFilled(centre, 0.86f * radius, XboxLetterColour(button));
+    if (const char* label = ButtonLabel(family, button, false)) {
+      DrawCentredText(list, BodyFont(), 1.05f * radius, centre, 0xffffffff, label);
+    }
+    return;
+  }
+  list->AddCircleFilled(centre, 0.86f * radius, kGlyphFace);
+  if (family == kFamilyPlayStation) {
+    if (button.size() == 1) {
+      DrawPlayStationSymbol(list, button[0], centre, radius);
+    }
+    return;
+  }
+  if (const char* label = ButtonLabel(family, button, false)) {
+    DrawCentredText(list, BodyFont(), radius, centre, 0xffffffff, label);
+  }
+}
+
+float ButtonGlyphWidth(std::string_view button, bool round) {
+  if (round) {
+    return Scaled(30);
+  }
+  const float text = TextSize(BodyFont(), Scaled(18), TranslateButtonLabel(button)).x;
+  return std::max(text + Scaled(16), Scaled(30));
+}
+
+void SetKeyLabelsShown(bool shown, bool at_once) {
+  KeyCaps& caps = KeyCapState();
+  caps.target = shown ? 1.0f : 0.0f;
+  if (at_once) {
+    caps.shown = caps.target;
+  }
+}
+
+float HintWidth(std::string_view button, std::string_view action, bool round,
+                std::string_view key_label) {
+  return BlendedGlyphWidth(button, round, key_label) + Scaled(8) +
+         TextSize(BodyFont(), Scaled(20), action).x + Scaled(28);
+}
+
+float DrawButtonHint(ImDrawList* list, ImVec2 pos, std::string_view button, ImU32 colour,
+                     std::string_view action, bool round, std::string_view key_label) {
+  UpdateKeyCaps();
+  const float t = key_label.empty() ? 0.0f : KeyCapState().shown;
+  if (t < 1) {
+    DrawControllerGlyph(list, pos, button, colour, round, std::clamp(1 - t, 0.0f, 1.0f));
+  }
+  if (t > 0) {
+    DrawKeyCap(list, pos, key_label, t);
+  }
+  const float text_x = pos.x + BlendedGlyphWidth(button, round, key_label) + Scaled(8);
+  DrawMenuText(list, BodyFont(), Scaled(20),
+               ImVec2(text_x, CenteredTextTop(pos.y + Scaled(15), Scaled(20))), kBodyText, action);
+  return HintWidth(button, action, round, key_label);
 }
 
 }  // namespace brightkins

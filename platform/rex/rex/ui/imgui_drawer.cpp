@@ -6,7 +6,10 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
+#include <utility>
 
+#include "rex/logging.h"
 #include "rex/ui/immediate_drawer.h"
 #include "rex/ui/presenter.h"
 #include "rex/ui/window.h"
@@ -35,7 +38,8 @@ ImGuiDrawer::ImGuiDrawer(Window* window, Presenter* presenter, ImmediateDrawer* 
     : window_(window),
       presenter_(presenter),
       immediate_drawer_(immediate_drawer),
-      context_(nullptr) {
+      context_(nullptr),
+      configure_fonts_(std::move(callbacks.configure_fonts)) {
   ImGuiContext* previous = ImGui::GetCurrentContext();
   context_ = ImGui::CreateContext();
   ImGui::SetCurrentContext(previous);
@@ -43,12 +47,7 @@ ImGuiDrawer::ImGuiDrawer(Window* window, Presenter* presenter, ImmediateDrawer* 
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;  // window placement is not kept between runs
   io.LogFilename = nullptr;
-  if (callbacks.configure_fonts) {
-    callbacks.configure_fonts(io.Fonts);
-  }
-  if (io.Fonts->Fonts.empty()) {
-    io.Fonts->AddFontDefault();
-  }
+  AddFonts();
   ImGui::StyleColorsDark();
   if (callbacks.configure_style) {
     callbacks.configure_style(ImGui::GetStyle(), style_);
@@ -78,6 +77,42 @@ ImGuiDrawer::~ImGuiDrawer() {
     }
   }
   ImGui::DestroyContext(context_);
+}
+
+void ImGuiDrawer::AddFonts() {
+  ImGuiIO& io = ImGui::GetIO();
+  if (configure_fonts_) {
+    configure_fonts_(io.Fonts);
+  }
+  if (io.Fonts->Fonts.empty()) {
+    io.Fonts->AddFontDefault();
+  }
+}
+
+void ImGuiDrawer::SetFontRebuildCheck(std::function<bool()> fonts_outdated) {
+  fonts_outdated_ = std::move(fonts_outdated);
+}
+
+void ImGuiDrawer::RebuildFonts() {
+  ContextScope scope(context_);
+  const auto started = std::chrono::steady_clock::now();
+  ImGuiIO& io = ImGui::GetIO();
+  const bool rendered = window_ != nullptr && presenter_ != nullptr;
+  if (rendered) {
+    // The backend uploads the new atlas at the start of the next frame.
+    ImGui_ImplSDLRenderer_DestroyFontsTexture();
+  }
+  io.FontDefault = nullptr;
+  io.Fonts->Clear();
+  AddFonts();
+  if (!rendered) {
+    unsigned char* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    io.Fonts->GetTexDataAsAlpha8(&pixels, &width, &height);
+  }
+  const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
+  REXLOG_DEBUG("core", "ImGui: font atlas rebuilt in {:.1f} ms", took.count());
 }
 
 void ImGuiDrawer::AddDialog(ImGuiDialog* dialog) {
@@ -110,6 +145,9 @@ bool ImGuiDrawer::IsRegistered(const Entry& entry) const {
 }
 
 void ImGuiDrawer::BuildFrame() {
+  if (fonts_outdated_ && fonts_outdated_()) {
+    RebuildFonts();
+  }
   ContextScope scope(context_);
   ImGuiIO& io = ImGui::GetIO();
   if (window_ != nullptr && presenter_ != nullptr) {

@@ -53,8 +53,15 @@ class ImGuiDrawer {
   void RemoveDialog(ImGuiDialog* dialog);
   bool HasDialog(const ImGuiDialog* dialog) const;
 
-  // One ImGui frame: input, every dialog's OnDraw, the draw lists.
+  // One ImGui frame: input, every dialog's OnDraw, the draw lists. First, when
+  // the font check answers true, the font atlas is rebuilt.
   void BuildFrame();
+  // Asked before each frame whether the fonts must be built again (the menus
+  // changed the size they draw at); answers quickly, since it runs every frame.
+  void SetFontRebuildCheck(std::function<bool()> fonts_outdated);
+  // Between frames: empties the atlas, runs configure_fonts again and uploads
+  // the new font texture. Logs how long it took at debug level.
+  void RebuildFonts();
   // Renders the last built frame through the presenter's renderer.
   void RenderFrame();
 
@@ -68,11 +75,14 @@ class ImGuiDrawer {
     std::uint64_t serial;  // tells a destroyed dialog from a new one at its address
   };
   bool IsRegistered(const Entry& entry) const;
+  void AddFonts();
 
   Window* window_;
   Presenter* presenter_;
   ImmediateDrawer* immediate_drawer_;
   ImGuiContext* context_;
+  std::function<void(ImFontAtlas*)> configure_fonts_;
+  std::function<bool()> fonts_outdated_;
   Style style_;
   std::vector<Entry> dialogs_;
   std::uint64_t next_serial_ = 1;

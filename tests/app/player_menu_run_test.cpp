@@ -1,0 +1,55 @@
+// The player menu in a whole run: headless, in a child process on the demo
+// game folder, driven by an input script. The script's pad moves itself to
+// player 2 in the menu, and the game then reads it as player 2.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "demo_game.h"
+#include "expect_in_order.h"
+#include "temp_dir.h"
+
+namespace dawn::test {
+namespace {
+
+TEST(PlayerMenuRun, F9OpensTheMenuAndThePadPlaysAsTheNewPlayer) {
+  TempDir dir;
+  std::string error;
+  ASSERT_TRUE(dawn::demo::WriteDemoGame(dir / "game", error)) << error;
+  WriteFileBytes(dir / "script.txt",
+                 "wait 1\n"
+                 "key F9\n"
+                 "wait 2  # its first frames build the fonts for the window's scale\n"
+                 "hold right 1000  # held: one move\n"
+                 "wait 0.5\n"
+                 "hold a 500  # done\n"
+                 "wait 1\n"
+                 "hold b 1000\n"
+                 "wait 0.3\n"
+                 "quit\n");
+  const ChildResult result =
+      RunChild(DAWNRECOMP_EXE,
+               {"dawnrecomp", "--game_data_root=" + (dir / "game").string(), "--title_scene=play",
+                "--portal_audio=off", "--log_level=debug",
+                "--input_script=" + (dir / "script.txt").string()},
+               {.working_dir = dir.path(),
+                .env = {{"SDL_VIDEODRIVER", "dummy"},
+                        {"SDL_AUDIODRIVER", "dummy"},
+                        {"HOME", (dir / "home").string()},
+                        {"XDG_DATA_HOME", (dir / "data").string()},
+                        {"XDG_CONFIG_HOME", (dir / "config").string()}},
+                .timeout_seconds = 90});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  ExpectInOrder(result.err,
+                {"Input script: key F9", "Player menu: opened",
+                 "Player menu: Input script (Xbox 360 pad) plays as player 2",
+                 "Player menu: closed", "player 2 pad buttons 2000", "Input script: quit"});
+  EXPECT_EQ(result.err.find("player 1 pad buttons 2000"), std::string::npos)
+      << "the game never read B as player 1";
+  EXPECT_EQ(result.err.find("[error]"), std::string::npos) << result.err;
+}
+
+}  // namespace
+}  // namespace dawn::test
