@@ -43,7 +43,9 @@ TEST_F(ScriptRunTest, AScriptPlacesAFigurePressesABindChangesGuestMemoryAndQuits
       "dump 82D3FFF0 1  # the word just written\n"
       "quit\n"
       "log never played\n",
-      {"--log_level=debug"});
+      // The title asks for a figure at first; the menu that would open by
+      // itself would take the pad.
+      {"--log_level=debug", "--portal_menu_auto_open=false"});
   EXPECT_EQ(result.exit_code, 0) << result.err;
   ExpectInOrder(result.err, {
                                 "Input script: playing '",
