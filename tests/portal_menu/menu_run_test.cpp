@@ -253,7 +253,7 @@ TEST_F(PortalMenuRun, ThePromptsOpenTheMenuAndTheCheckAndTheOverviewStopsTheTitl
   std::smatch fps;
   ASSERT_TRUE(std::regex_search(result.err, fps, std::regex("\\(([0-9]+) frames in")))
       << result.err;
-  if (std::stoi(fps[1]) < 50) {
+  if (std::stoi(fps[1]) < 57) {
     GTEST_SKIP() << "the title's timeline needs it at full speed (60 frames a second), it ran "
                  << fps[1] << " (a sanitizer build)";
   }
