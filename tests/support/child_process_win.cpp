@@ -6,53 +6,10 @@
 #include <thread>
 
 #include "child_process.h"
+#include "rex/windows_text.h"
 
 namespace dawn::test {
 namespace {
-
-std::wstring Wide(const std::string& utf8) {
-  if (utf8.empty()) {
-    return {};
-  }
-  const int length =
-      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
-  return wide;
-}
-
-// Quotes one argument so that the C runtime's parser gives it back unchanged:
-// backslashes count only before a quote, where they are doubled.
-void AppendQuoted(std::wstring& line, const std::wstring& argument) {
-  if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos) {
-    line += argument;
-    return;
-  }
-  line += L'"';
-  std::size_t backslashes = 0;
-  for (const wchar_t c : argument) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    line.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
-    backslashes = 0;
-    line += c;
-  }
-  line.append(2 * backslashes, L'\\');
-  line += L'"';
-}
-
-std::wstring CommandLine(const std::vector<std::string>& argv) {
-  std::wstring line;
-  for (const std::string& argument : argv) {
-    if (!line.empty()) {
-      line += L' ';
-    }
-    AppendQuoted(line, Wide(argument));
-  }
-  return line;
-}
 
 std::wstring Upper(std::wstring text) {
   for (wchar_t& c : text) {
@@ -76,7 +33,8 @@ std::wstring EnvironmentBlock(const std::map<std::string, std::string>& extra) {
   }
   FreeEnvironmentStringsW(strings);
   for (const auto& [name, value] : extra) {
-    merged[Upper(Wide(name))] = Wide(name) + L"=" + Wide(value);
+    merged[Upper(rex::windows::WideFromUtf8(name))] =
+        rex::windows::WideFromUtf8(name) + L"=" + rex::windows::WideFromUtf8(value);
   }
   std::wstring block;
   for (const auto& [name, line] : merged) {
@@ -115,7 +73,7 @@ void ReadUntilClosed(HANDLE pipe, std::string& into) {
 ChildResult RunChild(const std::filesystem::path& program, const std::vector<std::string>& argv,
                      const ChildOptions& options) {
   const std::wstring application = program.wstring();
-  std::wstring command_line = CommandLine(argv);
+  std::wstring command_line = rex::windows::CommandLineFromArguments(argv);
   std::wstring environment;
   if (!options.env.empty()) {
     environment = EnvironmentBlock(options.env);
