@@ -17,6 +17,11 @@
 
 #include "rex/ppc.h"
 
+#ifdef _WIN32
+// The Windows thread context (windows.h's CONTEXT).
+struct _CONTEXT;
+#endif
+
 namespace dawnrecomp {
 
 // The host address of guest address 0, for the tools that look at guest
@@ -56,7 +61,9 @@ std::string DescribeHostAddress(std::uint64_t host_address);
 inline constexpr int kHostRegisterCount = 16;
 using HostRegisters = std::uint64_t[kHostRegisterCount];
 using GuestRegisters = std::uint32_t[32];
-#ifndef _WIN32
+#ifdef _WIN32
+HostRegisters& RegistersOf(const _CONTEXT& context, HostRegisters& registers);
+#else
 HostRegisters& RegistersOf(const ucontext_t& context, HostRegisters& registers);
 #endif
 
@@ -75,7 +82,12 @@ int FindGuestContext(const HostRegisters& registers, GuestRegisters& guest);
 // could be read before the first unreadable one. Safe in signal handlers.
 std::size_t ReadHostMemory(const void* from, void* to, std::size_t size);
 
-#ifndef _WIN32
+#ifdef _WIN32
+// On the thread the context is of (an exception filter's): the interrupted
+// code's address, then its callers' return addresses from the unwind tables,
+// innermost first; 0 after the end of the walk.
+void WalkInterruptedStack(const _CONTEXT& context, std::uint64_t* frames, int count);
+#else
 // In a signal handler: the interrupted code's address, then its callers'
 // return addresses, innermost first; 0 after the end of the walk. Call
 // PrepareStackWalks once, outside any handler, first.

@@ -1,9 +1,12 @@
 // The Windows form of the host-thread calls. A sample of the other threads
-// gives each one's current instruction (the thread held while it is read);
-// walking their callers is the Linux form's.
-#include <tlhelp32.h>
+// gives each one's current instruction (the thread held while it is read): a
+// walk through a held thread's unwind data could wait for a lock that thread
+// holds, so only the crash report, on its own thread, walks the callers.
 #include <windows.h>
+// After windows.h, which it needs.
+#include <tlhelp32.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -102,6 +105,43 @@ std::string DescribeHostAddress(std::uint64_t host_address) {
   }
   return fmt::format("{}+0x{:X}", ModuleName(module),
                      host_address - reinterpret_cast<std::uint64_t>(module));
+}
+
+HostRegisters& RegistersOf(const CONTEXT& context, HostRegisters& registers) {
+  const DWORD64 in_order[kHostRegisterCount] = {context.Rax, context.Rcx, context.Rdx, context.Rbx,
+                                                context.Rsp, context.Rbp, context.Rsi, context.Rdi,
+                                                context.R8,  context.R9,  context.R10, context.R11,
+                                                context.R12, context.R13, context.R14, context.R15};
+  for (int i = 0; i < kHostRegisterCount; ++i) {
+    registers[i] = in_order[i];
+  }
+  return registers;
+}
+
+void WalkInterruptedStack(const CONTEXT& context, std::uint64_t* frames, int count) {
+  std::fill(frames, frames + count, 0);
+  CONTEXT walk = context;
+  for (int i = 0; i < count && walk.Rip != 0; ++i) {
+    frames[i] = walk.Rip;
+    DWORD64 image_base = 0;
+    PRUNTIME_FUNCTION function = RtlLookupFunctionEntry(walk.Rip, &image_base, nullptr);
+    if (function == nullptr) {
+      // Code without unwind data is taken for a leaf: its caller's address
+      // is on top of the stack.
+      std::uint64_t caller = 0;
+      if (ReadHostMemory(reinterpret_cast<const void*>(walk.Rsp), &caller, sizeof caller) !=
+          sizeof caller) {
+        return;
+      }
+      walk.Rip = caller;
+      walk.Rsp += sizeof caller;
+      continue;
+    }
+    void* handler_data = nullptr;
+    DWORD64 establisher_frame = 0;
+    RtlVirtualUnwind(UNW_FLAG_NHANDLER, image_base, walk.Rip, function, &walk, &handler_data,
+                     &establisher_frame, nullptr);
+  }
 }
 
 std::size_t ReadHostMemory(const void* from, void* to, std::size_t size) {

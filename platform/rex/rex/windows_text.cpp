@@ -1,7 +1,8 @@
 #include "rex/windows_text.h"
 
-#include <shellapi.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 namespace rex::windows {
 namespace {
