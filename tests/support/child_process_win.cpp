@@ -1,6 +1,7 @@
 // The Windows form of RunChild: CreateProcessW with both output streams on pipes.
 #include <windows.h>
 
+#include <algorithm>
 #include <cwctype>
 #include <stdexcept>
 #include <thread>
@@ -60,10 +61,28 @@ Pipe InheritedWritePipe() {
   return pipe;
 }
 
-void ReadUntilClosed(HANDLE pipe, std::string& into) {
+// Reads until the child has ended and what it wrote is drained. Not until the
+// pipe closes: a process the child started (wine starts its desktop from the
+// first program that opens a window) may hold the pipe open long after.
+void ReadUntilEnded(HANDLE pipe, HANDLE process, std::string& into) {
   char buffer[4096];
-  DWORD got = 0;
-  while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+  for (;;) {
+    const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+    DWORD available = 0;
+    if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr)) {
+      return;  // every writer has closed it
+    }
+    if (available == 0) {
+      if (ended) {
+        return;
+      }
+      WaitForSingleObject(process, 10);
+      continue;
+    }
+    DWORD got = 0;
+    if (!ReadFile(pipe, buffer, std::min<DWORD>(available, sizeof buffer), &got, nullptr)) {
+      return;
+    }
     into.append(buffer, got);
   }
 }
@@ -107,8 +126,8 @@ ChildResult RunChild(const std::filesystem::path& program, const std::vector<std
   CloseHandle(process.hThread);
 
   ChildResult result;
-  std::thread out_reader(ReadUntilClosed, out.read, std::ref(result.out));
-  std::thread err_reader(ReadUntilClosed, err.read, std::ref(result.err));
+  std::thread out_reader(ReadUntilEnded, out.read, process.hProcess, std::ref(result.out));
+  std::thread err_reader(ReadUntilEnded, err.read, process.hProcess, std::ref(result.err));
   const DWORD timeout_ms = static_cast<DWORD>(options.timeout_seconds) * 1000;
   if (WaitForSingleObject(process.hProcess, timeout_ms) == WAIT_TIMEOUT) {
     TerminateProcess(process.hProcess, 128 + 9);
