@@ -31,6 +31,11 @@ class PortalMenuRun : public ::testing::Test {
     std::vector<std::string> argv = {"dawnrecomp", "--game_data_root=" + (dir_ / "game").string(),
                                      "--title_scene=play", "--portal_audio=off",
                                      "--input_script=" + (dir_ / "script.txt").string()};
+#ifdef _WIN32
+    // The profile's known folders are the wine prefix's, shared by every run:
+    // the run's data folder (figure lists, recent figures) is its own.
+    argv.push_back("--user_data_root=" + (dir_ / "data").string());
+#endif
     argv.insert(argv.end(), args.begin(), args.end());
     return RunChild(DAWNRECOMP_EXE, argv,
                     {.working_dir = dir_.path(),
