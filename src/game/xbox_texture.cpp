@@ -388,6 +388,7 @@ template <std::int32_t kFormat>
       const __m128i palette =
           PaletteOf(stored, (colours & 0xFFFF) <= ((colours >> 16) & 0xFFFF), 255);
       const auto indices = static_cast<std::uint32_t>(colours >> 32);
+#pragma GCC unroll 4
       for (std::uint32_t row = 0; row < 4; ++row) {
         StoreRow(at + row * row_bytes, ColourRow(palette, indices, row));
       }
@@ -397,6 +398,7 @@ template <std::int32_t kFormat>
       const std::uint64_t alpha = LoadSwapped64(stored);
       if constexpr (kFormat == kXboxDxt23) {
         const __m128i explicit_alpha = ExplicitAlphaBytes(alpha);
+#pragma GCC unroll 4
         for (std::uint32_t row = 0; row < 4; ++row) {
           StoreRow(at + row * row_bytes,
                    _mm_or_si128(ColourRow(palette, indices, row),
@@ -404,6 +406,7 @@ template <std::int32_t kFormat>
         }
       } else {
         const __m128i values = AlphaValueBytes(alpha);
+#pragma GCC unroll 4
         for (std::uint32_t row = 0; row < 4; ++row) {
           StoreRow(at + row * row_bytes,
                    _mm_or_si128(ColourRow(palette, indices, row),
