@@ -209,13 +209,16 @@ template <std::int32_t kFormat>
   } else {
     const ColourBlock block = Bc1Colours(LoadSwapped64(stored + 8), false, true);
     const std::uint64_t alpha = LoadSwapped64(stored);
-    const std::array<std::uint32_t, 8> values = AlphaValuesOf(alpha);
+    std::array<Pixel, 8> alphas = AlphaValuesOf(alpha);
+    for (Pixel& value : alphas) {
+      value <<= 24;
+    }
     const std::uint64_t alpha_indices = alpha >> 16;
 #pragma GCC unroll 16
     for (std::uint32_t i = 0; i < 16; ++i) {
-      StorePixel(origin + (i / 4) * row_bytes + (i % 4) * 4,
-                 block.colours[(block.indices >> (2 * i)) & 3] |
-                     (values[(alpha_indices >> (3 * i)) & 7] << 24));
+      StorePixel(
+          origin + (i / 4) * row_bytes + (i % 4) * 4,
+          block.colours[(block.indices >> (2 * i)) & 3] | alphas[(alpha_indices >> (3 * i)) & 7]);
     }
   }
 }
