@@ -3,11 +3,11 @@
 // another thread. The game should never wait for a whole dump, only for one
 // transfer at a time. A read is measured in milliseconds and in the transfers
 // other threads made while it ran, which a loaded machine's slow sleeps do not
-// change. A read during which the system took the processor away (an
-// involuntary context switch) is counted apart: the others ran meanwhile for
-// reasons of the machine, not of the portal. The most any other read waited
-// should be one transfer (before, a read could wait for a whole dump:
-// 10-75 ms).
+// change. Only a read that went to sleep (a voluntary context switch: a lock,
+// or its own transfers) can have waited for the dump; one that never slept
+// was merely slow to run when other threads' transfers went by. The most
+// transfers a read that slept saw should be one (before, a read could wait
+// for a whole dump: 10-75 ms).
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -42,10 +42,10 @@ std::int64_t TransfersOfOthers() {
   return g_transfers.load() - t_own_transfers;
 }
 
-long InvoluntarySwitches() {
+long VoluntarySwitches() {
   rusage usage{};
   getrusage(RUSAGE_THREAD, &usage);
-  return usage.ru_nivcsw;
+  return usage.ru_nvcsw;
 }
 
 // Every read of a report takes one transfer's time, whatever it brings.
@@ -125,11 +125,11 @@ int Run() {
   std::vector<double> reads;
   std::vector<double> other_reads;
   std::int64_t most_waited = 0;
-  std::int64_t most_waited_preempted = 0;
-  int preempted = 0;
+  std::int64_t most_seen_awake = 0;
+  int slept = 0;
   while (dumping) {
     const bool during_dump = in_dump;
-    const long switches_before = InvoluntarySwitches();
+    const long switches_before = VoluntarySwitches();
     const std::int64_t others_before = TransfersOfOthers();
     const Clock::time_point start = Clock::now();
     usb.Read();
@@ -138,11 +138,11 @@ int Run() {
       continue;
     }
     const std::int64_t waited = TransfersOfOthers() - others_before;
-    if (InvoluntarySwitches() == switches_before) {
+    if (VoluntarySwitches() != switches_before) {
+      ++slept;
       most_waited = std::max(most_waited, waited);
     } else {
-      ++preempted;
-      most_waited_preempted = std::max(most_waited_preempted, waited);
+      most_seen_awake = std::max(most_seen_awake, waited);
     }
   }
   dumper.join();
@@ -159,9 +159,9 @@ int Run() {
   std::printf("Game reads between dumps: %zu, p50 %.2f ms, max %.2f ms\n", other_reads.size(),
               Percentile(other_reads, 0.5), Percentile(other_reads, 1.0));
   std::printf(
-      "Transfers of other threads during a game read begun during a dump: at most %lld; at "
-      "most %lld during the %d reads the system preempted (%lld transfers in the run)\n",
-      static_cast<long long>(most_waited), static_cast<long long>(most_waited_preempted), preempted,
+      "Transfers of other threads during a game read begun during a dump: at most %lld in the "
+      "%d reads that slept, at most %lld in those that did not (%lld transfers in the run)\n",
+      static_cast<long long>(most_waited), slept, static_cast<long long>(most_seen_awake),
       static_cast<long long>(g_transfers.load()));
   PrintVerdict("usb_road", "most transfers a game read waited for",
                static_cast<double>(most_waited), "transfers", Goal::kAtMost, 1.0);
