@@ -19,7 +19,10 @@ namespace {
 
 class SettingsMenuRunTest : public ::testing::Test {
  protected:
+  // The play scene asks for a figure at once; the portal menu that would open
+  // by itself could come after F4 and take the pad from the settings menu.
   ChildResult Run(const std::string& script, std::vector<std::string> args = {}) {
+    args.insert(args.begin(), "--portal_menu_auto_open=false");
     return RunScriptedProgram(DAWNRECOMP_EXE, dir_, script, std::move(args));
   }
 

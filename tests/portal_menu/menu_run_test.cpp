@@ -231,6 +231,9 @@ TEST_F(PortalMenuRun, ThePromptsOpenTheMenuAndTheCheckAndTheOverviewStopsTheTitl
       "key F5\n"
       "wait 0.5\n"
       "fps 1\n"
+      // The measurement is logged from the script's own thread; B waits until
+      // it surely is, so the close comes after it in the log.
+      "wait 0.3\n"
       "hold b 400\n"
       "wait 0.3\n"
       "fps 0.5\n"
