@@ -21,6 +21,7 @@
 #include "portal/data_folder.h"
 #include "portal/file_replace.h"
 #include "portal/shared_figures_dir.h"
+#include "portal_rex/launcher_exports/picture_export.h"
 #include "portal_rex/menu_language.h"
 #include "portal_rex/menu_look.h"
 #include "portal_rex/player_menu.h"
@@ -225,10 +226,11 @@ void DawnrecompApp::OnCreateDialogs(rex::ui::ImGuiDrawer* drawer) {
 }
 
 void DawnrecompApp::OnPostSetup() {
-  brightkins::InstallPortal(
-      brightkins::SharedFiguresDir(paths().user_data_root, brightkins::portal::SeriesNames()));
+  const std::filesystem::path figures_folder =
+      brightkins::SharedFiguresDir(paths().user_data_root, brightkins::portal::SeriesNames());
+  brightkins::InstallPortal(figures_folder);
   brightkins::StartFigurePictureCache(
-      brightkins::PicturesFolder(paths().user_data_root, kGameTitle));
+      brightkins::PicturesFolder(paths().user_data_root, kGameTitle), figures_folder);
   InstallInputScript(
       input_system(), runtime()->memory(), [this] { return GuestFrameCount(); },
       [this](std::function<void()> task) { app_context().CallInUIThread(std::move(task)); });
