@@ -116,7 +116,6 @@ enum class Outcome { kGoOn, kEndRun };
 Outcome RunFigurePasses(const std::filesystem::path& folder) {
   const std::size_t catalogue_size = portal::BrightkinCatalog().size();
   std::vector<Record> missing = MissingFigures(folder);
-  PlanExportFiles(missing.size());
   if (!PauseSteps(20)) {
     return Outcome::kGoOn;
   }
@@ -137,6 +136,7 @@ Outcome RunFigurePasses(const std::filesystem::path& folder) {
     }
     const bool nothing_yet = written == 0 && missing.size() == catalogue_size;
     no_progress = !answer.empty() || nothing_yet ? 0 : no_progress + 1;
+    PlanExportFiles(answer.size());
     for (const auto& [record, picture] : answer) {
       if (ExportShuttingDown()) {
         return Outcome::kEndRun;
