@@ -21,6 +21,7 @@
 #include "portal/data_folder.h"
 #include "portal/file_replace.h"
 #include "portal/shared_figures_dir.h"
+#include "portal_rex/achievements_ui.h"
 #include "portal_rex/launcher_exports/picture_export.h"
 #include "portal_rex/menu_language.h"
 #include "portal_rex/menu_look.h"
@@ -231,6 +232,8 @@ void DawnrecompApp::OnPostSetup() {
   brightkins::InstallPortal(figures_folder);
   brightkins::StartFigurePictureCache(
       brightkins::PicturesFolder(paths().user_data_root, kGameTitle), figures_folder);
+  brightkins::InitAchievementsUi(imgui_drawer(), immediate_drawer(), &app_context(), runtime(),
+                                 [this] { return AchievementManager(); });
   InstallInputScript(
       input_system(), runtime()->memory(), [this] { return GuestFrameCount(); },
       [this](std::function<void()> task) { app_context().CallInUIThread(std::move(task)); });
@@ -250,6 +253,7 @@ void DawnrecompApp::OnPostSetup() {
 
 void DawnrecompApp::OnShutdown() {
   StopPortalPromptWatch();
+  brightkins::StopAchievementsUi();
   brightkins::ShutdownPortalMenu();
   brightkins::ShutdownPlayerMenu();
   brightkins::ShutdownSettingsMenu();
@@ -286,6 +290,24 @@ void DawnrecompApp::OnConfigureStyle(ImGuiStyle& style, rex::ui::Style& /*sdk_st
   style.Colors[ImGuiCol_HeaderActive] = ImVec4(0.16f, 0.38f, 0.70f, 0.85f);
   style.Colors[ImGuiCol_TitleBgActive] = ImVec4(0.16f, 0.38f, 0.70f, 1.00f);
   style.ScaleAllSizes(OverlayScale());
+}
+
+std::unique_ptr<rex::ui::ImGuiDialog> DawnrecompApp::CreateAchievementsOverlayDialog() {
+  brightkins::ToggleAchievementsMenu();
+  return nullptr;
+}
+
+std::unique_ptr<rex::ui::AchievementNotificationDialog>
+DawnrecompApp::CreateAchievementToastDialog() {
+  return brightkins::CreateAchievementToast(imgui_drawer(), immediate_drawer(), runtime());
+}
+
+rex::system::AchievementManager* DawnrecompApp::AchievementManager() const {
+  rex::Runtime* running = runtime();
+  if (running == nullptr || running->kernel_state() == nullptr) {
+    return nullptr;
+  }
+  return running->kernel_state()->achievement_manager();
 }
 
 std::uint64_t DawnrecompApp::GuestFrameCount() const {

@@ -40,10 +40,15 @@ class DawnrecompApp final : public rex::ReXApp {
   void OnConfigureFonts(ImFontAtlas* atlas) override;
   void OnConfigureStyle(ImGuiStyle& style, rex::ui::Style& sdk_style) override;
   void OnPostInitLogging() override;
+  // Every press of the achievements key toggles the program's own list; the
+  // SDK is never handed a dialog of its own.
+  std::unique_ptr<rex::ui::ImGuiDialog> CreateAchievementsOverlayDialog() override;
+  std::unique_ptr<rex::ui::AchievementNotificationDialog> CreateAchievementToastDialog() override;
 
  private:
   rex::ui::FrameStats SampleFrameStats();
   std::uint64_t GuestFrameCount() const;
+  rex::system::AchievementManager* AchievementManager() const;
 
   std::filesystem::path game_folder_;
   std::filesystem::path settings_file_;

@@ -73,7 +73,9 @@ void FollowWrite(Road& road, std::span<const std::uint8_t> packet) {
   std::memcpy(image->second.data() + 16 * block, padded + 5, 16);
 }
 
+// Save-back runs on the figure writer's thread: what it holds is written first.
 void CheckFiles(const Road& road) {
+  brightkins::FlushFigureWrites();
   for (const auto& [slot, file] : road.files) {
     const std::optional<FigureDump> on_disk = brightkins::portal::LoadFigureFile(file);
     if (!on_disk || *on_disk != road.expected.at(slot)) {

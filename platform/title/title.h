@@ -36,6 +36,8 @@
 //     "portal"   the portal road alone, with a 2-byte packet, a short command
 //                and a save-back of each figure read.
 //   title_frames  the main thread ends after this many frames; 0: no limit.
+//   title_unlock_together  achievement ids ("3,2") the play scene unlocks in
+//                one frame, in this order, when its list appears.
 //   title_paced   true (the default): one frame every 1/60 s by the real clock;
 //                 false: frames follow one another at once, for tests that do
 //                 not watch the title on the clock.

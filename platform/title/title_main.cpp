@@ -1,10 +1,13 @@
 // The title's main thread: scene choice, the 60 Hz frame loop and what each
 // scene does per frame.
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "rex/cvar.h"
@@ -28,6 +31,9 @@ REX_DEFINE_FLAG(std::string, title_scene, "boot", "Title",
                  .lifecycle = rex::cvar::Lifecycle::kStartOnly});
 REX_DEFINE_FLAG(std::uint32_t, title_frames, 0, "Title",
                 "The simulated title ends after this many frames; 0: no limit");
+REX_DEFINE_FLAG(std::string, title_unlock_together, "", "Title",
+                "Achievement ids, comma-separated, that the play scene unlocks in one frame, in "
+                "this order, when its achievement list appears");
 REX_DEFINE_FLAG(bool, title_paced, true, "Title",
                 "The simulated title's frames follow the 60 Hz clock; false: each frame follows "
                 "the last at once (tests)");
@@ -102,6 +108,7 @@ class Title {
   void CallTexture(std::uint32_t width, std::uint32_t height);
   void SaveFiguresWhenDue();
   void UnlockEarned();
+  void UnlockTogether();
   bool Present();
   PictureState Picture() const;
   std::uint8_t* base() const { return memory_.virtual_membase(); }
@@ -303,6 +310,7 @@ void Title::StepPlay() {
   CallBloom(true);
   if (play_frame == kAchievementsAppearFrame) {
     LoadTitleAchievements(*kernel_.achievement_manager());
+    UnlockTogether();
   }
   SaveFiguresWhenDue();
   UnlockEarned();
@@ -399,6 +407,23 @@ void Title::UnlockEarned() {
   }
   if (portal_.saves_acknowledged() > 0) {
     achievements->UnlockAchievement(kAchievementProgressSaved);
+  }
+}
+
+void Title::UnlockTogether() {
+  const std::string ids = FLAGS_title_unlock_together.Get();
+  std::size_t start = 0;
+  while (start < ids.size()) {
+    const std::size_t comma = std::min(ids.find(',', start), ids.size());
+    const std::string_view id(ids.data() + start, comma - start);
+    std::uint32_t value = 0;
+    const auto [end, error] = std::from_chars(id.data(), id.data() + id.size(), value);
+    if (error != std::errc() || end != id.data() + id.size()) {
+      REXLOG_WARN("core", "Title: '{}' is no achievement id", id);
+    } else {
+      kernel_.achievement_manager()->UnlockAchievement(value);
+    }
+    start = comma + 1;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "graphics_page.h"
+#include "portal_rex/achievements_ui.h"
 #include "portal_rex/player_menu.h"
 #include "portal_rex/settings_actions.h"
 #include "setting_rows.h"
@@ -90,6 +91,7 @@ SettingsPage GamePage() {
                          "Eröffnungsfilm überspringen",
                          "Skips the movie at the start of a new game (about a minute).",
                          "Überspringt den Film beim Start eines neuen Spiels (etwa eine Minute)."));
+  rows.push_back(brightkins::AchievementsSetting());
   brightkins::AddQuitSettings(page);
   return page;
 }

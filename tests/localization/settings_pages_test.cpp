@@ -53,7 +53,7 @@ TEST(BuildSettingsPages, PagesAndRowsInOrder) {
        {"frame_rate_limit", "vsync", "render_target_path_d3d12", "d3d12_adapter", "gpu_backend"}},
       {"Game",
        "Spiel",
-       {"language", "skip_intro", "skip_opening_movie", "game_volume", "show_fps",
+       {"language", "skip_intro", "skip_opening_movie", "(Achievements)", "game_volume", "show_fps",
         "(Quit the game)", "(Restart the game)"}},
       {"Portal",
        "Portal",

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,21 @@ TEST(ReXApp, RunsThePhasesInOrderAndExitsZeroWhenTheGameEnds) {
   const std::string log = dawn::test::ReadFileBytes(dir / "data" / "rextestapp" / "rextestapp.log");
   EXPECT_NE(log.find("Paths: game data"), std::string::npos);
   EXPECT_NE(log.find("rex_app.cpp"), std::string::npos) << "lines carry their source file";
+}
+
+TEST(ReXApp, UnlocksReachTheToastAndShowItOnTheUiThread) {
+  TempDir dir;
+  dawn::test::WriteFileBytes(dir / "game" / "default.xex", "XEX2");
+  const ChildResult result =
+      RunTestApp(dir, {"--game_data_root=" + (dir / "game").string(), "--test_mode=unlock"});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  const std::vector<std::string> lines = Lines(result.out);
+  const auto toast = std::find(lines.begin(), lines.end(), "CreateAchievementToastDialog");
+  ASSERT_NE(toast, lines.end()) << result.out;
+  EXPECT_EQ(
+      std::vector<std::string>(toast, lines.end()),
+      (std::vector<std::string>{"CreateAchievementToastDialog", "Enqueue First", "Enqueue Second",
+                                "toast drawn", "main thread ended", "OnShutdown"}));
 }
 
 TEST(ReXApp, AFailedPhaseTearsDownAndExitsOne) {

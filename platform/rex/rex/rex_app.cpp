@@ -207,6 +207,10 @@ system::IGraphicsSystem* ReXApp::graphics_system() const {
 bool ReXApp::LaunchModule() {
   return app_context().CallInUIThread([this] {
     achievement_toast_ = CreateAchievementToastDialog();
+    if (achievement_toast_ && runtime_ && runtime_->kernel_state()) {
+      ui::RouteAchievementNotifications(*runtime_->kernel_state()->achievement_manager(),
+                                        *achievement_toast_, app_context());
+    }
     std::function<void()> wait_for_main_thread = StartGameMainThread();
     if (wait_for_main_thread) {
       host_thread_ = std::thread([this, wait = std::move(wait_for_main_thread)] {

@@ -19,8 +19,9 @@
 // ConstructRuntime: the game data root must be a folder -> SetupRuntime (the
 //   runtime from the image description and the configuration, with
 //   "game:\default.xex" loaded) -> OnPostSetup.
-// LaunchModule: posts the launch to the UI thread: CreateAchievementToastDialog,
-//   then StartGameMainThread; a host thread waits for the game's main thread
+// LaunchModule: posts the launch to the UI thread: CreateAchievementToastDialog
+//   (with a runtime, the achievement manager's unlocks are routed to it), then
+//   StartGameMainThread; a host thread waits for the game's main thread
 //   and ends the message loop when it ends.
 //
 // A phase that fails ends the start: OnDestroy runs (OnShutdown first) and the

@@ -1,0 +1,31 @@
+#include "script_run.h"
+
+#include <gtest/gtest.h>
+
+#include "demo_game.h"
+
+namespace dawn::test {
+
+ChildResult RunScriptedProgram(const std::filesystem::path& program, const TempDir& dir,
+                               const std::string& script, std::vector<std::string> args) {
+  std::string error;
+  if (!dawn::demo::WriteDemoGame(dir / "game", error)) {
+    ADD_FAILURE() << "no demo game: " << error;
+    return {};
+  }
+  WriteFileBytes(dir / "script.txt", script);
+  std::vector<std::string> argv = {"dawnrecomp", "--game_data_root=" + (dir / "game").string(),
+                                   "--title_scene=play", "--portal_audio=off",
+                                   "--input_script=" + (dir / "script.txt").string()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunChild(program, argv,
+                  {.working_dir = dir.path(),
+                   .env = {{"SDL_VIDEODRIVER", "dummy"},
+                           {"SDL_AUDIODRIVER", "dummy"},
+                           {"HOME", (dir / "home").string()},
+                           {"XDG_DATA_HOME", (dir / "data").string()},
+                           {"XDG_CONFIG_HOME", (dir / "config").string()}},
+                   .timeout_seconds = 90});
+}
+
+}  // namespace dawn::test
