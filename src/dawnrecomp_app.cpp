@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "dev/crash_report.h"
+#include "dev/gpu_diagnostics.h"
 #include "dev/input_script.h"
 #include "game/game_fonts.h"
 #include "game/game_text.h"
@@ -30,11 +32,13 @@
 #include "portal_rex/portal_menu/services.h"
 #include "portal_rex/portal_menu_input.h"
 #include "portal_rex/portal_menu_providers.h"
+#include "portal_rex/portal_overlay_dialog.h"
 #include "portal_rex/portal_rex.h"
 #include "portal_rex/settings_actions.h"
 #include "portal_rex/settings_menu/menu_values.h"
 #include "portal_rex/settings_menu/settings_menu.h"
 #include "portal_rex/settings_schema.h"
+#include "portal_rex/title_music.h"
 #include "rex/cvar.h"
 #include "rex/gpu/graphics_system.h"
 #include "rex/logging.h"
@@ -111,6 +115,25 @@ void SetStartupFlagDefaults() {
   DawnrecompApp::SetDefault("portal_menu_games", kGameTitle);
   DawnrecompApp::SetDefault("portal_menu_hidden_categories", "Sidekicks");
   DawnrecompApp::SetDefault("portal_menu_leave_button", "rs");
+}
+
+std::vector<brightkins::TitleMusicSource> TitleMusicSources() {
+  return {{.package = "audio/streaming.pck", .track = "205913188", .volume = 1.0f}};
+}
+
+// The GPU plugin for a chosen backend; with "any" the SDK loads it itself.
+void LoadGpuPluginForBackend(rex::RuntimeConfig& config) {
+  const std::string backend = FLAGS_gpu_backend.Get();
+  if (backend != "any" && !config.graphics_system) {
+    config.graphics_system = rex::system::LoadGpuPlugin(config.gpu_plugin, backend);
+  }
+}
+
+// The schema lists the graphics options of the plugin the game would run with.
+void LoadGpuPluginForSchema(rex::RuntimeConfig& config) {
+  if (!config.graphics_system && !config.gpu_plugin.empty()) {
+    config.graphics_system = rex::system::LoadGpuPlugin(config.gpu_plugin, "any");
+  }
 }
 
 void SetGpuReadbackDefaults() {
@@ -191,6 +214,7 @@ void DawnrecompApp::OnPostInitLogging() {
 
 void DawnrecompApp::OnPreSetup(rex::RuntimeConfig& config) {
   brightkins::ResolutionFromScreenIfAutomatic();
+  EnableGpuCrashDiagnostics();
   // Neither of these two reports a failure.
   if (UltrawideActive() && !rex::cvar::HasNonDefaultValue("present_letterbox")) {
     rex::cvar::SetFlagByName("present_letterbox", "false");
@@ -201,13 +225,16 @@ void DawnrecompApp::OnPreSetup(rex::RuntimeConfig& config) {
   if (config.gpu_plugin.empty()) {
     config.gpu_plugin = "xenos";
   }
+  LoadGpuPluginForBackend(config);
   ApplyLanguageSetting();
   config.input_system_factory = [](bool no_devices) -> std::unique_ptr<rex::system::IInputSystem> {
     return brightkins::CreateInputSystem(no_devices);
   };
   SetStartupFlagDefaults();
-  brightkins::WriteSettingsSchemaIfRequested([] {}, [] { return BuildSettingsPages([] {}); },
+  brightkins::WriteSettingsSchemaIfRequested([&config] { LoadGpuPluginForSchema(config); },
+                                             [] { return BuildSettingsPages([] {}); },
                                              settings_file_);
+  brightkins::ExportTitleMusicIfRequested(game_folder_, TitleMusicSources());
 }
 
 void DawnrecompApp::OnCreateDialogs(rex::ui::ImGuiDrawer* drawer) {
@@ -219,6 +246,7 @@ void DawnrecompApp::OnCreateDialogs(rex::ui::ImGuiDrawer* drawer) {
   brightkins::RegisterSettingsMenu(drawer, &app_context(),
                                    BuildSettingsPages(OpenSdkSettingsOverlay), settings_file_);
   brightkins::SetControllerPicture(ControllerPictureLayout());
+  brightkins::RegisterPortalOverlay(drawer);
   brightkins::SetQuitHandler([this] {
     if (window() != nullptr) {
       window()->RequestClose();
@@ -232,6 +260,9 @@ void DawnrecompApp::OnPostSetup() {
   brightkins::InstallPortal(figures_folder);
   brightkins::StartFigurePictureCache(
       brightkins::PicturesFolder(paths().user_data_root, kGameTitle), figures_folder);
+  brightkins::StartTitleMusicCache(game_folder_, TitleMusicSources(),
+                                   brightkins::PicturesFolder(paths().user_data_root, kGameTitle));
+  InstallCrashFilter(runtime()->memory());
   brightkins::InitAchievementsUi(imgui_drawer(), immediate_drawer(), &app_context(), runtime(),
                                  [this] { return AchievementManager(); });
   InstallInputScript(

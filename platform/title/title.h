@@ -35,6 +35,9 @@
 //                movie table) taking turns.
 //     "portal"   the portal road alone, with a 2-byte packet, a short command
 //                and a save-back of each figure read.
+//     "crash"    "play", and after 30 frames a third guest thread, "Title
+//                fault", writes to a guest page no heap has committed: the
+//                fault a damaged game would meet (kFaultAddress).
 //   title_frames  the main thread ends after this many frames; 0: no limit.
 //   title_unlock_together  achievement ids ("3,2") the play scene unlocks in
 //                one frame, in this order, when its list appears.

@@ -38,6 +38,12 @@ void sub_829EDEB8(PPCContext& ctx, std::uint8_t* base);  // closes the movie
 // The title's worker thread (see kWorkerCountAddress).
 void sub_82118000(PPCContext& ctx, std::uint8_t* base);
 
+// The "crash" scene's thread: stores kFaultValue at kFaultAddress, a guest
+// page that is not committed, so the store faults.
+inline constexpr std::uint32_t kFaultAddress = 0x30000000;
+inline constexpr std::uint32_t kFaultValue = 0x0BADF00D;
+void sub_82119000(PPCContext& ctx, std::uint8_t* base);
+
 // The title's main thread (the image's entry point).
 void TitleMain(PPCContext& ctx, std::uint8_t* base);
 

@@ -5,10 +5,19 @@ namespace dawn::title {
 namespace {
 
 constexpr rex::GuestFunctionMapping kFunctionMappings[] = {
-    {0x82110000, &TitleMain},    {0x82118000, &sub_82118000}, {0x822895E0, &sub_822895E0},
-    {0x82631098, &sub_82631098}, {0x827F56A0, &sub_827F56A0}, {0x828924B8, &sub_828924B8},
-    {0x8289A428, &sub_8289A428}, {0x82929EE8, &sub_82929EE8}, {0x829611D8, &sub_829611D8},
-    {0x829EBEF8, &sub_829EBEF8}, {0x829EDEB8, &sub_829EDEB8}, {0, nullptr},
+    {0x82110000, &TitleMain},
+    {0x82118000, &sub_82118000},
+    {0x82119000, &sub_82119000},
+    {0x822895E0, &sub_822895E0},
+    {0x82631098, &sub_82631098},
+    {0x827F56A0, &sub_827F56A0},
+    {0x828924B8, &sub_828924B8},
+    {0x8289A428, &sub_8289A428},
+    {0x82929EE8, &sub_82929EE8},
+    {0x829611D8, &sub_829611D8},
+    {0x829EBEF8, &sub_829EBEF8},
+    {0x829EDEB8, &sub_829EDEB8},
+    {0, nullptr},
 };
 
 }  // namespace

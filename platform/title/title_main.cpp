@@ -25,10 +25,11 @@
 #include "title_portal.h"
 #include "title_prompts.h"
 
-REX_DEFINE_FLAG(std::string, title_scene, "boot", "Title",
-                "Scene the simulated title plays: boot, play, movies, prompts, hooks or portal",
-                {.allowed_values = {"boot", "play", "movies", "prompts", "hooks", "portal"},
-                 .lifecycle = rex::cvar::Lifecycle::kStartOnly});
+REX_DEFINE_FLAG(
+    std::string, title_scene, "boot", "Title",
+    "Scene the simulated title plays: boot, play, movies, prompts, hooks, portal or crash",
+    {.allowed_values = {"boot", "play", "movies", "prompts", "hooks", "portal", "crash"},
+     .lifecycle = rex::cvar::Lifecycle::kStartOnly});
 REX_DEFINE_FLAG(std::uint32_t, title_frames, 0, "Title",
                 "The simulated title ends after this many frames; 0: no limit");
 REX_DEFINE_FLAG(std::string, title_unlock_together, "", "Title",
@@ -41,7 +42,7 @@ REX_DEFINE_FLAG(bool, title_paced, true, "Title",
 namespace dawn::title {
 namespace {
 
-enum class Scene { kBoot, kPlay, kMovies, kPrompts, kHooks, kPortal };
+enum class Scene { kBoot, kPlay, kMovies, kPrompts, kHooks, kPortal, kCrash };
 
 constexpr auto kFramePeriod = std::chrono::nanoseconds(1'000'000'000 / 60);
 constexpr int kPlayers = 4;
@@ -52,6 +53,7 @@ constexpr std::uint32_t kBloomBlockSize = 24;
 constexpr std::uint32_t kTreeNodeSize = 0x40;
 constexpr std::uint32_t kObjectListSize = 0x40;
 constexpr std::uint32_t kObjectListCount = 12;
+constexpr std::uint64_t kFaultFrame = 30;
 
 Scene SceneFromFlag(const std::string& text) {
   if (text == "play") {
@@ -69,7 +71,20 @@ Scene SceneFromFlag(const std::string& text) {
   if (text == "portal") {
     return Scene::kPortal;
   }
+  if (text == "crash") {
+    return Scene::kCrash;
+  }
   return Scene::kBoot;
+}
+
+std::unique_ptr<rex::kernel::GuestThread> StartGuestThread(rex::memory::Memory& memory,
+                                                           PPCFunc* entry, std::string name) {
+  std::unique_ptr<rex::kernel::GuestThread> thread =
+      rex::kernel::GuestThread::Create(memory, entry, 0, std::move(name));
+  if (thread != nullptr) {
+    thread->Resume();
+  }
+  return thread;
 }
 
 TitlePortal::Options PortalOptions(Scene scene) {
@@ -93,6 +108,7 @@ class Title {
  private:
   void StartWorker();
   void StopWorker();
+  void StartFaultThread();
   bool RunFrame();
   void SetUpGuestWords();
   void PollPads();
@@ -124,6 +140,7 @@ class Title {
   std::vector<MovieHeader> movie_queue_;
   bool opening_movie_started_ = false;
   std::unique_ptr<rex::kernel::GuestThread> worker_;
+  std::unique_ptr<rex::kernel::GuestThread> fault_thread_;
 
   std::uint64_t frame_ = 0;
   std::array<std::uint16_t, kPlayers> pad_buttons_{};
@@ -166,10 +183,11 @@ void Title::Run() {
 }
 
 void Title::StartWorker() {
-  worker_ = rex::kernel::GuestThread::Create(memory_, &sub_82118000, 0, "Title worker");
-  if (worker_ != nullptr) {
-    worker_->Resume();
-  }
+  worker_ = StartGuestThread(memory_, &sub_82118000, "Title worker");
+}
+
+void Title::StartFaultThread() {
+  fault_thread_ = StartGuestThread(memory_, &sub_82119000, "Title fault");
 }
 
 void Title::StopWorker() {
@@ -269,6 +287,12 @@ void Title::StepScene() {
       return;
     case Scene::kPortal:
       StepPortalScene();
+      return;
+    case Scene::kCrash:
+      StepPlay();
+      if (frame_ == kFaultFrame) {
+        StartFaultThread();
+      }
       return;
   }
 }

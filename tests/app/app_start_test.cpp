@@ -57,6 +57,14 @@ bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
+int Lines(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
 TEST_F(AppStartTest, TheDemoGameRunsAndEndsWithTheTitle) {
   std::string error;
   ASSERT_TRUE(dawn::demo::WriteDemoGame(dir_ / "game", error)) << error;
@@ -232,6 +240,76 @@ TEST_F(AppStartTest, TheSchemasControlsPageHoldsTheInputFlags) {
   for (const char* flag : {"portal_menu_open_buttons", "portal_item_off_buttons",
                            "player_menu_buttons", "settings_menu_buttons", "keyboard_player"}) {
     EXPECT_NE(std::find(controls.begin(), controls.end(), flag), controls.end()) << flag;
+  }
+}
+
+// The schema lists the graphics options of the plugin the game would run with,
+// so the plugin is loaded before the schema is written.
+TEST_F(AppStartTest, TheSchemaWriterLoadsTheGpuPlugin) {
+  const ChildResult result =
+      Run(DAWNRECOMP_EXE, {"--settings_schema=" + (dir_ / "schema.json").string()});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_TRUE(Contains(result.err, "GPU: xenos (software stand-in) for backend any")) << result.err;
+}
+
+TEST_F(AppStartTest, TheChosenGpuBackendLoadsThePlugin) {
+  std::string error;
+  ASSERT_TRUE(dawn::demo::WriteDemoGame(dir_ / "game", error)) << error;
+  for (const std::string backend : {"vulkan", "d3d12"}) {
+    const ChildResult result =
+        Run(DAWNRECOMP_EXE, {"--game_data_root=" + (dir_ / "game").string(),
+                             "--gpu_backend=" + backend, "--title_scene=play", "--title_frames=5"});
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(Lines(result.err, "GPU: xenos (software stand-in) for backend " + backend), 1)
+        << result.err;
+    EXPECT_FALSE(Contains(result.err, "for backend any")) << result.err;
+  }
+}
+
+// This build's graphics have no Direct3D 12 to record GPU crashes: the switch
+// says so in one line, and only when it is on.
+TEST_F(AppStartTest, GpuCrashDiagnosticsAreReportedUnavailable) {
+  std::string error;
+  ASSERT_TRUE(dawn::demo::WriteDemoGame(dir_ / "game", error)) << error;
+  struct Case {
+    const char* value;
+    int lines;
+  };
+  for (const Case c :
+       {Case{"true", 1}, Case{"yes", 1}, Case{"TRUE", 0}, Case{"on", 0}, Case{"false", 0}}) {
+    const ChildResult result = Run(
+        DAWNRECOMP_EXE, {"--game_data_root=" + (dir_ / "game").string(),
+                         std::string("--gpu_crash_diagnostics=") + c.value, "--title_frames=5"});
+    EXPECT_EQ(result.exit_code, 0) << c.value << result.err;
+    EXPECT_EQ(Lines(result.err, "GPU crash diagnostics: D3D12 DRED is not available"), c.lines)
+        << c.value << result.err;
+  }
+}
+
+// The launcher asks for the title music before any window: the demo game's
+// track is no stream the decoder can play, and a game without the package has
+// none; both end with exit code 2 and leave nothing at the path.
+TEST_F(AppStartTest, TheTitleMusicExportFailsWithExitCode2) {
+  std::string error;
+  ASSERT_TRUE(dawn::demo::WriteDemoGame(dir_ / "game", error)) << error;
+  WriteGame("bare", dawn::demo::DemoXexBytes());
+  struct Case {
+    const char* game;
+    const char* reason;
+  };
+  for (const Case c : {Case{"game", "XMA packets the decoder refused"},
+                       Case{"bare",
+                            "Title music: 205913188 in audio/streaming.pck not found or "
+                            "not decoded"}}) {
+    const auto wav = dir_ / "out" / c.game / "title_music.wav";
+    const std::string text = wav.string();
+    const ChildResult result = Run(DAWNRECOMP_EXE, {"--game_data_root=" + (dir_ / c.game).string(),
+                                                    "--export_title_music=" + text});
+    EXPECT_EQ(result.exit_code, 2) << result.err;
+    EXPECT_TRUE(Contains(result.err, c.reason)) << result.err;
+    EXPECT_TRUE(Contains(result.err, "Title music: " + text + " not written")) << result.err;
+    EXPECT_FALSE(Contains(result.err, "Window: created")) << result.err;
+    EXPECT_FALSE(std::filesystem::exists(wav)) << c.game;
   }
 }
 

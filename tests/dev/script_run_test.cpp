@@ -2,13 +2,19 @@
 // demo game folder, driven by an input script.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "expect_in_order.h"
 #include "figure_fixtures.h"
+#include "portal/picture_files.h"
 #include "script_run.h"
+#include "temp_dir.h"
+#include "title_picture.h"
 
 namespace dawn::test {
 namespace {
@@ -111,6 +117,54 @@ TEST_F(ScriptRunTest, ABadScriptIsNamedAndTheGameRunsWithoutIt) {
                              "Input script: cannot use '" + (dir_ / "script.txt").string() + "'",
                              "Title: ends after 10 frames"});
   EXPECT_EQ(result.err.find("Input script: playing"), std::string::npos);
+}
+
+// The player reports a problem from the settings menu's Game page and saves the
+// note with the pad: the note keeps the title's picture from before it drew.
+TEST_F(ScriptRunTest, AProblemNoteFromTheSettingsMenuKeepsTheTitlesPicture) {
+  const ChildResult result = RunScript(
+      "key F4; wait 1\n"
+      "hold down 250; wait 0.3; hold down 250; wait 0.3; hold down 250; wait 0.3\n"
+      "hold down 250; wait 0.3; hold down 250; wait 0.3; hold down 250; wait 0.3\n"
+      "log choosing the row; hold a 250; wait 1.5\n"
+      "log saving; hold a 250; wait 1\n"
+      "quit\n",
+      {"--title_frames=100000"});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  ExpectInOrder(result.err, {"Input script: choosing the row",
+                             "Problem note: opened (picture kept)", "Input script: saving",
+                             "Problem noted by the player: Picture or graphics (problem-"});
+  const std::vector<std::filesystem::path> notes = FolderContents(dir_ / "logs");
+  ASSERT_EQ(notes.size(), 2u) << result.err;
+  const std::filesystem::path picture = dir_ / "logs" / notes[0];
+  const std::filesystem::path text = dir_ / "logs" / notes[1];
+  ASSERT_EQ(picture.extension(), ".png");
+  ASSERT_EQ(text.extension(), ".txt");
+  EXPECT_EQ(picture.stem(), text.stem());
+  EXPECT_TRUE(picture.stem().string().starts_with("problem-"));
+
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::uint8_t> rgba;
+  ASSERT_TRUE(brightkins::LoadImageRgba(picture, width, height, rgba));
+  ASSERT_EQ(width, dawn::title::kPictureWidth);
+  ASSERT_EQ(height, dawn::title::kPictureHeight);
+  const auto pixel = [&](std::uint32_t x, std::uint32_t y) {
+    const std::size_t at = (std::size_t{y} * width + x) * 4;
+    return std::vector<int>{rgba[at], rgba[at + 1], rgba[at + 2], rgba[at + 3]};
+  };
+  // The play scene's green or, once the title asks for a figure, the prompt's purple.
+  const std::vector<std::vector<int>> backgrounds = {{20, 60, 30, 255}, {60, 20, 70, 255}};
+  EXPECT_NE(std::find(backgrounds.begin(), backgrounds.end(), pixel(4, 100)), backgrounds.end());
+  EXPECT_EQ(pixel(600, 100), pixel(4, 100)) << "no menu drawn over the picture";
+  EXPECT_EQ(pixel(28, 32), (std::vector<int>{50, 50, 50, 255})) << "an empty slot's square";
+
+  const std::string note = ReadFileBytes(text);
+  ExpectInOrder(note,
+                {"Problem noted in the game\n", "Game: dawnrecomp\n",
+                 "When: ", " (running for 0:00:", ")\n", "Kind: Picture or graphics\n", "Note: \n",
+                 "On the portal: nothing\n", "Picture: " + picture.filename().string() + "\n"});
+  EXPECT_EQ(std::count(note.begin(), note.end(), '\n'), 7) << note;
 }
 
 }  // namespace

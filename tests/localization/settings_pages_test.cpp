@@ -54,7 +54,7 @@ TEST(BuildSettingsPages, PagesAndRowsInOrder) {
       {"Game",
        "Spiel",
        {"language", "skip_intro", "skip_opening_movie", "(Achievements)", "game_volume", "show_fps",
-        "(Quit the game)", "(Restart the game)"}},
+        "(Report a problem)", "(Quit the game)", "(Restart the game)"}},
       {"Portal",
        "Portal",
        {"portal_mode", "portal_menu_auto_open", "portal_menu_owned_only",

@@ -58,7 +58,7 @@ TEST(AddQuitSettings, AppendsTheGameWideRows) {
   dawn::test::EnsureFlag<bool>("started_by_launcher", "Launcher", false);
   brightkins::SettingsPage page{"Game", "Spiel", {brightkins::Setting{}}};
   brightkins::AddQuitSettings(page);
-  ASSERT_EQ(page.settings.size(), 5u);
+  ASSERT_EQ(page.settings.size(), 6u);
   const auto& volume = page.settings[1];
   EXPECT_EQ(volume.cvar, "game_volume");
   ASSERT_EQ(volume.options.size(), 11u);
@@ -68,6 +68,13 @@ TEST(AddQuitSettings, AppendsTheGameWideRows) {
   EXPECT_EQ(volume.options[10].de, "100 %");
   EXPECT_EQ(page.settings[2].cvar, "show_fps");
   EXPECT_TRUE(page.settings[2].options.empty());
+  const auto& problem = page.settings[3];
+  EXPECT_EQ(problem.en, "Report a problem");
+  EXPECT_EQ(problem.de, "Problem melden");
+  EXPECT_TRUE(problem.cvar.empty());
+  EXPECT_TRUE(problem.confirm_en.empty());
+  EXPECT_FALSE(problem.immediate);  // the menu closes before the note opens
+  EXPECT_TRUE(problem.action);
   const auto* quit = Find(page, "Quit the game");
   ASSERT_NE(quit, nullptr);
   EXPECT_EQ(quit->confirm_de, "Spiel beenden?");
@@ -79,7 +86,7 @@ TEST(AddQuitSettings, AppendsTheGameWideRows) {
   rex::cvar::SetFlagByName("started_by_launcher", "true");
   brightkins::SettingsPage launched;
   brightkins::AddQuitSettings(launched);
-  EXPECT_EQ(launched.settings.size(), 3u);
+  EXPECT_EQ(launched.settings.size(), 4u);
   EXPECT_EQ(Find(launched, "Restart the game"), nullptr);
 }
 

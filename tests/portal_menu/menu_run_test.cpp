@@ -123,6 +123,105 @@ TEST_F(PortalMenuRun, TheScriptPadsGuideButtonOpensTheMenuAndBPutsTheFigureBack)
   ExpectInOrder(result.err, kOpenedAndBackLines);
 }
 
+// The log time of the first line holding the text, in milliseconds of the day;
+// -1 without one.
+std::int64_t LoggedAtMs(const std::string& log, const std::string& text) {
+  const std::size_t found = log.find(text);
+  if (found == std::string::npos) {
+    return -1;
+  }
+  const std::size_t line = log.rfind('\n', found) + 1;
+  std::smatch match;
+  const std::string head = log.substr(line, found - line);
+  const std::regex stamp(R"(\[\d+-\d+-\d+ (\d+):(\d+):(\d+)\.(\d+)\])");
+  if (!std::regex_search(head, match, stamp)) {
+    return -1;
+  }
+  return ((std::stoll(match[1]) * 60 + std::stoll(match[2])) * 60 + std::stoll(match[3])) * 1000 +
+         std::stoll(match[4]);
+}
+
+// Opens with the script pad's guide button once the title has read the hero.
+const char* kOpenWithGuide =
+    "place 0 Hero.dump\n"
+    "wait 3; log the title has read the figure\n"
+    "hold guide 300\n"
+    "wait 2.5; log the menu is up\n";
+
+TEST_F(PortalMenuRun, MovingThroughTheTabsAndTheGridAndConfirmingPlacesTheFigureForTheTitle) {
+  // Each move is undone again, so the hero's row is the one confirmed: the
+  // tabs wrap both ways, the grid stops at its left edge.
+  const ChildResult result = RunScript(std::string(kOpenWithGuide) +
+                                           "hold lt 250\nwait 0.2\nhold lt 250\nwait 0.2\n"
+                                           "hold rt 250\nwait 0.2\nhold rt 250\nwait 0.2\n"
+                                           "hold left 250\nwait 0.2\nhold right 250\nwait 0.2\n"
+                                           "hold left 250\nwait 0.2\n"
+                                           "hold a 250\nwait 0.3\nhold a 250\n"
+                                           "wait 2.5; log confirmed\n"
+                                           "quit\n",
+                                       {"--portal_menu_open_delay_ms=1000"});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  ExpectInOrder(result.err,
+                {"Portal menu: opened for player 1", "Title portal: figure left slot 0",
+                 "Input script: the menu is up", "Portal menu: player 1 places Runewhistle",
+                 "Title portal: read the figure in slot 0", "Input script: confirmed"});
+}
+
+TEST_F(PortalMenuRun, AnItemChosenInTheMenuGoesOnAfterItSettledAndYTakesItOff) {
+  // From the hero's tab, left twice wraps past Recent to Magic Items.
+  const ChildResult result =
+      RunScript(std::string(kOpenWithGuide) +
+                    "hold lt 250\nwait 0.2\nhold lt 250\nwait 0.2\nhold a 250\n"
+                    "wait 3; log the item settled\n"
+                    "hold guide 300\n"
+                    "wait 2.5; log the menu is up again\n"
+                    "hold y 250\n"
+                    "wait 3; log the item is off\n"
+                    "quit\n",
+                {"--portal_menu_open_delay_ms=1000"});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  ExpectInOrder(result.err, {"Input script: the menu is up", "Portal menu: player 1 puts on",
+                             "Title portal: read the figure in slot 0", "placed in slot",
+                             "Input script: the item settled", "Input script: the menu is up again",
+                             "Portal menu: player 1 takes off", "Title portal: figure left slot",
+                             "Input script: the item is off"});
+}
+
+TEST_F(PortalMenuRun, OptionsChangedInTheMenuAreInTheSettingsFileAfterwards) {
+  const std::filesystem::path settings = dir_ / "settings.toml";
+  // Player 1's options: the game, then only-my-figures.
+  const ChildResult result =
+      RunScript(std::string(kOpenWithGuide) +
+                    "hold start 250\nwait 0.2\nhold down 250\nwait 0.2\nhold a 250\n"
+                    "wait 0.3\nhold b 250\nwait 0.3\nhold b 250\n"
+                    "wait 1; log closed\n"
+                    "quit\n",
+                {"--portal_menu_open_delay_ms=1000", "--config_file=" + settings.string()});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  ExpectInOrder(result.err, {"Input script: the menu is up",
+                             "Settings: portal_menu_owned_only = true", "Input script: closed"});
+  EXPECT_NE(ReadFileBytes(settings).find("portal_menu_owned_only = true"), std::string::npos)
+      << ReadFileBytes(settings);
+}
+
+TEST_F(PortalMenuRun, LeavingPressesTheLeaveButtonForTheSecondPlayerAsTheGameSeesIt) {
+  const ChildResult result = RunScript(std::string("player 2\n") + kOpenWithGuide +
+                                           "hold start 250\nwait 0.2\nhold a 250\n"
+                                           "wait 2; log left\n"
+                                           "quit\n",
+                                       {"--portal_menu_open_delay_ms=1000", "--log_level=debug"});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  ExpectInOrder(result.err, {"Portal menu: opened for player 2", "Input script: the menu is up",
+                             "Portal menu: player 2 leaves the game", "player 2 pad buttons 0080",
+                             "player 2 pad buttons 0000", "Input script: left"});
+  // The press waits 100 ms for the menu's own buttons to be let go; the upper
+  // bound leaves room for a slow frame of a loaded machine.
+  const std::int64_t left_at = LoggedAtMs(result.err, "Portal menu: player 2 leaves the game");
+  const std::int64_t seen_at = LoggedAtMs(result.err, "player 2 pad buttons 0080");
+  EXPECT_GE(seen_at - left_at, 100);
+  EXPECT_LE(seen_at - left_at, 1000);
+}
+
 TEST_F(PortalMenuRun, TheSettingsSchemaListsThePortalMenuRows) {
   const std::filesystem::path schema = dir_ / "schema.json";
   const ChildResult result =

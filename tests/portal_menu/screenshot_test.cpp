@@ -25,6 +25,8 @@ struct ShotCase {
   bool german;
   bool with_portal;
   const char* toast;  // empty: no toast
+  int tab = 0;        // -1: the last tab
+  std::int32_t screen = brightkins::kScreenFigureList;
 };
 
 void PrintTo(const ShotCase& test, std::ostream* out) {
@@ -89,7 +91,12 @@ TEST_P(MenuScreenshot, DrawsTheScreen) {
     brightkins::PostToast(test.toast);
   } else {
     brightkins::OpenMenu(0, 1, true, false);
-    ASSERT_NE(brightkins::MenuState().current_menu, nullptr);
+    brightkins::PortalMenuDialog* menu = brightkins::MenuState().current_menu;
+    ASSERT_NE(menu, nullptr);
+    if (test.with_portal) {
+      menu->tab = test.tab >= 0 ? static_cast<std::size_t>(test.tab) : menu->pages.tabs.size() - 1;
+      menu->screen = test.screen;
+    }
   }
   Frame();
   now_ += 500'000'000;  // past the fade-in
@@ -97,17 +104,21 @@ TEST_P(MenuScreenshot, DrawsTheScreen) {
   Save(test.name);
   if (*test.toast == '\0') {
     EXPECT_EQ(brightkins::MenuState().current_menu->screen,
-              test.with_portal ? brightkins::kScreenFigureList : brightkins::kScreenNoPortal);
+              test.with_portal ? test.screen : brightkins::kScreenNoPortal);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Screens, MenuScreenshot,
-    ::testing::Values(ShotCase{"frame_en", false, true, ""}, ShotCase{"frame_de", true, true, ""},
-                      ShotCase{"no_portal_en", false, false, ""},
-                      ShotCase{"no_portal_de", true, false, ""},
-                      ShotCase{"toast_en", false, true, "This figure is on the real portal."},
-                      ShotCase{"toast_de", true, true, "Diese Figur steht auf dem echten Portal."}),
+    ::testing::Values(
+        ShotCase{"frame_en", false, true, ""}, ShotCase{"frame_de", true, true, ""},
+        ShotCase{"no_portal_en", false, false, ""}, ShotCase{"no_portal_de", true, false, ""},
+        ShotCase{"toast_en", false, true, "This figure is on the real portal."},
+        ShotCase{"toast_de", true, true, "Diese Figur steht auf dem echten Portal."},
+        ShotCase{"grid_en", false, true, "", 1}, ShotCase{"grid_de", true, true, "", 1},
+        ShotCase{"items_en", false, true, "", -1}, ShotCase{"items_de", true, true, "", -1},
+        ShotCase{"options_en", false, true, "", 1, brightkins::kScreenOptions},
+        ShotCase{"options_de", true, true, "", 1, brightkins::kScreenOptions}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace

@@ -96,11 +96,16 @@ TEST(PortalMenuFlags, DefaultsAndTheTextsEachTypeTakes) {
   EXPECT_EQ(FLAGS_portal_menu_leave_button.Get(), "b");
   EXPECT_EQ(rex::cvar::GetFlagInfo("export_pictures")->category, "Launcher");
   const FlagCase cases[] = {
+      {"portal_menu_auto_open", "no", true, "false"},
       {"portal_menu_auto_open", "yes", true, "true"},
-      {"portal_menu_auto_open", "True", true, "false"},
+      {"portal_menu_auto_open", "True", false, "true"},
+      {"portal_menu_auto_open", "", false, "true"},
+      {"portal_menu_auto_open", "0", true, "false"},
       {"portal_menu_auto_open", "1", true, "true"},
-      {"portal_menu_owned_only", "on", true, "false"},
-      {"portal_menu_open_delay_ms", "1500ms", true, "1500"},
+      {"portal_menu_owned_only", "on", false, "false"},
+      {"portal_menu_open_delay_ms", "1500ms", false, "2500"},
+      {"portal_menu_open_delay_ms", "1500", true, "1500"},
+      {"portal_menu_open_delay_ms", "-", false, "1500"},
       {"portal_menu_open_delay_ms", "ms", false, "1500"},
       {"portal_menu_open_delay_ms", "+5", false, "1500"},
       {"portal_menu_open_delay_ms", "99999999999", false, "1500"},

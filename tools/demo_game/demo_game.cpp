@@ -3,6 +3,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "demo_audio.h"
 #include "demo_content.h"
 #include "demo_pictures.h"
 
@@ -30,7 +31,8 @@ bool WriteDemoGame(const std::filesystem::path& dir, std::string& error) {
     return false;
   }
   return WriteDemoFile(dir / "default.xex", DemoXexBytes(), error) &&
-         WriteDemoContent(dir, error) && WriteDemoPictures(dir, error);
+         WriteDemoContent(dir, error) && WriteDemoPictures(dir, error) &&
+         WriteDemoAudio(dir, error);
 }
 
 }  // namespace dawn::demo

@@ -173,6 +173,8 @@ struct FlagOptions {
   Lifecycle lifecycle = Lifecycle::kImmediate;
   std::optional<Range> range{};
   std::function<void()> on_change{};
+  // When set, a text it refuses is refused before the type's own conversion.
+  std::function<bool(std::string_view)> accepts{};
 };
 
 template <typename T>

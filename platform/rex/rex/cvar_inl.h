@@ -71,7 +71,10 @@ FlagEntry MakeFlagEntry(std::string name, std::string category, std::string help
   entry.type = detail::TypeOf<T>();
   entry.category = std::move(category);
   entry.help = std::move(help);
-  entry.parse = [&storage](std::string_view text) {
+  entry.parse = [&storage, accepts = std::move(options.accepts)](std::string_view text) {
+    if (accepts && !accepts(text)) {
+      return false;
+    }
     std::optional<T> value = detail::ParseAs<T>(text);
     if (!value) {
       return false;

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <thread>
 
+#include "portal_rex/problem_note.h"
 #include "portal_rex/settings_menu/menu_values.h"
 #include "portal_rex/settings_schema.h"
 #include "rex/cvar.h"
@@ -138,6 +139,16 @@ void AddQuitSettings(SettingsPage& page) {
       "show_fps", "Frame rate display", "FPS-Anzeige",
       "Shows the game's frame rate in the top left corner. F3 switches it in the game too.",
       "Zeigt oben links die Bildrate des Spiels. F3 schaltet sie im Spiel auch um."));
+
+  Setting problem = FlagSetting(
+      "", "Report a problem", "Problem melden",
+      "Keeps the picture of this moment and what kind of problem it is (and a few words typed "
+      "on the keyboard if you like).\n\nReport a problem in Lanternhall sends it along with the "
+      "logs.",
+      "Speichert das Bild von genau jetzt und welche Art Problem es ist (auf Wunsch mit ein paar "
+      "Worten von der Tastatur).\n\nProblem melden im Hub schickt es mit den Logs mit.");
+  problem.action = OpenProblemNote;
+  page.settings.push_back(std::move(problem));
 
   Setting quit = FlagSetting(
       "", "Quit the game", "Spiel beenden",

@@ -20,7 +20,7 @@ namespace brightkins {
 // application sets it once the window exists; quitting without it does nothing.
 void SetQuitHandler(std::function<void()> close_window);
 
-// Appends the volume, frame-rate display, quit and (unless the launcher started
+// Appends the volume, frame-rate display, problem report, quit and (unless the launcher started
 // the game) restart rows.
 void AddQuitSettings(SettingsPage& page);
 

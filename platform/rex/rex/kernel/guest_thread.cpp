@@ -6,6 +6,7 @@
 
 #include "rex/logging.h"
 #include "rex/memory.h"
+#include "rex/signal_stack.h"
 
 namespace rex::kernel {
 namespace {
@@ -72,6 +73,7 @@ bool GuestThread::Resume() {
 }
 
 void GuestThread::Run() {
+  const AlternateSignalStack fault_stack;
   t_current = this;
   pthread_setname_np(pthread_self(), name_.substr(0, 15).c_str());
   entry_(*context_, memory_.virtual_membase());

@@ -9,7 +9,9 @@
 #include "portal/portal_bridge.h"
 #include "portal_rex/menu_language.h"
 #include "portal_rex/menu_look.h"
+#include "portal_rex/portal_menu/actions.h"
 #include "portal_rex/portal_menu/figure_kinds.h"
+#include "portal_rex/portal_menu/item_worker.h"
 #include "portal_rex/portal_menu/portal_menu_flags.h"
 #include "portal_rex/portal_menu/recent_lists.h"
 #include "portal_rex/portal_menu/services.h"
@@ -36,12 +38,7 @@ constexpr std::int64_t kPlaceAfterNs = 350 * kMs;
 constexpr std::int64_t kPromptSettleNs = 700 * kMs;
 constexpr std::int64_t kAcceptGuardNs = 999'999'999;
 constexpr std::uint8_t kReleasedTrigger = 29;
-
-constexpr ImGuiWindowFlags kMenuWindowFlags =
-    ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
-    ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
-    ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoSavedSettings |
-    ImGuiWindowFlags_NoNavInputs | ImGuiWindowFlags_NoNavFocus;
+constexpr std::uint16_t kLeaveFallbackButton = 0x2000;  // B
 
 const BrightkinInfo* InfoOf(const std::optional<portal::FigureDump>& dump) {
   return dump ? portal::FindBrightkinInfo(portal::FigureToyId(*dump), portal::FigureVariant(*dump))
@@ -63,11 +60,6 @@ bool IsPlayerFigure(const BrightkinInfo* figure) {
   return (figure == nullptr || figure->category != "Items") && !IsCompanionFigure(figure);
 }
 
-std::int32_t& PlayerCompanionSlot(std::uint32_t player) {
-  PortalMenuState& state = MenuState();
-  return CompanionKind() == 2 ? state.vehicle_slots[player & 3] : state.companion_slot;
-}
-
 // The figure in the slot, or null with the slot forgotten when it is empty.
 const BrightkinInfo* ExtraOnPortal(const portal::SoftwarePortal& software, std::int32_t& slot) {
   if (slot >= 0 && software.IsOccupied(static_cast<unsigned>(slot))) {
@@ -75,15 +67,6 @@ const BrightkinInfo* ExtraOnPortal(const portal::SoftwarePortal& software, std::
   }
   slot = -1;
   return nullptr;
-}
-
-bool IsOnRealPortal(const std::filesystem::path& file) {
-  const std::vector<std::uint32_t> uids = MirroredFigureUids();
-  if (uids.empty()) {
-    return false;
-  }
-  const std::optional<portal::FigureDump> dump = portal::LoadFigureFile(file);
-  return dump && std::find(uids.begin(), uids.end(), portal::FigureUid(*dump)) != uids.end();
 }
 
 std::string FirstWord(std::string_view name) {
@@ -175,20 +158,7 @@ void SetUpOnPortal(PortalMenuDialog& menu, portal::SoftwarePortal& software) {
   }
   menu.item_on_portal = ExtraOnPortal(software, state.item_slot);
   menu.companion_on_portal = ExtraOnPortal(software, PlayerCompanionSlot(menu.player));
-  for (const BrightkinInfo* marked : {menu.item_on_portal, menu.companion_on_portal}) {
-    if (marked == nullptr) {
-      continue;
-    }
-    const auto& rows = menu.pages.rows;
-    const auto holds = [marked](const MenuRow& row) {
-      return std::any_of(row.figures.begin(), row.figures.end(), [marked](const RowFigure& f) {
-        return f.figure == marked || f.other_half == marked;
-      });
-    };
-    if (const auto found = std::find_if(rows.begin(), rows.end(), holds); found != rows.end()) {
-      menu.marked_rows.push_back(static_cast<std::size_t>(found - rows.begin()));
-    }
-  }
+  menu.marked_rows = MarkedRows(menu.pages, menu.item_on_portal, menu.companion_on_portal);
   ChooseStartRow(menu);
   const int kind = CompanionKind();
   if (menu.request.active && (kind == 1 || kind == 2)) {
@@ -245,11 +215,8 @@ void PortalMenuDialog::Confirm(std::span<const BrightkinInfo* const> figures,
           file = recent->files[i];
         }
       }
-    } else if (const auto owned = pages.owned.find(FigureKey(figure->toy_id, figure->variant));
-               owned != pages.owned.end()) {
-      file = owned->second.path;
     } else {
-      file = CreateFigureFile(*figure);
+      file = FileOf(*figure);
     }
     if (!file) {
       REXLOG_WARN("core", "Portal menu: could not create a figure file for {}", figure->name);
@@ -268,8 +235,7 @@ void PortalMenuDialog::ConfirmFiles(const std::vector<std::filesystem::path>& fi
   }
   for (const std::filesystem::path& file : files) {
     if (IsOnRealPortal(file)) {
-      ShowToast(MenuState().german ? "Diese Figur steht auf dem echten Portal."
-                                   : "This figure is on the real portal.");
+      ToastOnRealPortal();
       return;
     }
   }
@@ -303,6 +269,9 @@ MenuEvents PortalMenuDialog::GatherEvents() {
     released &= pad->buttons == 0 && pad->left_trigger <= kReleasedTrigger &&
                 pad->right_trigger <= kReleasedTrigger;
     if (!wait_release) {
+      if (pad_events.Any()) {
+        SetKeyLabelsShown(false, false);
+      }
       events |= pad_events;
     }
   }
@@ -316,6 +285,9 @@ MenuEvents PortalMenuDialog::GatherEvents() {
   if (keyboard_plays) {
     MenuEvents key_events;
     ReadKeyEvents(key_events);
+    if (key_events.Any()) {
+      SetKeyLabelsShown(true, false);
+    }
     events |= key_events;
   }
   return events;
@@ -379,6 +351,24 @@ void PortalMenuDialog::PlaceChosenFiles() {
   }
 }
 
+void PortalMenuDialog::ApplyExtraChanges() {
+  if (item_change) {
+    RequestItemChange(player, item_file);
+  }
+  if (companion_change) {
+    if (request.active) {
+      SetExtraFigure(PlayerCompanionSlot(player), player, companion_file);
+      MenuState().companion_player = static_cast<std::int32_t>(player);
+    } else {
+      RequestCompanionChange(player, companion_file);
+    }
+  }
+  if (leave) {
+    const std::uint16_t mask = ButtonMaskFromName(FLAGS_portal_menu_leave_button.Get());
+    PressButtonsForPlayer(player, mask != 0 ? mask : kLeaveFallbackButton);
+  }
+}
+
 void PortalMenuDialog::CloseStep() {
   if (MenuNowNs() - opened_at < kPlaceAfterNs) {
     return;
@@ -390,6 +380,7 @@ void PortalMenuDialog::CloseStep() {
       PlaceChosenFiles();
     }
   }
+  ApplyExtraChanges();
   screen = kScreenClosed;
   SetMenuOpen(false);
   if (on_close) {
@@ -397,54 +388,9 @@ void PortalMenuDialog::CloseStep() {
   }
 }
 
-void PortalMenuDialog::DrawFrame(ImGuiIO& io) {
-  const float width = io.DisplaySize.x;
-  const float height = io.DisplaySize.y;
-  ImGui::SetNextWindowPos(ImVec2(0, 0));
-  ImGui::SetNextWindowSize(io.DisplaySize);
-  if (focus_next) {
-    ImGui::SetNextWindowFocus();
-    focus_next = false;
-  }
-  ImGui::Begin("##portal_menu", nullptr, kMenuWindowFlags);
-  ImDrawList* list = ImGui::GetWindowDrawList();
-  const int first_vertex = list->VtxBuffer.Size;
-  const bool german = MenuState().german;
-  list->AddRectFilled(ImVec2(0, 0), ImVec2(width, height), 0x781e0a06);
-  const ImVec2 panel_min(0.06f * width, 0.07f * height);
-  const ImVec2 panel_max(0.94f * width, 0.93f * height);
-  DrawPanel(list, panel_min, panel_max);
-  DrawOutlinedText(list, TitleFont(), Scaled(46),
-                   ImVec2(panel_min.x + Scaled(38), panel_min.y + Scaled(20)), kGoldText,
-                   german ? "MAGISCHES PORTAL" : "GLIMMERSTAND", Scaled(2.5f));
-  char badge[32];
-  std::snprintf(badge, sizeof(badge), german ? "Spieler %u" : "Player %u", player + 1);
-  const float badge_width = TextSize(BodyFont(), Scaled(24), badge).x + Scaled(40);
-  const ImVec2 badge_min(panel_max.x - Scaled(38) - badge_width, panel_min.y + Scaled(26));
-  const ImVec2 badge_max(panel_max.x - Scaled(38), badge_min.y + Scaled(42));
-  list->AddRectFilled(badge_min, badge_max, PlayerColor(player), Scaled(21));
-  list->AddRect(badge_min, badge_max, 0x78ffffff, Scaled(21), 0, Scaled(2));
-  DrawMenuText(
-      list, BodyFont(), Scaled(24),
-      ImVec2(badge_min.x + Scaled(20), CenteredTextTop(badge_min.y + Scaled(21), Scaled(24))),
-      IM_COL32_WHITE, badge);
-  if (screen == kScreenNoPortal) {
-    const bool usb = ActiveUsbPortal() != nullptr || FLAGS_portal_mode.Get() == "usb";
-    const char* notice =
-        usb ? (german ? "Das echte USB-Portal ist aktiv. Stell deine Figuren direkt aufs Portal."
-                      : "The real USB portal is active. Put your figures on it.")
-            : (german ? "Kein Portal aktiv (portal_mode = none)."
-                      : "No portal is active (portal_mode = none).");
-    DrawMenuText(list, BodyFont(), Scaled(30),
-                 ImVec2(panel_min.x + Scaled(60), (panel_min.y + panel_max.y) * 0.5f - Scaled(30)),
-                 IM_COL32_WHITE, notice, panel_max.x - panel_min.x - Scaled(120));
-  }
-  FadeVertices(list, first_vertex, static_cast<float>(MenuNowNs() - shown_at) / 1e9f / 0.2f);
-  ImGui::End();
-}
-
 void PortalMenuDialog::OnDraw(ImGuiIO& io) {
   SetUiScale(io.DisplaySize.y / 1080.0f);
+  TrackMouse(io);
   if (screen == kScreenClosed) {
     return;
   }
@@ -470,11 +416,22 @@ void PortalMenuDialog::OnDraw(ImGuiIO& io) {
   if (!has_portal) {
     screen = kScreenNoPortal;
   }
-  DrawFrame(io);
-  const bool leaves = screen == kScreenNoPortal ? events.accept || events.back : events.back;
-  if (leaves) {
-    Cancel();
+  DrawFrame(io, events);
+}
+
+void PortalMenuDialog::TrackMouse(const ImGuiIO& io) {
+  if (!mouse_seen) {
+    last_mouse = io.MousePos;
+    mouse_seen = true;
+    return;
   }
+  if (mouse_moved || !ImGui::IsMousePosValid(&io.MousePos) ||
+      !ImGui::IsMousePosValid(&last_mouse)) {
+    return;
+  }
+  const float dx = io.MousePos.x - last_mouse.x;
+  const float dy = io.MousePos.y - last_mouse.y;
+  mouse_moved = dx * dx + dy * dy > Scaled(12) * Scaled(12);
 }
 
 void OpenMenu(rex::input::DeviceId device, std::uint32_t player, bool keyboard_opened,
@@ -596,6 +553,26 @@ std::string FigureSetName(const std::vector<const BrightkinInfo*>& figures) {
     return FirstWord(a) + " " + LastWord(b);
   }
   return NormaliseName(StripHalfSuffix(first)) + " / " + NormaliseName(StripHalfSuffix(second));
+}
+
+std::vector<std::size_t> MarkedRows(const MenuPages& pages, const BrightkinInfo* item,
+                                    const BrightkinInfo* companion) {
+  std::vector<std::size_t> marked_rows;
+  for (const BrightkinInfo* marked : {item, companion}) {
+    if (marked == nullptr) {
+      continue;
+    }
+    const auto holds = [marked](const MenuRow& row) {
+      return std::any_of(row.figures.begin(), row.figures.end(), [marked](const RowFigure& f) {
+        return f.figure == marked || f.other_half == marked;
+      });
+    };
+    const auto found = std::find_if(pages.rows.begin(), pages.rows.end(), holds);
+    if (found != pages.rows.end()) {
+      marked_rows.push_back(static_cast<std::size_t>(found - pages.rows.begin()));
+    }
+  }
+  return marked_rows;
 }
 
 void DeleteCurrentMenu() {

@@ -8,6 +8,7 @@
 // lifted the figures. At most one exists; it lives on the UI thread, owns the
 // controller input while it exists, and never holds the game's frames.
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -17,7 +18,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "imgui.h"
 #include "portal/figure_dump.h"
+#include "portal_rex/portal_menu/menu_choices.h"
 #include "portal_rex/portal_menu/menu_state.h"
 #include "portal_rex/portal_menu/navigation.h"
 #include "portal_rex/portal_menu/pages.h"
@@ -37,6 +40,10 @@ struct LiftedFigure {
 // Screens of the menu.
 enum MenuScreen : std::int32_t {
   kScreenFigureList = 0,
+  kScreenVersionChoice = 1,
+  kScreenHalvesBuilder = 2,
+  kScreenDetails = 3,
+  kScreenOptions = 4,
   kScreenNoPortal = 5,
   kScreenClosing = 6,
   kScreenClosed = 7,
@@ -58,6 +65,34 @@ class PortalMenuDialog final : public rex::ui::ImGuiDialog {
   // Records the recent choice and closes the menu so that the files are placed.
   void ConfirmFiles(const std::vector<std::filesystem::path>& files,
                     const std::vector<const portal::BrightkinInfo*>& figures);
+  // Puts the item on, or takes the item on the portal off when it is this one.
+  void ToggleItem(const portal::BrightkinInfo& item);
+  // Brings the figure as the companion, or takes the companion off when it is
+  // a version of the same character.
+  void ToggleSidekick(const portal::BrightkinInfo& figure);
+  // The player leaves the game: the figures stay off and the leave button is
+  // pressed for the player on closing.
+  void Leave();
+
+  // Row activation and list navigation (row_activation.cpp).
+  void ActivateRow();
+  void ConfirmVersionChoice(const VariantChoice& choice);
+  void OpenHalvesBuilder(const portal::BrightkinInfo* top, const portal::BrightkinInfo* bottom,
+                         int column, const RecentEntry* recent);
+  // The default version of a row: the newest owned one of the tab's series.
+  const RowFigure* BestRowFigure(std::span<const RowFigure> figures) const;
+  void StepTab(int delta);
+  void StepCategory(int delta);
+  std::size_t RowCount() const;
+  // The selected recent entry when it is a top half and then a bottom half.
+  const RecentEntry* SelectedRecentPair() const;
+  std::optional<std::uint32_t> PlayerHoldingFigure(const portal::BrightkinInfo* figure) const;
+  std::optional<std::uint32_t> PlayerHoldingName(const std::string& name) const;
+
+  // One frame of input on the options screen (options.cpp).
+  void HandleOptionsInput(const MenuEvents& events);
+  // The current screen's reaction to this frame's events (frame.cpp).
+  void ReactToEvents(const MenuEvents& events);
 
   std::function<void()> on_close;
   rex::input::DeviceId device = 0;
@@ -65,15 +100,22 @@ class PortalMenuDialog final : public rex::ui::ImGuiDialog {
   bool keyboard_opened = false;
   bool auto_opened = false;
   PortalRequest request;
+  bool variant_for_companion = false;
   bool keyboard_plays = false;
   bool has_portal = false;
   bool revealed = false;
   std::int64_t reveal_at = 0;
   bool reveal_at_set = false;
   std::int64_t shown_at = 0;
+  bool leave = false;
+  std::size_t option_row = 0;
   bool focus_next = true;
   bool wait_release = true;
+  ImVec2 last_mouse{0, 0};
+  bool mouse_seen = false;
+  bool mouse_moved = false;
   std::int32_t screen = kScreenFigureList;
+  std::int32_t previous_screen = kScreenFigureList;
   MenuPages pages;
   std::vector<LiftedFigure> lifted;
   std::unordered_map<std::string, std::uint32_t> taken_by_others;
@@ -81,6 +123,10 @@ class PortalMenuDialog final : public rex::ui::ImGuiDialog {
   std::int64_t opened_at = 0;
   std::vector<std::filesystem::path> chosen_files;
   bool restore = false;
+  bool item_change = false;
+  std::optional<std::filesystem::path> item_file;
+  bool companion_change = false;
+  std::optional<std::filesystem::path> companion_file;
   const portal::BrightkinInfo* companion_on_portal = nullptr;
   std::vector<std::size_t> marked_rows;
   std::size_t tab = 0;
@@ -88,16 +134,33 @@ class PortalMenuDialog final : public rex::ui::ImGuiDialog {
   std::size_t row = 0;
   std::size_t first_row = 0;
   std::size_t kept_row = static_cast<std::size_t>(-1);
+  std::size_t seen_row = static_cast<std::size_t>(-1);
+  std::size_t columns = 1;
+  float wheel_rest = 0;
+  std::vector<VariantChoice> variant_choices;
+  std::size_t variant_choice = 0;
+  std::size_t first_choice = 0;
+  std::size_t kept_choice = static_cast<std::size_t>(-1);
+  std::array<HalfColumn, 2> half_columns;
+  int half_column = 0;
+  std::optional<RecentEntry> half_recent;
+  std::size_t detail_page = 0;
+  std::size_t detail_choice = 0;
   std::unordered_map<rex::input::DeviceId, PadNavState> pad_states;
 
  private:
+  // The figure's owned file, else a new blank one; none when none can be made.
+  std::optional<std::filesystem::path> FileOf(const portal::BrightkinInfo& figure);
+  std::optional<std::filesystem::path> PlaceableFileOf(const portal::BrightkinInfo& figure);
+  void ApplyExtraChanges();
   MenuEvents GatherEvents();
   // True when the hidden menu reveals itself this frame.
   bool RevealRuleSaysShow();
   void CloseStep();
   void PlaceChosenFiles();
   void RestoreLifted();
-  void DrawFrame(ImGuiIO& io);
+  void TrackMouse(const ImGuiIO& io);
+  void DrawFrame(ImGuiIO& io, const MenuEvents& events);
 };
 
 // UI thread. Opens the menu for the player unless one is open or the menu was
@@ -114,6 +177,10 @@ int FindFreeSlot(std::uint32_t player, const std::vector<std::int32_t>& preferre
 // The name of a chosen set in logs: the figure, the split figure, or the
 // two characters joined.
 std::string FigureSetName(const std::vector<const portal::BrightkinInfo*>& figures);
+
+// The rows holding the item and the companion on the portal, in that order.
+std::vector<std::size_t> MarkedRows(const MenuPages& pages, const portal::BrightkinInfo* item,
+                                    const portal::BrightkinInfo* companion);
 
 // The shutdown's step: deletes the open menu.
 void DeleteCurrentMenu();

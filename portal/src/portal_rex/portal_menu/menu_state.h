@@ -58,6 +58,11 @@ struct PortalMenuState {
 
 PortalMenuState& MenuState();
 
+// The text in the menu's language.
+inline const char* MenuText(const char* english, const char* german) {
+  return MenuState().german ? german : english;
+}
+
 // The figure key that maps are keyed by.
 constexpr std::uint32_t FigureKey(std::uint16_t toy_id, std::uint16_t variant) {
   return static_cast<std::uint32_t>(toy_id) << 16 | variant;

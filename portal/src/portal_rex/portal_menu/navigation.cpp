@@ -43,6 +43,10 @@ bool RepeatedDirection(PadNavState& state, int direction, bool held_now, std::in
 
 }  // namespace
 
+bool MenuEvents::Any() const {
+  return up || down || left || right || accept || back || x || lb || rb || lt || rt || y || start;
+}
+
 MenuEvents& MenuEvents::operator|=(const MenuEvents& other) {
   up |= other.up;
   down |= other.down;

@@ -25,6 +25,7 @@ struct MenuEvents {
   bool y = false;
   bool start = false;
 
+  bool Any() const;
   // The OR of both records, field by field.
   MenuEvents& operator|=(const MenuEvents& other);
 };

@@ -10,6 +10,7 @@
 #include "portal_rex/portal_menu/auto_open.h"
 #include "portal_rex/portal_menu/dialog.h"
 #include "portal_rex/portal_menu/figure_kinds.h"
+#include "portal_rex/portal_menu/item_worker.h"
 #include "portal_rex/portal_menu/menu_state.h"
 #include "portal_rex/portal_menu/toast.h"
 #include "portal_rex/portal_menu_input.h"
@@ -144,6 +145,7 @@ void ShutdownPortalMenu() {
   SetMenuAppContext(nullptr);
   ++AutoOpenGeneration();
   StopAutoOpenDelays();
+  StopItemWorker();
   DeleteCurrentMenu();
   DeleteCurrentToast();
   Services().named_textures.clear();

@@ -8,6 +8,7 @@
 
 #include "portal_rex/menu_language.h"
 #include "portal_rex/portal_menu_input.h"
+#include "portal_rex/problem_note.h"
 #include "portal_rex/settings_menu/menu_values.h"
 #include "portal_rex/settings_menu/settings_menu_dialog.h"
 #include "rex/cvar.h"
@@ -280,6 +281,7 @@ void RegisterSettingsMenu(rex::ui::ImGuiDrawer* drawer, rex::ui::WindowedAppCont
                           std::vector<SettingsPage> pages, std::filesystem::path settings_file) {
   g_drawer = drawer;
   g_context = context;
+  InitProblemNote(drawer, context);
   settings_menu::MenuState& state = State();
   state.settings_file = std::move(settings_file);
   settings_menu::ApplyVolumeFlag();
@@ -318,6 +320,7 @@ void SetControllerPicture(ControllerPicture&& picture) {
 
 void ShutdownSettingsMenu() {
   DeleteOpenDialog();
+  ShutdownProblemNote();
 }
 
 }  // namespace brightkins

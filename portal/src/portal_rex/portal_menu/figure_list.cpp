@@ -1,0 +1,401 @@
+#include "portal_rex/portal_menu/figure_list.h"
+
+#include <algorithm>
+#include <string>
+
+#include "portal_rex/menu_look.h"
+#include "portal_rex/portal_menu/dialog.h"
+#include "portal_rex/portal_menu/options.h"
+#include "portal_rex/portal_menu/portal_menu_flags.h"
+
+namespace brightkins {
+namespace {
+
+using portal::BrightkinInfo;
+
+constexpr float kCardWidth = 172;
+constexpr float kCardHeight = 236;
+constexpr float kCardGap = 16;
+constexpr float kTabHeight = 46;
+constexpr float kChipHeight = 58;
+constexpr ImU32 kSelectedTab = 0xff54c4f4;
+constexpr ImU32 kDarkText = 0xff201416;
+constexpr ImU32 kPaleText = 0xffeed6cd;
+
+struct Rgb {
+  float r, g, b;
+};
+
+Rgb ElementRgb(int element) {
+  static constexpr Rgb kColours[] = {
+      {0.62f, 0.32f, 0.86f}, {0.72f, 0.50f, 0.25f}, {0.18f, 0.55f, 0.92f}, {0.95f, 0.33f, 0.16f},
+      {0.98f, 0.66f, 0.12f}, {0.55f, 0.52f, 0.70f}, {0.32f, 0.74f, 0.30f}, {0.45f, 0.82f, 0.98f},
+      {0.98f, 0.90f, 0.50f}, {0.33f, 0.25f, 0.52f}};
+  return element >= 1 && element <= 10 ? kColours[element - 1] : Rgb{0.80f, 0.60f, 0.24f};
+}
+
+bool Inside(ImVec2 point, ImVec2 min, ImVec2 max) {
+  return point.x >= min.x && point.x < max.x && point.y >= min.y && point.y < max.y;
+}
+
+bool Clicked(ImVec2 min, ImVec2 max) {
+  return ImGui::IsMouseClicked(ImGuiMouseButton_Left) && Inside(ImGui::GetIO().MousePos, min, max);
+}
+
+void ResetScroll(PortalMenuDialog& menu) {
+  menu.row = 0;
+  menu.first_row = 0;
+  menu.kept_row = static_cast<std::size_t>(-1);
+}
+
+std::string CategoryText(const MenuTab& tab, std::size_t category) {
+  if (tab.labelled) {
+    return category < tab.labels.size() ? tab.labels[category] : std::string();
+  }
+  const int element = category < tab.elements.size() ? tab.elements[category] : 0;
+  const std::string_view name = portal::ElementName(element);
+  return name.empty() ? MenuText("Traps", "Fallen") : std::string(name);
+}
+
+void DrawTabs(PortalMenuDialog& menu, ImDrawList* list, float left, float top) {
+  const float size = Scaled(22);
+  float x = left;
+  for (std::size_t index = 0; index < menu.pages.tabs.size(); ++index) {
+    const std::string& label = menu.pages.tabs[index].label;
+    const ImVec2 min(x, top);
+    const ImVec2 max(x + TextSize(BodyFont(), size, label).x + Scaled(40),
+                     top + Scaled(kTabHeight));
+    const bool selected = index == menu.tab;
+    list->AddRectFilled(min, max, selected ? kSelectedTab : 0x1affffff, Scaled(23));
+    if (selected) {
+      list->AddRect(min, max, 0xffbef0ff, Scaled(23), 0, Scaled(2));
+    }
+    DrawMenuText(list, BodyFont(), size,
+                 ImVec2(x + Scaled(20), CenteredTextTop((min.y + max.y) * 0.5f, size)),
+                 selected ? kDarkText : kPaleText, label);
+    if (menu.screen == kScreenFigureList && Clicked(min, max)) {
+      menu.tab = index;
+      menu.category = 0;
+      ResetScroll(menu);
+    }
+    x = max.x + Scaled(12);
+  }
+}
+
+// Chips show their element's name as the label; the element symbol is drawn
+// by the card look and left out here.
+void DrawChips(PortalMenuDialog& menu, ImDrawList* list, float left, float right, float top) {
+  const MenuTab& tab = menu.pages.tabs[menu.tab];
+  const float size = Scaled(21);
+  const float pad = tab.labelled ? Scaled(20) : Scaled(62);
+  float total = 0;
+  for (std::size_t index = 0; index < tab.categories.size(); ++index) {
+    total += Scaled(10) + pad + TextSize(BodyFont(), size, CategoryText(tab, index)).x + Scaled(22);
+  }
+  const bool all_fit = total <= right - left;
+  float x = left;
+  for (std::size_t index = 0; index < tab.categories.size(); ++index) {
+    const bool selected = index == menu.category;
+    const bool labelled = selected || all_fit || tab.labelled;
+    const std::string text = CategoryText(tab, index);
+    const float width =
+        labelled ? pad + TextSize(BodyFont(), size, text).x + Scaled(22) : Scaled(62);
+    if (x + width > right) {
+      break;
+    }
+    const int element = tab.labelled || index >= tab.elements.size() ? 0 : tab.elements[index];
+    const ImVec2 min(x, top);
+    const ImVec2 max(x + width, top + Scaled(kChipHeight));
+    list->AddRectFilled(
+        min, max, ElementColour(element, selected ? ElementTone::kAccent : ElementTone::kChip),
+        Scaled(29));
+    if (selected) {
+      list->AddRect(min, max, kSelectedTab, Scaled(29), 0, Scaled(3));
+    }
+    if (labelled) {
+      DrawMenuText(list, BodyFont(), size,
+                   ImVec2(x + (tab.labelled ? Scaled(20) : Scaled(60)),
+                          CenteredTextTop(top + Scaled(29), size)),
+                   selected ? kDarkText : IM_COL32_WHITE, text);
+    }
+    if (menu.screen == kScreenFigureList && Clicked(min, max)) {
+      menu.category = index;
+      ResetScroll(menu);
+    }
+    x += width + Scaled(10);
+  }
+}
+
+// A simple card (the element's gradient, the name, the selection frame) until
+// the figure pictures and badges are drawn on it.
+void DrawCard(ImDrawList* list, ImVec2 min, ImVec2 max, int element, const std::string& name,
+              bool selected) {
+  FillGradientRect(list, min, max, ElementColour(element, ElementTone::kGradientTop),
+                   ElementColour(element, ElementTone::kGradientBottom), Scaled(14), 0);
+  if (selected) {
+    list->AddRect(min, max, kSelectedTab, Scaled(14), 0, Scaled(3));
+  }
+  DrawMenuText(list, BodyFont(), Scaled(18), ImVec2(min.x + Scaled(10), max.y - Scaled(58)),
+               IM_COL32_WHITE, name, max.x - min.x - Scaled(20));
+}
+
+struct CardSource {
+  const MenuRow* row = nullptr;
+  const RecentEntry* recent = nullptr;
+};
+
+CardSource CardAt(const PortalMenuDialog& menu, std::size_t index) {
+  const MenuTab& tab = menu.pages.tabs[menu.tab];
+  if (tab.recent) {
+    if (index < menu.marked_rows.size()) {
+      return {&menu.pages.rows[menu.marked_rows[index]], nullptr};
+    }
+    return {nullptr, &menu.pages.recent[index - menu.marked_rows.size()]};
+  }
+  return {&menu.pages.rows[tab.categories[menu.category][index]], nullptr};
+}
+
+void DrawCardAt(const PortalMenuDialog& menu, ImDrawList* list, std::size_t index, ImVec2 min,
+                ImVec2 max) {
+  const CardSource source = CardAt(menu, index);
+  const bool selected = index == menu.row;
+  if (source.row != nullptr) {
+    DrawCard(list, min, max, source.row->element, source.row->name, selected);
+    return;
+  }
+  const std::vector<const BrightkinInfo*>& figures = source.recent->figures;
+  const int element =
+      !figures.empty() && figures.front() != nullptr ? DisplayElement(*figures.front()) : 0;
+  DrawCard(list, min, max, element, FigureSetName(figures), selected);
+}
+
+std::size_t CardCount(const PortalMenuDialog& menu) {
+  return menu.RowCount();
+}
+
+void DrawEmptyText(const PortalMenuDialog& menu, ImDrawList* list, float left, float top) {
+  const bool owned_only = FLAGS_portal_menu_owned_only.Get() && !menu.pages.tabs[menu.tab].recent;
+  const char* text = owned_only ? MenuText("No figures of your own here. Start: options",
+                                           "Hier gibt es keine eigenen Figuren. Start: Optionen")
+                                : MenuText("Nothing placed yet. Choose a game with LT / RT.",
+                                           "Noch nichts aufgelegt. Wähle mit LT / RT ein Spiel.");
+  DrawMenuText(list, BodyFont(), Scaled(26), ImVec2(left, top + Scaled(10)), kPaleText, text);
+}
+
+void DrawGrid(PortalMenuDialog& menu, ImDrawList* list, ImVec2 min, ImVec2 max) {
+  const std::size_t count = CardCount(menu);
+  const float step_x = Scaled(kCardWidth + kCardGap);
+  const float step_y = Scaled(kCardHeight + kCardGap);
+  menu.columns = std::max<std::size_t>(
+      1, static_cast<std::size_t>((max.x - min.x + Scaled(kCardGap)) / step_x));
+  const auto visible = std::max<std::int64_t>(
+      1, static_cast<std::int64_t>((max.y - min.y + Scaled(kCardGap)) / step_y));
+  const auto columns = static_cast<std::int64_t>(menu.columns);
+  const auto total = (static_cast<std::int64_t>(count) + columns - 1) / columns;
+  if (menu.row != menu.seen_row) {
+    menu.seen_row = menu.row;
+    menu.kept_row = static_cast<std::size_t>(-1);
+  }
+  auto first = static_cast<std::int64_t>(menu.first_row);
+  auto kept = static_cast<std::int64_t>(menu.kept_row);
+  ScrollToKeep(first, kept, menu.wheel_rest, static_cast<std::int64_t>(menu.row) / columns, visible,
+               total, menu.screen == kScreenFigureList);
+  menu.first_row = static_cast<std::size_t>(first);
+  menu.kept_row = static_cast<std::size_t>(kept);
+  list->PushClipRect(ImVec2(min.x - Scaled(8), min.y - Scaled(8)), ImVec2(max.x + Scaled(8), max.y),
+                     true);
+  const ImGuiIO& io = ImGui::GetIO();
+  const bool mouse_moving = io.MouseDelta.x != 0 || io.MouseDelta.y != 0;
+  const std::size_t end =
+      std::min<std::size_t>(count, menu.columns * static_cast<std::size_t>(first + visible));
+  for (std::size_t index = menu.first_row * menu.columns; index < end; ++index) {
+    const auto column = static_cast<float>(index % menu.columns);
+    const auto line = static_cast<float>(index / menu.columns - menu.first_row);
+    const ImVec2 card_min(min.x + column * step_x, min.y + line * step_y);
+    const ImVec2 card_max(card_min.x + Scaled(kCardWidth), card_min.y + Scaled(kCardHeight));
+    if (menu.screen == kScreenFigureList) {
+      if (menu.mouse_moved && mouse_moving && Inside(io.MousePos, card_min, card_max)) {
+        menu.row = index;
+      }
+      if (Clicked(card_min, card_max)) {
+        menu.row = index;
+        menu.ActivateRow();
+      }
+    }
+    DrawCardAt(menu, list, index, card_min, card_max);
+  }
+  list->PopClipRect();
+  if (total > visible) {
+    const float height = max.y - min.y;
+    list->AddRectFilled(
+        ImVec2(max.x + Scaled(12), min.y + static_cast<float>(first) * height / total),
+        ImVec2(max.x + Scaled(18), min.y + static_cast<float>(first + visible) * height / total),
+        0x5affffff, Scaled(3));
+  }
+}
+
+std::string FiguresName(const std::vector<const BrightkinInfo*>& figures) {
+  return figures.empty() ? std::string() : FigureSetName(figures);
+}
+
+// The screens over the list, drawn as plain lists of their entries until their
+// own panels exist.
+void DrawLines(ImDrawList* list, ImVec2 min, ImVec2 max, const std::vector<std::string>& lines,
+               std::size_t selected) {
+  list->AddRectFilled(min, max, 0xf01e0c0a, Scaled(18));
+  const float size = Scaled(26);
+  for (std::size_t index = 0; index < lines.size(); ++index) {
+    const float y = min.y + Scaled(24) + static_cast<float>(index) * Scaled(40);
+    if (y + Scaled(40) > max.y) {
+      break;
+    }
+    DrawMenuText(list, BodyFont(), size, ImVec2(min.x + Scaled(30), y),
+                 index == selected ? kSelectedTab : IM_COL32_WHITE, lines[index]);
+  }
+}
+
+void DrawOverlay(const PortalMenuDialog& menu, ImDrawList* list, ImVec2 min, ImVec2 max) {
+  const std::int32_t under = menu.screen == kScreenDetails ? menu.previous_screen : menu.screen;
+  if (under == kScreenVersionChoice) {
+    std::vector<std::string> lines;
+    for (const VariantChoice& choice : menu.variant_choices) {
+      lines.push_back(FiguresName(choice.figures));
+    }
+    DrawLines(list, min, max, lines, menu.variant_choice);
+  } else if (under == kScreenHalvesBuilder) {
+    const std::vector<const BrightkinInfo*> figures = CurrentFigures(menu);
+    DrawLines(list, min, max, {FiguresName(figures)}, 0);
+  }
+  if (menu.screen == kScreenDetails) {
+    DrawLines(list, min, max, {FiguresName(CurrentFigures(menu))}, 0);
+  } else if (menu.screen == kScreenOptions) {
+    std::vector<std::string> lines;
+    for (const MenuOption& option : BuildMenuOptions(menu.player)) {
+      if (option.kind == kOptionLeave) {
+        lines.emplace_back(MenuText("Leave the game", "Spiel verlassen"));
+      } else if (option.kind == kOptionShowGame) {
+        lines.push_back(option.game + (IsGameShown(option.game) ? ": on" : ": off"));
+      } else {
+        lines.push_back(std::string(MenuText("Only my figures", "Nur meine Figuren")) +
+                        (FLAGS_portal_menu_owned_only.Get() ? ": on" : ": off"));
+      }
+    }
+    DrawLines(list, min, max, lines, menu.option_row);
+  }
+}
+
+void DrawDetailColumn(const PortalMenuDialog& menu, ImDrawList* list, ImVec2 min, ImVec2 max) {
+  const std::vector<const BrightkinInfo*> figures = CurrentFigures(menu);
+  const int element = figures.empty() ? 0 : DisplayElement(*figures.front());
+  FillGradientRect(list, min, max, ElementColour(element, ElementTone::kGradientTop),
+                   ElementColour(element, ElementTone::kGradientBottom), Scaled(18), 0);
+  DrawMenuText(list, BodyFont(), Scaled(30), ImVec2(min.x + Scaled(20), min.y + Scaled(20)),
+               IM_COL32_WHITE, FiguresName(figures), max.x - min.x - Scaled(40));
+}
+
+std::vector<const BrightkinInfo*> RowFigures(const PortalMenuDialog& menu, const MenuRow& row) {
+  const RowFigure* best = menu.BestRowFigure(row.figures);
+  if (best == nullptr) {
+    return {};
+  }
+  std::vector<const BrightkinInfo*> figures{best->figure};
+  if (best->other_half != nullptr) {
+    figures.push_back(best->other_half);
+  }
+  return figures;
+}
+
+}  // namespace
+
+ImU32 ElementColour(int element, ElementTone tone) {
+  struct ToneValues {
+    float strength;
+    ImU32 alpha;
+  };
+  static constexpr ToneValues kTones[] = {
+      {1.0f, 255}, {0.4f, 210}, {0.5f, 245}, {0.18f, 245}, {0.62f, 240}};
+  const ToneValues values = kTones[static_cast<int>(tone)];
+  const Rgb rgb = ElementRgb(element);
+  const auto channel = [&values](float value) {
+    return static_cast<ImU32>(value * values.strength * 255.0f);
+  };
+  return IM_COL32(channel(rgb.r), channel(rgb.g), channel(rgb.b), values.alpha);
+}
+
+void DrawFigureList(PortalMenuDialog& menu, ImDrawList* list, ImVec2 min, ImVec2 max) {
+  const float width = max.x - min.x;
+  const ImVec2 column_min(min.x + Scaled(38), min.y + Scaled(100));
+  const ImVec2 column_max(column_min.x + 0.27f * width, max.y - Scaled(86));
+  const float left = column_max.x + Scaled(36);
+  const float right = max.x - Scaled(38);
+  const float bottom = max.y - Scaled(86);
+  if (menu.pages.tabs.empty()) {
+    menu.columns = 1;
+    return;
+  }
+  menu.tab = std::min(menu.tab, menu.pages.tabs.size() - 1);
+  DrawTabs(menu, list, left, min.y + Scaled(100));
+  float top = min.y + Scaled(100 + kTabHeight + 20);
+  if (!menu.pages.tabs[menu.tab].recent) {
+    DrawChips(menu, list, left, right, top);
+    top += Scaled(78);
+  }
+  DrawDetailColumn(menu, list, column_min, column_max);
+  const ImVec2 area_min(left, top);
+  const ImVec2 area_max(right, bottom);
+  if (CardCount(menu) == 0) {
+    menu.columns = 1;
+    DrawEmptyText(menu, list, left, top);
+    if (menu.screen == kScreenOptions) {
+      DrawOverlay(menu, list, area_min, area_max);
+    }
+    return;
+  }
+  DrawGrid(menu, list, area_min, area_max);
+  DrawOverlay(menu, list, area_min, area_max);
+}
+
+const BrightkinInfo* ShownHalf(const HalfColumn& column) {
+  if (column.group >= column.groups.size() || column.entry >= column.groups[column.group].size()) {
+    return nullptr;
+  }
+  const HalfEntry& entry = column.groups[column.group][column.entry];
+  return entry.variant < entry.figures.size() ? entry.figures[entry.variant] : nullptr;
+}
+
+std::vector<const BrightkinInfo*> CurrentFigures(const PortalMenuDialog& menu) {
+  const std::int32_t under = menu.screen == kScreenDetails ? menu.previous_screen : menu.screen;
+  if (under == kScreenHalvesBuilder) {
+    const BrightkinInfo* top = ShownHalf(menu.half_columns[0]);
+    const BrightkinInfo* bottom = ShownHalf(menu.half_columns[1]);
+    if (top != nullptr && bottom != nullptr) {
+      return {top, bottom};
+    }
+    return {};
+  }
+  if (under == kScreenVersionChoice && !menu.variant_choices.empty()) {
+    return menu.variant_choices[std::min(menu.variant_choice, menu.variant_choices.size() - 1)]
+        .figures;
+  }
+  if (menu.tab >= menu.pages.tabs.size()) {
+    return {};
+  }
+  const MenuTab& tab = menu.pages.tabs[menu.tab];
+  if (tab.recent) {
+    const std::size_t marked = menu.marked_rows.size();
+    if (!menu.pages.recent.empty() && menu.row >= marked) {
+      return menu.pages.recent[std::min(menu.row - marked, menu.pages.recent.size() - 1)].figures;
+    }
+    if (menu.row < marked) {
+      return RowFigures(menu, menu.pages.rows[menu.marked_rows[menu.row]]);
+    }
+    return {};
+  }
+  if (menu.category >= tab.categories.size() || tab.categories[menu.category].empty()) {
+    return {};
+  }
+  const std::vector<std::size_t>& rows = tab.categories[menu.category];
+  return RowFigures(menu, menu.pages.rows[rows[std::min(menu.row, rows.size() - 1)]]);
+}
+
+}  // namespace brightkins
