@@ -28,6 +28,7 @@
 #include "portal_rex/menu_language.h"
 #include "portal_rex/menu_look.h"
 #include "portal_rex/player_menu.h"
+#include "portal_rex/portal_menu/check_dialog.h"
 #include "portal_rex/portal_menu/figure_picture_cache.h"
 #include "portal_rex/portal_menu/services.h"
 #include "portal_rex/portal_menu_input.h"
@@ -143,6 +144,22 @@ void SetGpuReadbackDefaults() {
       !rex::cvar::SetFlagByName("execute_unclipped_draw_vs_on_cpu", "true")) {
     REXLOG_WARN("core", "Could not enable execute_unclipped_draw_vs_on_cpu");
   }
+}
+
+// The watch reports on its own thread; every one of these only posts to the
+// UI thread. The watch gives players from 0 and reasons 1 or 2; a player the
+// menu does not know would turn into one above 3, which it ignores.
+PortalMenuServices PortalMenuPromptServices() {
+  return {
+      .auto_open_portal_menu =
+          [](int player) { brightkins::AutoOpenPortalMenu(static_cast<std::uint32_t>(player)); },
+      .close_auto_opened_portal_menu = brightkins::CloseAutoOpenedPortalMenu,
+      .show_portal_check =
+          [](int kind) { brightkins::ShowPortalCheck(static_cast<std::uint32_t>(kind)); },
+      .close_portal_check = brightkins::ClosePortalCheck,
+      .player_brightkin_tired =
+          [](int player) { brightkins::PlayerBrightkinTired(static_cast<std::uint32_t>(player)); },
+  };
 }
 
 }  // namespace
@@ -269,8 +286,7 @@ void DawnrecompApp::OnPostSetup() {
       input_system(), runtime()->memory(), [this] { return GuestFrameCount(); },
       [this](std::function<void()> task) { app_context().CallInUIThread(std::move(task)); });
   SetFrameStatsProvider([this] { return SampleFrameStats(); });
-  // The portal menu, whose services the watch calls, is not part of this build yet.
-  StartPortalPromptWatch(runtime()->memory(), {});
+  StartPortalPromptWatch(runtime()->memory(), PortalMenuPromptServices());
   brightkins::SetPromptOnScreenProvider(PortalPromptOnScreen);
   InstallUiImages(game_folder_ / "uigameimage.str",
                   {.hat_key = HatKey, .figure_picture = brightkins::LoadFigurePicture});

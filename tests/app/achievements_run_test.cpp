@@ -14,21 +14,23 @@ TEST(AchievementsRun, F7OpensTheListThePadGoesToItAndF7ClosesIt) {
   TempDir dir;
   // The title's list appears after 120 frames, with two unlocks in that frame.
   // Pad steps are held long enough for a loaded machine's slow frames to see them.
-  const ChildResult result =
-      RunScriptedProgram(DAWNRECOMP_EXE, dir,
-                         "wait 4\n"
-                         "log the list is there\n"
-                         "key F7; wait 0.3\n"
-                         "hold down 300; wait 0.2\n"
-                         "hold down 300; wait 0.2\n"
-                         "key F7; wait 0.3\n"
-                         "log open again, closed with the pad\n"
-                         "key F7; wait 0.3\n"
-                         "hold b 400; wait 0.3\n"
-                         "log the game has the pad again\n"
-                         "tap down; wait 0.3\n"
-                         "quit\n",
-                         {"--title_unlock_together=3,2", "--log_level=debug"});
+  const ChildResult result = RunScriptedProgram(
+      DAWNRECOMP_EXE, dir,
+      "wait 4\n"
+      "log the list is there\n"
+      "key F7; wait 0.3\n"
+      "hold down 300; wait 0.2\n"
+      "hold down 300; wait 0.2\n"
+      "key F7; wait 0.3\n"
+      "log open again, closed with the pad\n"
+      "key F7; wait 0.3\n"
+      "hold b 400; wait 0.3\n"
+      "log the game has the pad again\n"
+      "tap down; wait 0.3\n"
+      "quit\n",
+      // The play scene asks for a figure from its start: no
+      // portal menu that opens by itself and takes the input.
+      {"--title_unlock_together=3,2", "--log_level=debug", "--portal_menu_auto_open=false"});
   EXPECT_EQ(result.exit_code, 0) << result.err;
   ExpectInOrder(result.err, {
                                 "Achievements: unlocked 3 \"Portal Keeper\"",

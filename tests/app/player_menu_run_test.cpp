@@ -33,7 +33,9 @@ TEST(PlayerMenuRun, F9OpensTheMenuAndThePadPlaysAsTheNewPlayer) {
       RunChild(DAWNRECOMP_EXE,
                {"dawnrecomp", "--game_data_root=" + (dir / "game").string(), "--title_scene=play",
                 "--portal_audio=off", "--log_level=debug",
-                "--input_script=" + (dir / "script.txt").string()},
+                // The play scene asks for a figure from its start: no portal
+                // menu that opens by itself and takes the input.
+                "--portal_menu_auto_open=false", "--input_script=" + (dir / "script.txt").string()},
                {.working_dir = dir.path(),
                 .env = {{"SDL_VIDEODRIVER", "dummy"},
                         {"SDL_AUDIODRIVER", "dummy"},

@@ -43,7 +43,9 @@ TEST_F(ScriptRunTest, AScriptPlacesAFigurePressesABindChangesGuestMemoryAndQuits
       "dump 82D3FFF0 1  # the word just written\n"
       "quit\n"
       "log never played\n",
-      {"--log_level=debug"});
+      // The title asks for a figure at first; the menu that would open by
+      // itself would take the pad.
+      {"--log_level=debug", "--portal_menu_auto_open=false"});
   EXPECT_EQ(result.exit_code, 0) << result.err;
   ExpectInOrder(result.err, {
                                 "Input script: playing '",
@@ -129,7 +131,9 @@ TEST_F(ScriptRunTest, AProblemNoteFromTheSettingsMenuKeepsTheTitlesPicture) {
       "log choosing the row; hold a 250; wait 1.5\n"
       "log saving; hold a 250; wait 1\n"
       "quit\n",
-      {"--title_frames=100000"});
+      // The portal menu that would open by itself at the title's prompt would
+      // take the pad from the settings menu.
+      {"--title_frames=100000", "--portal_menu_auto_open=false"});
   EXPECT_EQ(result.exit_code, 0) << result.err;
   ExpectInOrder(result.err, {"Input script: choosing the row",
                              "Problem note: opened (picture kept)", "Input script: saving",

@@ -1,6 +1,7 @@
 // A small program on the settings modules, run as a child by the tests, so that
 // storing, reading back at the next start, the schema run and the restart are
-// seen as separate processes see them.
+// seen as separate processes see them. It links the program's libraries whole,
+// so it knows exactly the flags the program defines.
 //   settings_probe store FILE NAME VALUE   stores one setting ("stored" or "refused")
 //   settings_probe read FILE NAME...       loads FILE as at start, prints NAME=VALUE lines
 //   settings_probe schema [--flags]        writes the schema when settings_schema is set
@@ -17,7 +18,6 @@
 
 #include <unistd.h>
 
-#include "flag_fixtures.h"
 #include "language.h"
 #include "portal_rex/settings_actions.h"
 #include "portal_rex/settings_file.h"
@@ -48,20 +48,7 @@ int Read(int argc, char** argv) {
   return 0;
 }
 
-// Stands in for the whole program: every flag the pages name is known, so
-// every row reaches the schema.
-void KnowEveryPageFlag() {
-  for (const auto& page : dawnrecomp::BuildSettingsPages([] {})) {
-    for (const auto& row : page.settings) {
-      if (!row.cvar.empty()) {
-        dawn::test::EnsureFlag<std::string>(row.cvar.c_str(), "Probe", "");
-      }
-    }
-  }
-}
-
 int Schema(int argc, char** argv) {
-  KnowEveryPageFlag();
   rex::cvar::Init(argc, argv);
   dawnrecomp::ApplyLanguageSetting();
   brightkins::WriteSettingsSchemaIfRequested(
@@ -75,7 +62,6 @@ int Schema(int argc, char** argv) {
 }
 
 int Restart(int argc, char** argv) {
-  dawn::test::EnsureFlag<std::uint32_t>("restart_wait_pid", "Launcher", 0);
   rex::cvar::Init(argc, argv);
   brightkins::WaitForRestartedInstance();
   const std::filesystem::path dir = argv[2];

@@ -62,6 +62,10 @@ int ShownAfterMs(const std::string& log) {
   return std::regex_search(log, match, shown) ? std::stoi(match[1]) : -1;
 }
 
+// The play scene's title asks for a figure from its start; runs about opening
+// the menu by hand keep it from opening by itself before the figure is read.
+const char* kNoAutoOpen = "--portal_menu_auto_open=false";
+
 // Opens with F6, waits, closes with F6 again (which puts the figures back) and
 // lets the title read again.
 const char* kOpenAndBack =
@@ -86,8 +90,8 @@ const std::vector<std::string> kOpenedAndBackLines = {"Title portal: read the fi
 TEST_F(PortalMenuRun, F6LiftsThePlayersFigureAndShowsOnceThePromptIsGone) {
   // The item stays on the portal, so the title asks for nothing: the menu
   // shows once the prompt provider answers false, from 700 ms on.
-  const ChildResult result =
-      RunScript(std::string("place 0 Hero.dump\nplace 1 Item.dump\n") + kOpenAndBack);
+  const ChildResult result = RunScript(
+      std::string("place 0 Hero.dump\nplace 1 Item.dump\n") + kOpenAndBack, {kNoAutoOpen});
   EXPECT_EQ(result.exit_code, 0) << result.err;
   ExpectInOrder(result.err, kOpenedAndBackLines);
   ExpectInOrder(result.err, {"Input script: key F6", "Portal menu: opened for player 1"});
@@ -98,14 +102,17 @@ TEST_F(PortalMenuRun, F6LiftsThePlayersFigureAndShowsOnceThePromptIsGone) {
   EXPECT_LT(shown, 1500) << "well before the 2500 ms delay";
 }
 
-TEST_F(PortalMenuRun, WhileTheTitleAsksTheMenuShowsAfterItsDelayAndBackRestoresTheFigure) {
+// The title asks again once the figure is lifted; the prompt watch sees it
+// and the asked player's hidden menu shows at once, not after its delay.
+TEST_F(PortalMenuRun, WhenTheTitleAsksThePromptWatchShowsTheMenuAndBackRestoresTheFigure) {
   const ChildResult result = RunScript(std::string("place 0 Hero.dump\n") + kOpenAndBack,
-                                       {"--portal_menu_open_delay_ms=1500"});
+                                       {"--portal_menu_open_delay_ms=2500", kNoAutoOpen});
   EXPECT_EQ(result.exit_code, 0) << result.err;
   ExpectInOrder(result.err, kOpenedAndBackLines);
-  const int shown = ShownAfterMs(result.err);
-  EXPECT_GE(shown, 1500) << "the title's prompt is up the whole time";
-  EXPECT_LT(shown, 2000);
+  ExpectInOrder(result.err,
+                {"Title portal: figure left slot 0",
+                 "Portal prompt: the game asks player 1 for a Brightkin", "Portal menu: shown"});
+  EXPECT_LT(ShownAfterMs(result.err), 2500) << "well before the delay";
   EXPECT_EQ(result.err.find("Could not set portal_menu_"), std::string::npos);
 }
 
@@ -118,7 +125,7 @@ TEST_F(PortalMenuRun, TheScriptPadsGuideButtonOpensTheMenuAndBPutsTheFigureBack)
       "hold b 400\n"
       "wait 2; log backed out\n"
       "quit\n",
-      {"--portal_menu_open_delay_ms=1000"});
+      {"--portal_menu_open_delay_ms=1000", kNoAutoOpen});
   EXPECT_EQ(result.exit_code, 0) << result.err;
   ExpectInOrder(result.err, kOpenedAndBackLines);
 }
@@ -159,7 +166,7 @@ TEST_F(PortalMenuRun, MovingThroughTheTabsAndTheGridAndConfirmingPlacesTheFigure
                                            "hold a 250\nwait 0.3\nhold a 250\n"
                                            "wait 2.5; log confirmed\n"
                                            "quit\n",
-                                       {"--portal_menu_open_delay_ms=1000"});
+                                       {"--portal_menu_open_delay_ms=1000", kNoAutoOpen});
   EXPECT_EQ(result.exit_code, 0) << result.err;
   ExpectInOrder(result.err,
                 {"Portal menu: opened for player 1", "Title portal: figure left slot 0",
@@ -178,7 +185,7 @@ TEST_F(PortalMenuRun, AnItemChosenInTheMenuGoesOnAfterItSettledAndYTakesItOff) {
                     "hold y 250\n"
                     "wait 3; log the item is off\n"
                     "quit\n",
-                {"--portal_menu_open_delay_ms=1000"});
+                {"--portal_menu_open_delay_ms=1000", kNoAutoOpen});
   EXPECT_EQ(result.exit_code, 0) << result.err;
   ExpectInOrder(result.err, {"Input script: the menu is up", "Portal menu: player 1 puts on",
                              "Title portal: read the figure in slot 0", "placed in slot",
@@ -190,13 +197,13 @@ TEST_F(PortalMenuRun, AnItemChosenInTheMenuGoesOnAfterItSettledAndYTakesItOff) {
 TEST_F(PortalMenuRun, OptionsChangedInTheMenuAreInTheSettingsFileAfterwards) {
   const std::filesystem::path settings = dir_ / "settings.toml";
   // Player 1's options: the game, then only-my-figures.
-  const ChildResult result =
-      RunScript(std::string(kOpenWithGuide) +
-                    "hold start 250\nwait 0.2\nhold down 250\nwait 0.2\nhold a 250\n"
-                    "wait 0.3\nhold b 250\nwait 0.3\nhold b 250\n"
-                    "wait 1; log closed\n"
-                    "quit\n",
-                {"--portal_menu_open_delay_ms=1000", "--config_file=" + settings.string()});
+  const ChildResult result = RunScript(
+      std::string(kOpenWithGuide) +
+          "hold start 250\nwait 0.2\nhold down 250\nwait 0.2\nhold a 250\n"
+          "wait 0.3\nhold b 250\nwait 0.3\nhold b 250\n"
+          "wait 1; log closed\n"
+          "quit\n",
+      {"--portal_menu_open_delay_ms=1000", kNoAutoOpen, "--config_file=" + settings.string()});
   EXPECT_EQ(result.exit_code, 0) << result.err;
   ExpectInOrder(result.err, {"Input script: the menu is up",
                              "Settings: portal_menu_owned_only = true", "Input script: closed"});
@@ -205,11 +212,12 @@ TEST_F(PortalMenuRun, OptionsChangedInTheMenuAreInTheSettingsFileAfterwards) {
 }
 
 TEST_F(PortalMenuRun, LeavingPressesTheLeaveButtonForTheSecondPlayerAsTheGameSeesIt) {
-  const ChildResult result = RunScript(std::string("player 2\n") + kOpenWithGuide +
-                                           "hold start 250\nwait 0.2\nhold a 250\n"
-                                           "wait 2; log left\n"
-                                           "quit\n",
-                                       {"--portal_menu_open_delay_ms=1000", "--log_level=debug"});
+  const ChildResult result =
+      RunScript(std::string("player 2\n") + kOpenWithGuide +
+                    "hold start 250\nwait 0.2\nhold a 250\n"
+                    "wait 2; log left\n"
+                    "quit\n",
+                {"--portal_menu_open_delay_ms=1000", kNoAutoOpen, "--log_level=debug"});
   EXPECT_EQ(result.exit_code, 0) << result.err;
   ExpectInOrder(result.err, {"Portal menu: opened for player 2", "Input script: the menu is up",
                              "Portal menu: player 2 leaves the game", "player 2 pad buttons 0080",
@@ -220,6 +228,52 @@ TEST_F(PortalMenuRun, LeavingPressesTheLeaveButtonForTheSecondPlayerAsTheGameSee
   const std::int64_t seen_at = LoggedAtMs(result.err, "player 2 pad buttons 0080");
   EXPECT_GE(seen_at - left_at, 100);
   EXPECT_LE(seen_at - left_at, 1000);
+}
+
+// The title's prompts scene on its fixed timeline: the title asks player 1 at
+// 0.55 s, shows "too many toys" from 6.05 s for 20 s, "too many Brightkins" at
+// 26.05 s, toys again at 27.05 s and its screen 5 at 28.55 s; at 32.55 s the
+// timeline starts over. The figures come after the first asks.
+TEST_F(PortalMenuRun, ThePromptsOpenTheMenuAndTheCheckAndTheOverviewStopsTheTitle) {
+  const ChildResult result = RunScript(
+      "wait 3.2\n"
+      "place 0 Hero.dump\n"
+      "place 1 Item.dump\n"
+      "fps 1\n"
+      "wait 26; log the prompts are gone\n"
+      "key F5\n"
+      "wait 0.5\n"
+      "fps 1\n"
+      "hold b 400\n"
+      "wait 0.3\n"
+      "fps 0.5\n"
+      "quit\n",
+      {"--title_scene=prompts"});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  std::smatch fps;
+  ASSERT_TRUE(std::regex_search(result.err, fps, std::regex("\\(([0-9]+) frames in")))
+      << result.err;
+  if (std::stoi(fps[1]) < 57) {
+    GTEST_SKIP() << "the title's timeline needs it at full speed (60 frames a second), it ran "
+                 << fps[1] << " (a sanitizer build)";
+  }
+  ExpectInOrder(
+      result.err,
+      {"Portal prompt: the game asks player 1 for a Brightkin",
+       "Portal menu: opened for player 1 (the game asks for a Brightkin)",
+       "Portal check: the game reports a problem with the figures (reason 2); on the portal: "
+       "Runewhistle, Hourglass of Dawn",
+       // One check at a time: each new one means the one before closed.
+       "Portal check: the game reports a problem with the figures (reason 1)",
+       "Portal check: the game reports a problem with the figures (reason 2)",
+       "Input script: the prompts are gone", "Input script: key F5",
+       "Portal overview: opened, 2 figure(s) on the portal, game paused",
+       "Input script: 0.0 guest FPS (0 frames", "Portal overview: closed", "Input script: "});
+  EXPECT_EQ(result.err.find("Portal check: closed without changes"), std::string::npos);
+  std::smatch match;
+  const std::regex after_close("Portal overview: closed[\\s\\S]*\\(([0-9]+) frames in");
+  ASSERT_TRUE(std::regex_search(result.err, match, after_close)) << result.err;
+  EXPECT_GT(std::stoi(match[1]), 0) << "the title runs again";
 }
 
 TEST_F(PortalMenuRun, TheSettingsSchemaListsThePortalMenuRows) {

@@ -2,20 +2,13 @@
 // a picture under the build folder's test-artifacts/portal_menu/ for review.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <memory>
 #include <string>
 
-#include "flag_fixtures.h"
 #include "menu_fixture.h"
-#include "portal_rex/menu_look.h"
 #include "portal_rex/portal_menu/services.h"
 #include "portal_rex/portal_menu_providers.h"
 #include "portal_rex/portal_rex.h"
-#include "rex/ui/immediate_drawer.h"
-#include "rex/ui/presenter.h"
-#include "rex/ui/window.h"
-#include "screenshot.h"
+#include "screen_fixture.h"
 
 namespace dawn::test {
 namespace {
@@ -33,54 +26,7 @@ void PrintTo(const ShotCase& test, std::ostream* out) {
   *out << test.name;
 }
 
-class MenuScreenshot : public ::testing::TestWithParam<ShotCase> {
- protected:
-  void SetUp() override {
-    EnsureFlag<std::string>("language", "Game", "auto");
-    EnsureFlag<std::uint32_t>("user_language", "Game", 0);
-    SetFlag("portal_audio", "off");
-    SetFlag("portal_figures_dir", (temp_ / "Figures").string());
-    brightkins::SetPortalMenuClock([this] { return now_.load(); });
-    window_ = rex::ui::Window::Create(context_, "portal menu", 1280, 720);
-    ASSERT_TRUE(window_);
-    presenter_ = rex::ui::Presenter::Create(*window_);
-    ASSERT_TRUE(presenter_);
-    immediate_ = std::make_unique<rex::ui::ImmediateDrawer>(presenter_->renderer());
-    immediate_->SetPresenter(presenter_.get());
-    rex::ui::ImGuiDrawerCallbacks callbacks;
-    callbacks.configure_fonts = [](ImFontAtlas* atlas) { brightkins::AddPortalMenuFonts(atlas); };
-    drawer_ = std::make_unique<rex::ui::ImGuiDrawer>(window_.get(), presenter_.get(),
-                                                     immediate_.get(), callbacks);
-    brightkins::RegisterPortalMenu(drawer_.get(), &context_, immediate_.get());
-  }
-
-  void TearDown() override {
-    brightkins::ShutdownPortalMenu();
-    brightkins::SetPortalMenuClock(nullptr);
-  }
-
-  void Frame() {
-    context_.ExecutePendingFunctions();
-    window_->ProcessEvents();
-    drawer_->BuildFrame();
-    presenter_->Paint([this] { drawer_->RenderFrame(); });
-    context_.ExecuteDeferredFunctions();
-  }
-
-  void Save(const std::string& name) {
-    rex::ui::RawImage frame;
-    ASSERT_TRUE(presenter_->CaptureFrameRgba(frame));
-    SaveScreenshot("portal_menu", name, frame);
-  }
-
-  TempDir temp_;
-  std::atomic<std::int64_t> now_{1'000'000'000};
-  rex::ui::WindowedAppContext context_;
-  std::unique_ptr<rex::ui::Window> window_;
-  std::unique_ptr<rex::ui::Presenter> presenter_;
-  std::unique_ptr<rex::ui::ImmediateDrawer> immediate_;
-  std::unique_ptr<rex::ui::ImGuiDrawer> drawer_;
-};
+class MenuScreenshot : public MenuScreenFixture, public ::testing::WithParamInterface<ShotCase> {};
 
 TEST_P(MenuScreenshot, DrawsTheScreen) {
   const ShotCase& test = GetParam();

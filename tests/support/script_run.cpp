@@ -16,7 +16,10 @@ ChildResult RunScriptedProgram(const std::filesystem::path& program, const TempD
   WriteFileBytes(dir / "script.txt", script);
   std::vector<std::string> argv = {"dawnrecomp", "--game_data_root=" + (dir / "game").string(),
                                    "--title_scene=play", "--portal_audio=off",
-                                   "--input_script=" + (dir / "script.txt").string()};
+                                   "--input_script=" + (dir / "script.txt").string(),
+                                   // Beside the executable it would carry one run's stored
+                                   // settings into the next.
+                                   "--config_file=" + (dir / "dawnrecomp.toml").string()};
   argv.insert(argv.end(), args.begin(), args.end());
   return RunChild(program, argv,
                   {.working_dir = dir.path(),

@@ -13,8 +13,8 @@
 namespace dawn::test {
 
 // Writes the demo game to dir/"game" and the script to dir/"script.txt", then
-// runs the program in dir (its home and data folders there too) on the play
-// scene with the further arguments.
+// runs the program in dir (its home, data folders and settings file there
+// too) on the play scene with the further arguments.
 ChildResult RunScriptedProgram(const std::filesystem::path& program, const TempDir& dir,
                                const std::string& script, std::vector<std::string> args = {});
 

@@ -66,20 +66,28 @@ void WaitThenAskAgain(std::uint32_t player, std::int32_t generation) {
   PostToMenuUi([player, generation] { StillAsksTask(player, generation); });
 }
 
-void StartStillAsksDelay(std::uint32_t player) {
-  auto& delays = Delays().delays;
-  std::erase_if(delays, [](AutoOpenDelays::Delay& delay) {
+// UI thread: joins the delays that have ended.
+void JoinEndedDelays() {
+  std::erase_if(Delays().delays, [](AutoOpenDelays::Delay& delay) {
     if (!delay.done->load()) {
       return false;
     }
     delay.thread.join();
     return true;
   });
+}
+
+void StartStillAsksDelay(std::uint32_t player) {
+  auto& delays = Delays().delays;
+  JoinEndedDelays();
   auto done = std::make_shared<std::atomic<bool>>(false);
   const std::int32_t generation = AutoOpenGeneration();
   delays.push_back({std::thread([player, generation, done] {
                       WaitThenAskAgain(player, generation);
                       *done = true;
+                      // Joined soon, not only by the next delay: a process
+                      // that ends without its shutdown leaves no thread behind.
+                      PostToMenuUi(JoinEndedDelays);
                     }),
                     done});
 }

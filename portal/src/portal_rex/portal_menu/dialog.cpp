@@ -12,6 +12,7 @@
 #include "portal_rex/portal_menu/actions.h"
 #include "portal_rex/portal_menu/figure_kinds.h"
 #include "portal_rex/portal_menu/item_worker.h"
+#include "portal_rex/portal_menu/overview_dialog.h"
 #include "portal_rex/portal_menu/portal_menu_flags.h"
 #include "portal_rex/portal_menu/recent_lists.h"
 #include "portal_rex/portal_menu/services.h"
@@ -440,6 +441,7 @@ void OpenMenu(rex::input::DeviceId device, std::uint32_t player, bool keyboard_o
   if (state.current_menu != nullptr || state.imgui_drawer == nullptr) {
     return;
   }
+  CloseOverviewForMenu();
   auto* menu = new PortalMenuDialog(state.imgui_drawer);
   menu->on_close = [menu] {
     PostToMenuUiDeferred([menu] {

@@ -8,16 +8,18 @@
 #include "portal/data_folder.h"
 #include "portal/path_names.h"
 #include "portal_rex/portal_menu/auto_open.h"
+#include "portal_rex/portal_menu/binds.h"
+#include "portal_rex/portal_menu/check_dialog.h"
 #include "portal_rex/portal_menu/dialog.h"
 #include "portal_rex/portal_menu/figure_kinds.h"
 #include "portal_rex/portal_menu/item_worker.h"
 #include "portal_rex/portal_menu/menu_state.h"
+#include "portal_rex/portal_menu/overview_dialog.h"
 #include "portal_rex/portal_menu/toast.h"
 #include "portal_rex/portal_menu_input.h"
 #include "portal_rex/portal_menu_providers.h"
 #include "portal_rex/portal_rex.h"
 #include "rex/logging.h"
-#include "rex/ui/binds.h"
 #include "rex/ui/immediate_drawer.h"
 #include "rex/ui/presenter.h"
 
@@ -40,19 +42,6 @@ void PostForPlayer(std::uint32_t player, void (*task)(std::uint32_t)) {
   if (player < kMenuPlayers) {
     PostToMenuUi([player, task] { task(player); });
   }
-}
-
-void ToggleMenuFromKeyboard() {
-  PortalMenuDialog* menu = MenuState().current_menu;
-  if (menu != nullptr) {
-    menu->Cancel();
-    return;
-  }
-  if (IsMenuOpen()) {
-    return;
-  }
-  const std::optional<rex::input::DeviceId> keyboard = KeyboardDevice();
-  OpenMenu(keyboard.value_or(0), keyboard ? PlayerOfDevice(*keyboard) : 0, true, false);
 }
 
 void MarkPlayerTired(std::uint32_t player) {
@@ -131,12 +120,7 @@ void RegisterPortalMenu(rex::ui::ImGuiDrawer* drawer, rex::ui::WindowedAppContex
   MenuState().imgui_drawer = drawer;
   MenuState().immediate_drawer = immediate_drawer;
   SetMenuAppContext(context);
-  SetPortalMenuComboHandler([](rex::input::DeviceId device, std::uint32_t player) {
-    PostToMenuUi([device, player] { OpenMenu(device, player, false, false); });
-  });
-  rex::ui::RegisterBind("bind_portal_menu", "F6",
-                        "Open or close the portal menu for the keyboard's player",
-                        ToggleMenuFromKeyboard);
+  RegisterPortalMenuHandlers();
 }
 
 void ShutdownPortalMenu() {
@@ -147,6 +131,8 @@ void ShutdownPortalMenu() {
   StopAutoOpenDelays();
   StopItemWorker();
   DeleteCurrentMenu();
+  DeleteCurrentPortalCheck();
+  DeleteCurrentPortalOverview();
   DeleteCurrentToast();
   Services().named_textures.clear();
   MenuState().immediate_drawer = nullptr;

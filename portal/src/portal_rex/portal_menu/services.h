@@ -25,13 +25,13 @@ class WindowedAppContext;
 namespace brightkins {
 
 // Once, when the application creates its dialogs: stores the three SDK
-// objects (never owned), sets the portal-menu combination's handler and
-// registers the key bind bind_portal_menu (F6).
+// objects (never owned), then installs the combinations' handlers, the
+// real-figure callback and the key binds F5 and F6.
 void RegisterPortalMenu(rex::ui::ImGuiDrawer* drawer, rex::ui::WindowedAppContext* context,
                         rex::ui::ImmediateDrawer* immediate_drawer);
 // Once, in the application's shutdown: stops the auto-open delays, deletes
-// the menu and the toast, empties the texture caches; from then on nothing is
-// posted. Does nothing for parts never started.
+// the menu, the portal check, the portal overview and the toast, empties the texture caches; from
+// then on nothing is posted. Does nothing for parts never started.
 void ShutdownPortalMenu();
 void SetPortalMenuSettingsFile(std::filesystem::path&& settings_file);
 const std::filesystem::path& PortalMenuSettingsFile();

@@ -190,6 +190,10 @@ std::string ButtonEntryText(const ButtonEntry& entry) {
   return State().german ? text + " halten" : "hold " + text;
 }
 
+ImU32 LegendColour(std::size_t index) {
+  return kLegendPalette[index % std::size(kLegendPalette)];
+}
+
 void AddBindLegend(std::vector<LegendLine>& legend, std::vector<KeyLabel>& key_labels,
                    const Setting& row) {
   const auto bind = std::find_if(std::begin(kBindsOfRows), std::end(kBindsOfRows),
@@ -199,7 +203,7 @@ void AddBindLegend(std::vector<LegendLine>& legend, std::vector<KeyLabel>& key_l
   }
   const bool german = State().german;
   LegendLine line;
-  line.colour = kLegendPalette[legend.size() % std::size(kLegendPalette)];
+  line.colour = LegendColour(legend.size());
   line.text = (german && !row.de.empty() ? row.de : row.en) + ": ";
   const std::vector<std::string> keys = SplitKeyList(rex::cvar::GetFlagByName(bind->bind));
   for (std::size_t i = 0; i < keys.size(); ++i) {

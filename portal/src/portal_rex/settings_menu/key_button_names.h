@@ -5,6 +5,7 @@
 // family's own button names, and the legend of which keys open each menu.
 // English or German and the family follow the menu's state. UI thread.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,9 @@ struct KeyLabel {
   ImU32 colour = 0;
   std::string label;
 };
+
+// The colour of the legend's line at index (four colours in turn).
+ImU32 LegendColour(std::size_t index);
 
 // The key names of a key list ("F4, F10"): spaces removed, empty names dropped.
 std::vector<std::string> SplitKeyList(std::string_view keys);

@@ -56,6 +56,7 @@ void SettingsMenuDialog::Start() {
       }
     }
   }
+  SetKeyLabelsShown(keyboard_mode, true);
   SetMenuOpen(true);
   opened_at = Now();
   REXLOG_INFO("core", "Settings menu: opened");
@@ -115,6 +116,9 @@ void SettingsMenuDialog::OnDraw(ImGuiIO& io) {
   } else {
     ListenForKey();
   }
+  if (!closed) {
+    Draw(io);
+  }
 }
 
 MenuInput SettingsMenuDialog::ReadMenuInput() {
@@ -135,6 +139,7 @@ MenuInput SettingsMenuDialog::ReadMenuInput() {
       if (!device.keyboard) {
         state.controller_family = ControllerFamily(device.name);
       }
+      SetKeyLabelsShown(keyboard_mode, false);
     }
   }
   if (wait_for_release) {
@@ -147,8 +152,20 @@ MenuInput SettingsMenuDialog::ReadMenuInput() {
   input |= ReadKeyboardIntents(keyboard_used);
   if (keyboard_used) {
     keyboard_mode = true;
+    SetKeyLabelsShown(true, false);
   }
   return input;
+}
+
+void SettingsMenuDialog::ConfirmYes() {
+  confirm_open = false;
+  pending_action = std::move(confirm_action);
+  confirm_action = nullptr;
+  save_prompt_choice = 0;
+  save_prompt_open = HasUnsavedChanges();
+  if (!save_prompt_open) {
+    CloseAndRunPending(*this);
+  }
 }
 
 void SettingsMenuDialog::Navigate(const MenuInput& input) {
@@ -161,13 +178,7 @@ void SettingsMenuDialog::Navigate(const MenuInput& input) {
     } else if (input.confirm) {
       confirm_open = false;
       if (confirm_choice == 0) {
-        pending_action = std::move(confirm_action);
-        confirm_action = nullptr;
-        save_prompt_choice = 0;
-        save_prompt_open = HasUnsavedChanges();
-        if (!save_prompt_open) {
-          CloseAndRunPending(*this);
-        }
+        ConfirmYes();
       }
     }
     return;
@@ -211,6 +222,8 @@ void SettingsMenuDialog::Navigate(const MenuInput& input) {
     const std::size_t count = pages.size();
     page_index = input.next_page ? (page_index + 1) % count : (page_index + count - 1) % count;
     row_index = 0;
+    first_row = 0;
+    last_seen_row = -1;
   }
   const SettingsPage& page = pages[std::min(page_index, pages.size() - 1)];
   if (page.settings.empty()) {

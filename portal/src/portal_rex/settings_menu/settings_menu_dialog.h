@@ -50,17 +50,27 @@ class SettingsMenuDialog final : public rex::ui::ImGuiDialog {
   // The player's intents this frame from every controller and the keyboard;
   // none until the input that opened the menu has been released.
   MenuInput ReadMenuInput();
+  // Yes in the confirmation box: the question's action runs after the menu
+  // has closed (after "Save changes?" when there are unsaved changes).
+  void ConfirmYes();
   // Acts on the intents: the confirmation box, the save prompt, save, back,
   // paging, moving between rows and changing the selected row.
   void Navigate(const MenuInput& input);
   // Takes the next key pressed as the capturing key row's value.
   void ListenForKey();
 
+  // The whole menu over the game this frame, with its mouse handling.
+  void Draw(ImGuiIO& io);
+  // The selected row explained: help, choices, restart badge and, for button
+  // rows, the controller or keyboard picture with its legend.
+  void DrawDetailPanel(ImDrawList* list, ImVec2 min, ImVec2 max);
+
   std::int64_t Now() const { return clock_(); }
 
   std::function<void()> on_closed;
   rex::ui::WindowedAppContext* app_context;
   bool closed = false;
+  bool focus_next = true;        // the window takes the focus on the next drawn frame
   bool wait_for_release = true;  // input is ignored until the opening input is released
   bool deferred_start;
   bool save_prompt_open = false;
@@ -76,6 +86,9 @@ class SettingsMenuDialog final : public rex::ui::ImGuiDialog {
   std::int64_t saved_at = 0;
   std::size_t page_index = 0;
   std::size_t row_index = 0;
+  std::int64_t first_row = 0;       // first visible row of the list
+  std::int64_t last_seen_row = -1;  // selected row at the last scroll step
+  float wheel_rest = 0;             // mouse-wheel rows not yet applied
   std::int64_t opened_at;
   std::unordered_map<rex::input::DeviceId, PadMemory> pads;
   bool keyboard_mode = false;  // hints show keys, not controller buttons
