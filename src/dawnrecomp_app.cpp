@@ -22,6 +22,7 @@
 #include "portal/brightkin_catalog.h"
 #include "portal/data_folder.h"
 #include "portal/file_replace.h"
+#include "portal/path_names.h"
 #include "portal/shared_figures_dir.h"
 #include "portal_rex/achievements_ui.h"
 #include "portal_rex/launcher_exports/picture_export.h"
@@ -272,11 +273,13 @@ void DawnrecompApp::OnCreateDialogs(rex::ui::ImGuiDrawer* drawer) {
 }
 
 void DawnrecompApp::OnPostSetup() {
-  const std::filesystem::path figures_folder =
-      brightkins::SharedFiguresDir(paths().user_data_root, brightkins::portal::SeriesNames());
-  brightkins::InstallPortal(figures_folder);
+  brightkins::InstallPortal(
+      brightkins::SharedFiguresDir(paths().user_data_root, brightkins::portal::SeriesNames()));
+  // The portal's figures folder (the shared one unless portal_figures_dir names
+  // another) is where the user's figures are, whatever folder the export goes to.
   brightkins::StartFigurePictureCache(
-      brightkins::PicturesFolder(paths().user_data_root, kGameTitle), figures_folder);
+      brightkins::PicturesFolder(paths().user_data_root, kGameTitle),
+      brightkins::PathFromUtf8(FLAGS_portal_figures_dir.Get()));
   brightkins::StartTitleMusicCache(game_folder_, TitleMusicSources(),
                                    brightkins::PicturesFolder(paths().user_data_root, kGameTitle));
   InstallCrashFilter(runtime()->memory());

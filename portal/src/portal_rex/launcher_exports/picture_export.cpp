@@ -3,11 +3,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <exception>
-#include <optional>
+#include <future>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "portal/path_names.h"
+#include "portal_rex/achievements_ui.h"
 #include "portal_rex/launcher_exports/export_steps.h"
 #include "portal_rex/launcher_exports/figure_hat_export.h"
 #include "portal_rex/portal_menu/figure_picture_cache.h"
@@ -22,7 +25,7 @@ using namespace std::chrono_literals;
 
 constexpr auto kWatchdogLimit = 180s;
 constexpr auto kProgressEvery = 5s;
-constexpr int kAchievementChecks = 40;
+constexpr auto kAchievementListWait = 20s;
 
 [[noreturn]] void EndProcess(int exit_code) {
   rex::FlushLogging();
@@ -42,27 +45,32 @@ void Watchdog() {
   EndProcess(kExportTimedOutExitCode);
 }
 
-std::optional<std::filesystem::file_time_type> ListTime(const std::filesystem::path& list) {
-  std::error_code error;
-  const auto time = std::filesystem::last_write_time(list, error);
-  if (error) {
-    return std::nullopt;
+using ListEnded = std::shared_future<void>;
+
+// Waits for this run's achievement export to end (its list written or given
+// up), at most as long as the launcher allows; a list an earlier run left in
+// the folder does not count.
+void WaitForAchievementList(const ListEnded& list_ended) {
+  if (list_ended.wait_for(kAchievementListWait) != std::future_status::ready) {
+    REXLOG_WARN("core", "Pictures export: the achievement list was not written in time");
   }
-  return time;
 }
 
-// The achievement list is renamed into place when it is complete, so a new
-// modification time means this run's list is there; one left by an earlier
-// run does not count.
-void WaitForAchievementList(const std::filesystem::path& list,
-                            const std::optional<std::filesystem::file_time_type>& earlier) {
-  for (int check = 0; check < kAchievementChecks; ++check) {
-    const auto now = ListTime(list);
-    if (now && now != earlier) {
-      return;
-    }
-    std::this_thread::sleep_for(500ms);
-  }
+// The achievement export's files go into the run's account, its end into
+// list_ended.
+AchievementExportReport AccountedAchievementExport(
+    const std::shared_ptr<std::promise<void>>& list_ended) {
+  return {.file_written =
+              [](const std::filesystem::path&) {
+                PlanExportFiles(1);
+                NoteExportFileWritten();
+              },
+          .file_failed =
+              [](const std::filesystem::path& file, std::string_view why) {
+                PlanExportFiles(1);
+                NoteExportFileFailed(file, why);
+              },
+          .ended = [list_ended] { list_ended->set_value(); }};
 }
 
 std::size_t CountPngFiles(const std::filesystem::path& folder) {
@@ -78,7 +86,7 @@ std::size_t CountPngFiles(const std::filesystem::path& folder) {
 
 void FinishPictureExport(const std::filesystem::path& folder,
                          const std::filesystem::path& figures_folder, bool export_mode,
-                         std::optional<std::filesystem::file_time_type> earlier_list) {
+                         const ListEnded& list_ended) {
   try {
     RunFigurePictureCache(folder, figures_folder);
   } catch (const std::exception& error) {
@@ -87,7 +95,7 @@ void FinishPictureExport(const std::filesystem::path& folder,
   if (!export_mode) {
     return;
   }
-  WaitForAchievementList(folder / "achievements.txt", earlier_list);
+  WaitForAchievementList(list_ended);
   REXLOG_INFO("core", "Pictures exported: {} PNG files in {}", CountPngFiles(folder),
               rex::cvar::GetFlagByName("export_pictures"));
   if (ExportFilesFailed() != 0) {
@@ -108,8 +116,10 @@ void StartFigurePictureCache(const std::filesystem::path& pictures_folder,
     std::thread(Watchdog).detach();
   }
   SetCurrentPicturesFolder(folder);
-  const auto earlier_list = ListTime(folder / "achievements.txt");
-  std::thread(FinishPictureExport, folder, figures_folder, export_mode, earlier_list).detach();
+  auto list_ended = std::make_shared<std::promise<void>>();
+  const ListEnded ended = list_ended->get_future().share();
+  StartAchievementCache(folder, AccountedAchievementExport(list_ended));
+  std::thread(FinishPictureExport, folder, figures_folder, export_mode, ended).detach();
 }
 
 }  // namespace brightkins
