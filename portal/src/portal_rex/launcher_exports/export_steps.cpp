@@ -23,7 +23,26 @@ ExportAccount& Account() {
   return account;
 }
 
+std::atomic<std::chrono::milliseconds>& AnswerWait() {
+  static std::atomic<std::chrono::milliseconds> wait{ExportTimings{}.answer_wait};
+  return wait;
+}
+
+std::atomic<std::chrono::milliseconds>& PauseStep() {
+  static std::atomic<std::chrono::milliseconds> step{ExportTimings{}.pause_step};
+  return step;
+}
+
 }  // namespace
+
+ExportTimings CurrentExportTimings() {
+  return {.answer_wait = AnswerWait().load(), .pause_step = PauseStep().load()};
+}
+
+void SetExportTimings(ExportTimings timings) {
+  AnswerWait().store(timings.answer_wait);
+  PauseStep().store(timings.pause_step);
+}
 
 bool ExportShuttingDown() {
   return PortalMenuShuttingDown().load();
@@ -34,7 +53,7 @@ bool PauseSteps(int steps) {
     if (ExportShuttingDown()) {
       return false;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::this_thread::sleep_for(PauseStep().load());
   }
   return !ExportShuttingDown();
 }

@@ -18,12 +18,19 @@
 
 namespace brightkins {
 
-// How long a worker waits for one answer of the UI thread.
-inline constexpr std::chrono::seconds kUiAnswerWait{10};
+// How long a worker waits for one answer of the UI thread, and one step of
+// the pauses between passes.
+struct ExportTimings {
+  std::chrono::milliseconds answer_wait{10'000};
+  std::chrono::milliseconds pause_step{500};
+};
+ExportTimings CurrentExportTimings();
+// Tests only: shorter steps, set before an export starts.
+void SetExportTimings(ExportTimings timings);
 
 enum class UiAnswer { kAnswered, kTimedOut, kNoContext };
 
-// Runs gather on the UI thread and waits for its answer at most kUiAnswerWait.
+// Runs gather on the UI thread and waits for its answer at most answer_wait.
 // The task owns its promise together with the caller, so an answer that comes
 // after the wait is dropped without anything dangling.
 template <typename Answer>
@@ -35,15 +42,15 @@ UiAnswer AskUiThread(std::function<Answer()> gather, Answer& answer) {
   if (!posted) {
     return UiAnswer::kNoContext;
   }
-  if (future.wait_for(kUiAnswerWait) != std::future_status::ready) {
+  if (future.wait_for(CurrentExportTimings().answer_wait) != std::future_status::ready) {
     return UiAnswer::kTimedOut;
   }
   answer = future.get();
   return UiAnswer::kAnswered;
 }
 
-// Sleeps steps x 500 ms, ending early once the portal menu shuts down; false
-// when it did.
+// Sleeps steps pause steps, ending early once the portal menu shuts down;
+// false when it did.
 bool PauseSteps(int steps);
 bool ExportShuttingDown();
 
