@@ -38,18 +38,19 @@ Picture Solid(std::uint32_t width, std::uint32_t height) {
 }
 
 // A message loop on a thread of its own, registered as the menu's UI thread.
+// The context is made on that thread (it is its UI thread) and outlives it,
+// since the quit still reaches it after the loop has ended.
 class UiThread {
  public:
   UiThread() {
-    std::promise<rex::ui::WindowedAppContext*> started;
-    thread_ = std::thread([&started] {
-      rex::ui::WindowedAppContext context;
-      context.SetFrameInterval(1ms);
-      started.set_value(&context);
-      context.RunMessageLoop();
+    thread_ = std::thread([this] {
+      context_ = std::make_unique<rex::ui::WindowedAppContext>();
+      context_->SetFrameInterval(1ms);
+      started_.set_value();
+      context_->RunMessageLoop();
     });
-    context_ = started.get_future().get();
-    SetMenuAppContext(context_);
+    started_.get_future().wait();
+    SetMenuAppContext(context_.get());
   }
   ~UiThread() {
     SetMenuAppContext(nullptr);
@@ -58,8 +59,9 @@ class UiThread {
   }
 
  private:
+  std::promise<void> started_;
+  std::unique_ptr<rex::ui::WindowedAppContext> context_;
   std::thread thread_;
-  rex::ui::WindowedAppContext* context_ = nullptr;
 };
 
 // How often each provider was asked for what, counted on the UI thread.
