@@ -4,7 +4,8 @@
 // figure and hat pictures with "hats.txt", the upgrade lists and the
 // achievement list. With export_pictures naming a folder they go there
 // instead, and the program ends itself when they are written:
-//   0  every file the export had to write was written;
+//   0  every file the export had to write was written (also when the title
+//      listed no achievements within the 20 s the run waits for them);
 //   3  the export was not done after 180 s (what was written stays);
 //   4  a file or the folder could not be written (each one is logged).
 

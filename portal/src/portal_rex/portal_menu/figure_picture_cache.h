@@ -12,9 +12,9 @@
 
 namespace brightkins {
 
-// Sets the pictures folder the cache searches beside (the launcher export
-// sets it at start-up); only the first call
-// counts. Until then every picture is missing and nothing is cached.
+// Sets the pictures folder the cache searches beside (the launcher export sets
+// it at start-up); only the first call counts. Until then every picture is
+// missing and nothing is cached.
 void SetCurrentPicturesFolder(std::filesystem::path pictures_folder);
 
 // Any thread: the picture providers ask from the menus' workers too.
