@@ -202,6 +202,17 @@ TEST_F(LauncherExportsTest, HatsTheirPicturesAndTheirPassLimits) {
   EXPECT_EQ(asked_.Count("hat:crown"), 1 + 6) << "with the hats, then six picture passes";
 }
 
+TEST_F(LauncherExportsTest, AHatListThatCannotBeWrittenIsReportedAndLeavesNoFile) {
+  std::filesystem::create_directories(folder());
+  std::filesystem::create_symlink(dir_ / "gone" / "hats.txt", folder() / "hats.txt");
+  UiThread ui;
+  ProvideHats();
+  RunFigurePictureCache(folder(), figures());
+  EXPECT_TRUE(log_.Has("Pictures export: could not write")) << log_.Text();
+  EXPECT_EQ(ExportFilesFailed(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(folder() / "hats.txt")) << "the next start asks again";
+}
+
 TEST_F(LauncherExportsTest, AnExistingHatListSkipsTheHatsButNotTheUpgradeLists) {
   UiThread ui;
   ProvideHats();
@@ -289,6 +300,18 @@ TEST_F(UpgradeListsTest, AnIncompleteTreeIsWrittenAtItsSixthAnswer) {
   EXPECT_EQ(dawn::test::ReadFileBytes(folder() / "upgrades-5-0.txt"), "kept\n");
   EXPECT_FALSE(std::filesystem::exists(folder() / "upgrades-4-1.txt"));
   EXPECT_TRUE(log_.Has("Portal menu: the upgrades of 1 figures for the launcher")) << log_.Text();
+}
+
+TEST_F(UpgradeListsTest, AListThatCannotBeWrittenIsNotCounted) {
+  // A link into a folder that does not exist: the list is missing, and
+  // replacing it through the link fails.
+  std::filesystem::create_symlink(dir_ / "gone" / "list.txt", folder() / "upgrades-3-0.txt");
+  UiThread ui;
+  WriteUpgradeCache(folder(), figures());
+  EXPECT_TRUE(log_.Has("Pictures export: could not write")) << log_.Text();
+  EXPECT_EQ(ExportFilesFailed(), 1u);
+  EXPECT_EQ(asked_.Count("upgrades 3-0"), 6) << "asked again at the next start, not in this one";
+  EXPECT_FALSE(log_.Has("the upgrades of")) << log_.Text();
 }
 
 TEST_F(UpgradeListsTest, AnswersThatComeTooLateAreDropped) {
