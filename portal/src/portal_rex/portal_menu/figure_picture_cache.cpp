@@ -52,7 +52,7 @@ std::shared_ptr<const FigureImage> SearchSiblings(const std::filesystem::path& o
 
 }  // namespace
 
-void StartFigurePictureCache(std::filesystem::path pictures_folder) {
+void SetCurrentPicturesFolder(std::filesystem::path pictures_folder) {
   std::lock_guard lock(Cache().mutex);
   if (Cache().folder.empty()) {
     Cache().folder = std::move(pictures_folder);

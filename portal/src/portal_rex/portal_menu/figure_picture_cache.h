@@ -12,9 +12,10 @@
 
 namespace brightkins {
 
-// Sets the pictures folder the cache searches beside; only the first call
-// counts. Until then every picture is missing and nothing is cached.
-void StartFigurePictureCache(std::filesystem::path pictures_folder);
+// Sets the pictures folder the cache searches beside (the launcher export sets
+// it at start-up); only the first call counts. Until then every picture is
+// missing and nothing is cached.
+void SetCurrentPicturesFolder(std::filesystem::path pictures_folder);
 
 // Any thread: the picture providers ask from the menus' workers too.
 std::shared_ptr<const FigureImage> LoadFigurePicture(std::uint16_t toy_id, std::uint16_t variant);
