@@ -17,6 +17,16 @@ class PortalMenuDialog;
 
 enum class ElementTone { kAccent, kChip, kGradientTop, kGradientBottom, kHalfRow };
 
+// An element's base colour, channels 0 to 1 (1 to 10; any other value is the
+// neutral one).
+struct ElementRgb {
+  float r, g, b;
+};
+ElementRgb ElementBaseColour(int element);
+// The base colour with each channel times strength (clamped to 1 when asked)
+// and the given alpha.
+ImU32 ElementShade(int element, float strength, ImU32 alpha, bool clamp = false);
+
 // The element's colour (1 to 10; any other value is the neutral one) in a tone.
 ImU32 ElementColour(int element, ElementTone tone);
 
