@@ -30,11 +30,8 @@ using brightkins::PortalMenuDialog;
 using brightkins::UpgradeHitArea;
 using brightkins::portal::BrightkinInfo;
 
-// The menu draws at a UI scale of 720 / 1080 on the 1280 x 720 window.
-constexpr float kScale = 720.0f / 1080.0f;
-
 float S(float v) {
-  return v * kScale;
+  return MenuListLayout::S(v);
 }
 
 struct Rgb {
@@ -59,26 +56,7 @@ std::ostream& operator<<(std::ostream& out, Rgb c) {
   return out << "rgb(" << c.r << ", " << c.g << ", " << c.b << ")";
 }
 
-// The rectangles the figure list lays out in the menu's panel.
-struct ListLayout {
-  ImVec2 column_min, column_max;
-  float left, top, right, bottom;  // the card grid's area
-
-  explicit ListLayout(bool chips) {
-    const ImVec2 min(0.06f * 1280, 0.07f * 720);
-    const ImVec2 max(0.94f * 1280, 0.93f * 720);
-    column_min = ImVec2(min.x + S(38), min.y + S(100));
-    column_max = ImVec2(column_min.x + 0.27f * (max.x - min.x), max.y - S(86));
-    left = column_max.x + S(36);
-    right = max.x - S(38);
-    bottom = max.y - S(86);
-    top = min.y + S(166) + (chips ? S(78) : 0);
-  }
-  // A popup of size centred in the grid's area: its top-left corner.
-  ImVec2 PopupMin(ImVec2 size) const {
-    return ImVec2((left + right - size.x) / 2, (top + bottom - size.y) / 2);
-  }
-};
+using ListLayout = MenuListLayout;
 
 std::shared_ptr<const brightkins::FigureImage> SolidPicture(std::uint32_t rgba) {
   auto picture = std::make_shared<brightkins::FigureImage>();

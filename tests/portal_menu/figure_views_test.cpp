@@ -17,9 +17,12 @@
 #include "portal_rex/portal_menu/dialog.h"
 #include "portal_rex/portal_menu/element_symbols.h"
 #include "portal_rex/portal_menu/figure_cards.h"
+#include "portal_rex/portal_menu/figure_list.h"
 #include "portal_rex/portal_menu/list_popups.h"
 #include "portal_rex/portal_menu/menu_state.h"
 #include "portal_rex/portal_menu/navigation.h"
+#include "portal_rex/portal_menu/options.h"
+#include "portal_rex/portal_menu/portal_menu_flags.h"
 #include "portal_rex/portal_menu/row_cards.h"
 #include "portal_rex/portal_menu/services.h"
 #include "portal_rex/portal_menu_providers.h"
@@ -447,8 +450,129 @@ TEST(FigureViewRules, HalvesCardWidth) {
 
 class FigureViewMenu : public PortalMenuFixture {
  protected:
+  // A shown menu of player 2 on the Dawnrise tab, with Runewhistle's upgrades.
+  void ShowMenu() {
+    ImGui::SetCurrentContext(drawer_.context());
+    brightkins::SetUpgradesProvider([](std::uint16_t toy_id, std::uint16_t) {
+      auto upgrades = std::make_shared<FigureUpgrades>();
+      if (toy_id == CatalogueFigure("Runewhistle").toy_id) {
+        upgrades->groups = {UpgradeGroup{0, "", "", {Upgrade(-1), Upgrade(-1)}},
+                            UpgradeGroup{1, "Basics", "", {Upgrade(2), Upgrade(3)}},
+                            UpgradeGroup{2, "One", "", {Upgrade(6, 8)}},
+                            UpgradeGroup{2, "Two", "", {Upgrade(7, 9)}}};
+      }
+      return std::shared_ptr<const FigureUpgrades>(upgrades);
+    });
+    menu_.player = 1;
+    menu_.revealed = true;
+    menu_.has_portal = true;
+    menu_.pages.RebuildPages(1);
+    menu_.tab = 1;
+    ASSERT_EQ(menu_.pages.tabs[menu_.tab].series, "Dawnrise");
+  }
+
+  void TearDown() override {
+    brightkins::SetUpgradesProvider(nullptr);
+    PortalMenuFixture::TearDown();
+  }
+
+  // Frames with the mouse at the point, the last with the left button down.
+  void ClickAt(ImVec2 point) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = point;
+    io.MouseDown[0] = false;
+    Frame();
+    io.MouseDown[0] = true;
+    Frame();
+    io.MouseDown[0] = false;
+  }
+
   brightkins::PortalMenuDialog menu_{&drawer_};
 };
+
+TEST_F(FigureViewMenu, AClickOnAnOptionRowTogglesItAsTheAcceptButtonDoes) {
+  brightkins::SetPortalMenuSettingsFile(temp_ / "dawnrecomp.toml");
+  ShowMenu();
+  menu_.screen = brightkins::kScreenOptions;
+  const MenuListLayout layout(true);
+  const std::size_t rows = brightkins::BuildMenuOptions(1).size();
+  ASSERT_EQ(rows, 3u) << "leave, Dawnrise and owned-only";
+  const float s = MenuListLayout::S(1);
+  const ImVec2 p = layout.PopupMin(ImVec2(660 * s, (static_cast<float>(rows) * 70 + 96) * s));
+  const ImVec2 owned_only(p.x + 100 * s, p.y + (78 + 2 * 70 + 31) * s);
+  ClickAt(owned_only);
+  EXPECT_EQ(menu_.option_row, 2u);
+  EXPECT_TRUE(FLAGS_portal_menu_owned_only.Get());
+  EXPECT_EQ(menu_.screen, brightkins::kScreenOptions);
+}
+
+TEST_F(FigureViewMenu, AClickOnAChooserRowConfirmsItButNotUnderTheDetails) {
+  ShowMenu();
+  const BrightkinInfo& first = CatalogueFigure("Runewhistle");
+  const BrightkinInfo& second = CatalogueFigure("Mirelock");
+  menu_.variant_choices = {VariantChoice{"Runewhistle", "Series 1", {&first}},
+                           VariantChoice{"Mirelock", "Series 1", {&second}}};
+  const MenuListLayout layout(true);
+  const float s = MenuListLayout::S(1);
+  const ImVec2 p = layout.PopupMin(ImVec2(640 * s, (78 * 2 + 90) * s));
+  const ImVec2 second_row(p.x + 200 * s, p.y + (78 + 78 + 35) * s);
+
+  menu_.previous_screen = brightkins::kScreenVersionChoice;
+  menu_.screen = brightkins::kScreenDetails;
+  ClickAt(second_row);
+  EXPECT_EQ(menu_.screen, brightkins::kScreenDetails) << "the details take no clicks";
+  EXPECT_EQ(menu_.variant_choice, 0u);
+
+  menu_.screen = brightkins::kScreenVersionChoice;
+  ClickAt(second_row);
+  EXPECT_EQ(menu_.screen, brightkins::kScreenClosing) << "the click confirms at once";
+  ASSERT_EQ(menu_.chosen_files.size(), 1u);
+}
+
+TEST_F(FigureViewMenu, TheDetailsScreenMovesAmongItsTilesAndKeepsChoicesValid) {
+  ShowMenu();
+  menu_.row = 0;
+  ASSERT_EQ(brightkins::CurrentFigures(menu_).front(), &CatalogueFigure("Runewhistle"));
+  menu_.previous_screen = brightkins::kScreenFigureList;
+  menu_.screen = brightkins::kScreenDetails;
+  Frame();
+  ASSERT_EQ(menu_.detail_targets.size(), 6u);
+  const auto press = [this](brightkins::MenuEvents events) {
+    menu_.ReactToEvents(events);
+    Frame();
+  };
+  brightkins::MenuEvents right;
+  right.right = true;
+  brightkins::MenuEvents down;
+  down.down = true;
+  brightkins::MenuEvents up;
+  up.up = true;
+  press(right);
+  EXPECT_EQ(menu_.detail_choice, 1u) << "the second starting attack";
+  press(down);
+  EXPECT_EQ(menu_.detail_choice, 3u) << "the basic below it";
+  press(down);
+  EXPECT_EQ(menu_.detail_choice, 4u) << "the first path's tile below";
+  press(right);
+  EXPECT_EQ(menu_.detail_choice, 5u) << "the other path's tile";
+  press(right);
+  EXPECT_EQ(menu_.detail_choice, 5u) << "nothing further right";
+  press(up);
+  EXPECT_EQ(menu_.detail_choice, 3u) << "the nearest tile above";
+
+  menu_.detail_choice = 40;
+  Frame();
+  EXPECT_EQ(menu_.detail_choice, 5u) << "lowered to the last tile";
+
+  menu_.tab = menu_.pages.tabs.size() - 1;
+  menu_.row = 0;
+  menu_.detail_choice = 40;
+  menu_.detail_page = 3;
+  Frame();
+  EXPECT_TRUE(menu_.detail_targets.empty()) << "an item has no tiles";
+  EXPECT_EQ(menu_.detail_choice, 40u) << "left as it was without tiles";
+  EXPECT_EQ(menu_.detail_page, 0u) << "one figure: the first page";
+}
 
 TEST_F(FigureViewMenu, CategoryLabelsNameTheElementTrapsOrTheTabsOwnLabel) {
   const BrightkinInfo* trap = FirstWithCategory("Traps");
