@@ -50,14 +50,6 @@ ImU32 ElementShade(int element, float strength, ImU32 alpha, bool clamp) {
 
 namespace {
 
-bool Inside(ImVec2 point, ImVec2 min, ImVec2 max) {
-  return point.x >= min.x && point.x < max.x && point.y >= min.y && point.y < max.y;
-}
-
-bool Clicked(ImVec2 min, ImVec2 max) {
-  return ImGui::IsMouseClicked(ImGuiMouseButton_Left) && Inside(ImGui::GetIO().MousePos, min, max);
-}
-
 void ResetScroll(PortalMenuDialog& menu) {
   menu.row = 0;
   menu.first_row = 0;
@@ -80,7 +72,7 @@ void DrawTabs(PortalMenuDialog& menu, ImDrawList* list, float left, float top) {
     DrawMenuText(list, BodyFont(), size,
                  ImVec2(x + Scaled(20), CenteredTextTop((min.y + max.y) * 0.5f, size)),
                  selected ? kDarkText : kPaleText, label);
-    if (menu.screen == kScreenFigureList && Clicked(min, max)) {
+    if (menu.screen == kScreenFigureList && ClickedInside(min, max)) {
       menu.tab = index;
       menu.category = 0;
       ResetScroll(menu);
@@ -124,7 +116,7 @@ void DrawChips(PortalMenuDialog& menu, ImDrawList* list, float left, float right
                           CenteredTextTop(top + Scaled(29), size)),
                    selected ? kDarkText : IM_COL32_WHITE, CategoryLabel(tab, menu, index));
     }
-    if (menu.screen == kScreenFigureList && Clicked(min, max)) {
+    if (menu.screen == kScreenFigureList && ClickedInside(min, max)) {
       menu.category = index;
       ResetScroll(menu);
     }
@@ -246,8 +238,6 @@ void DrawGrid(PortalMenuDialog& menu, ImDrawList* list, ImVec2 min, ImVec2 max) 
   menu.kept_row = static_cast<std::size_t>(kept);
   list->PushClipRect(ImVec2(min.x - Scaled(8), min.y - Scaled(8)), ImVec2(max.x + Scaled(8), max.y),
                      true);
-  const ImGuiIO& io = ImGui::GetIO();
-  const bool mouse_moving = io.MouseDelta.x != 0 || io.MouseDelta.y != 0;
   const std::size_t end =
       std::min<std::size_t>(count, menu.columns * static_cast<std::size_t>(first + visible));
   for (std::size_t index = menu.first_row * menu.columns; index < end; ++index) {
@@ -256,10 +246,10 @@ void DrawGrid(PortalMenuDialog& menu, ImDrawList* list, ImVec2 min, ImVec2 max) 
     const ImVec2 card_min(min.x + column * step_x, min.y + line * step_y);
     const ImVec2 card_max(card_min.x + Scaled(kCardWidth), card_min.y + Scaled(kCardHeight));
     if (menu.screen == kScreenFigureList) {
-      if (menu.mouse_moved && mouse_moving && Inside(io.MousePos, card_min, card_max)) {
+      if (HoverSelects(menu, card_min, card_max)) {
         menu.row = index;
       }
-      if (Clicked(card_min, card_max)) {
+      if (ClickedInside(card_min, card_max)) {
         menu.row = index;
         menu.ActivateRow();
       }
@@ -315,6 +305,20 @@ ImU32 ElementColour(int element, ElementTone tone) {
       {1.0f, 255}, {0.4f, 210}, {0.5f, 245}, {0.18f, 245}, {0.62f, 240}};
   const ToneValues values = kTones[static_cast<int>(tone)];
   return ElementShade(element, values.strength, values.alpha);
+}
+
+bool MouseInside(ImVec2 min, ImVec2 max) {
+  const ImVec2 point = ImGui::GetIO().MousePos;
+  return point.x >= min.x && point.x < max.x && point.y >= min.y && point.y < max.y;
+}
+
+bool ClickedInside(ImVec2 min, ImVec2 max) {
+  return ImGui::IsMouseClicked(ImGuiMouseButton_Left) && MouseInside(min, max);
+}
+
+bool HoverSelects(const PortalMenuDialog& menu, ImVec2 min, ImVec2 max) {
+  const ImVec2 delta = ImGui::GetIO().MouseDelta;
+  return menu.mouse_moved && (delta.x != 0 || delta.y != 0) && MouseInside(min, max);
 }
 
 void DrawFigureList(PortalMenuDialog& menu, ImDrawList* list, ImVec2 min, ImVec2 max) {

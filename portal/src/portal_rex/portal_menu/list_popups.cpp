@@ -23,15 +23,6 @@ float S(float v) {
   return Scaled(v);
 }
 
-bool Inside(ImVec2 point, ImVec2 min, ImVec2 max) {
-  return point.x >= min.x && point.x < max.x && point.y >= min.y && point.y < max.y;
-}
-
-bool MouseMoving() {
-  const ImGuiIO& io = ImGui::GetIO();
-  return io.MouseDelta.x != 0 || io.MouseDelta.y != 0;
-}
-
 std::string FullHalfName(const BrightkinInfo& figure) {
   return portal::NormaliseName(portal::StripHalfSuffix(figure));
 }
@@ -83,9 +74,7 @@ void DrawHalfCard(PortalMenuDialog& dialog, ImDrawList* list, const HalfCardPlac
   const ImVec2 min = place.min;
   const ImVec2 max(min.x + w, min.y + w + S(26));
   if (dialog.screen == kScreenHalvesBuilder) {
-    const bool over = Inside(ImGui::GetIO().MousePos, min, max);
-    if (over &&
-        ((dialog.mouse_moved && MouseMoving()) || ImGui::IsMouseClicked(ImGuiMouseButton_Left))) {
+    if (HoverSelects(dialog, min, max) || ClickedInside(min, max)) {
       dialog.half_column = static_cast<int>(place.column);
       column.group = place.group;
       column.entry = place.entry;
@@ -242,11 +231,10 @@ void DrawVersionChooser(PortalMenuDialog& dialog, ImDrawList* list, ImVec2 area_
                      p.y + S(78) + S(78) * static_cast<float>(k - dialog.first_choice));
     const ImVec2 max(q.x - S(24), min.y + S(70));
     if (dialog.screen == kScreenVersionChoice) {
-      const bool over = Inside(ImGui::GetIO().MousePos, min, max);
-      if (over && dialog.mouse_moved && MouseMoving()) {
+      if (HoverSelects(dialog, min, max)) {
         dialog.variant_choice = k;
       }
-      if (over && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
+      if (ClickedInside(min, max)) {
         const VariantChoice chosen = dialog.variant_choices[k];
         dialog.ConfirmVersionChoice(chosen);
         return;

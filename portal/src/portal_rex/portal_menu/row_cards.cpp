@@ -9,6 +9,7 @@
 #include "portal_rex/portal_menu/element_symbols.h"
 #include "portal_rex/portal_menu/figure_cards.h"
 #include "portal_rex/portal_menu/figure_kinds.h"
+#include "portal_rex/portal_menu/figure_list.h"
 #include "portal_rex/portal_menu/options.h"
 #include "portal_rex/portal_menu/portal_menu_flags.h"
 #include "portal_rex/portal_menu/services.h"
@@ -21,20 +22,6 @@ using portal::BrightkinInfo;
 constexpr ImU32 kGold = 0xff54c4f4;
 constexpr ImU32 kDarkText = 0xff201416;
 constexpr ImU32 kPortalGreen = 0xff50aa3c;
-
-bool Inside(ImVec2 point, ImVec2 min, ImVec2 max) {
-  return point.x >= min.x && point.x < max.x && point.y >= min.y && point.y < max.y;
-}
-
-bool MouseMovedOver(const PortalMenuDialog& dialog, ImVec2 min, ImVec2 max) {
-  const ImGuiIO& io = ImGui::GetIO();
-  return dialog.mouse_moved && (io.MouseDelta.x != 0 || io.MouseDelta.y != 0) &&
-         Inside(io.MousePos, min, max);
-}
-
-bool ClickedIn(ImVec2 min, ImVec2 max) {
-  return ImGui::IsMouseClicked(ImGuiMouseButton_Left) && Inside(ImGui::GetIO().MousePos, min, max);
-}
 
 std::string LevelText(const portal::FigureStats& stats) {
   return "Lv " + std::to_string(stats.level);
@@ -213,10 +200,10 @@ void PortalMenuDialog::DrawOptionsPanel(ImDrawList* list, ImVec2 area_min, ImVec
     const ImVec2 min(p.x + Scaled(24), p.y + Scaled(78) + static_cast<float>(i) * Scaled(70));
     const ImVec2 max(q.x - Scaled(24), min.y + Scaled(62));
     if (screen == kScreenOptions) {
-      if (MouseMovedOver(*this, min, max)) {
+      if (HoverSelects(*this, min, max)) {
         option_row = i;
       }
-      if (ClickedIn(min, max)) {
+      if (ClickedInside(min, max)) {
         option_row = i;
         MenuEvents accept;
         accept.accept = true;
