@@ -5,7 +5,9 @@
 // pixels whose colours the layout fixes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,8 +15,10 @@
 #include "figure_fixtures.h"
 #include "menu_fixture.h"
 #include "portal/brightkin_catalog.h"
+#include "portal/picture_files.h"
 #include "portal_rex/menu_look.h"
 #include "portal_rex/portal_menu/figure_list.h"
+#include "portal_rex/portal_menu/figure_picture_cache.h"
 #include "portal_rex/portal_menu/list_popups.h"
 #include "portal_rex/portal_menu/row_cards.h"
 #include "portal_rex/portal_menu/services.h"
@@ -354,6 +358,46 @@ TEST_P(FigureViewScreens, TheVersionChooserKeepsTheSelectionInView) {
   EXPECT_TRUE(IsGold(Pixel(p.x + S(24), selected_middle)))
       << "the selected row's frame " << Pixel(p.x + S(24), selected_middle);
   EXPECT_FALSE(IsGold(Pixel(p.x + S(24), p.y + S(78) + S(35)))) << "the first shown row is not";
+}
+
+TEST_P(FigureViewScreens, TheAppsElementPictureStandsInForTheDrawnEmblem) {
+  brightkins::SetNamedImageProvider([](const std::string& name) {
+    return name == "element:fire" ? SolidPicture(0x00ff00ff) : nullptr;
+  });
+  const std::vector<std::int32_t>& elements = menu_->pages.tabs[menu_->tab].elements;
+  const auto fire = std::find(elements.begin(), elements.end(), 4);
+  ASSERT_NE(fire, elements.end());
+  menu_->category = static_cast<std::size_t>(fire - elements.begin());
+  Show("element_picture");
+  brightkins::SetNamedImageProvider(nullptr);
+
+  const ListLayout layout(true);
+  EXPECT_TRUE(
+      Near(Pixel(layout.column_min.x + S(40), layout.column_min.y + S(31)), RgbOf(0xff00ff00), 8))
+      << "the column's fire emblem is the app's picture";
+}
+
+TEST_P(FigureViewScreens, AHatWithoutAPictureOfItsOwnIsFoundInAnotherGamesFolder) {
+  const std::filesystem::path pictures = temp_ / "Pictures";
+  std::filesystem::create_directories(pictures / "Wheelborn");
+  WriteFileBytes(pictures / "Wheelborn" / "hat-12.png", "not a picture");
+  std::filesystem::create_directories(pictures / "Dreamforge");
+  const std::uint8_t cyan[] = {0, 255, 255, 255};
+  ASSERT_TRUE(brightkins::SavePng(pictures / "Dreamforge" / "hat-12.png", 1, 1, cyan));
+  brightkins::StartFigurePictureCache(pictures / "Dawnrise");
+  menu_->row = RowPosition("Runewhistle");
+  menu_->previous_screen = brightkins::kScreenFigureList;
+  menu_->screen = brightkins::kScreenDetails;
+  Show("details_other_game_hat");
+
+  const ListLayout layout(true);
+  const ImVec2 size(std::min(layout.right - layout.left - S(24), S(1240)),
+                    std::min(layout.bottom - layout.top - S(24), S(800)));
+  const ImVec2 p = layout.PopupMin(size);
+  const float hat_top = p.y + S(126) + S(6) + 0.95f * S(42 + 24 + 12);
+  EXPECT_TRUE(Near(Pixel(p.x + S(28) + S(35), hat_top + S(35)), RgbOf(0xffffff00), 8))
+      << "the damaged Wheelborn picture is passed over for Dreamforge's "
+      << Pixel(p.x + S(28) + S(35), hat_top + S(35));
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, FigureViewScreens, ::testing::Values(false, true),
