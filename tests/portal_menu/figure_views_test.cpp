@@ -219,8 +219,11 @@ TEST(FigureViewTexts, HatNamesAndBonuses) {
     float value;
     const char* text;
   };
-  const BonusCase bonuses[] = {
-      {5.0f, "+5 Speed"}, {2.5f, "+2.5 Speed"}, {-3.0f, "-3 Speed"}, {0.0f, "+0 Speed"}};
+  const BonusCase bonuses[] = {{5.0f, "+5 Speed"},
+                               {2.5f, "+2.5 Speed"},
+                               {-3.0f, "-3 Speed"},
+                               {0.0f, "+0 Speed"},
+                               {1e10f, "+10000000000.0 Speed"}};
   for (const BonusCase& c : bonuses) {
     EXPECT_EQ(brightkins::HatBonusText(HatBonus{"Speed", c.value, "stat:speed"}), c.text);
   }

@@ -338,7 +338,8 @@ float DrawLevelBlock(ImDrawList* list, ImVec2 pos, float width, const portal::Fi
 
 std::string HatBonusText(const HatBonus& bonus) {
   char text[128];
-  if (bonus.value == std::trunc(bonus.value)) {
+  // The game's data may hold any float; only whole values within int print as such.
+  if (bonus.value == std::trunc(bonus.value) && std::abs(bonus.value) < 1e9f) {
     std::snprintf(text, sizeof(text), "%+d %s", static_cast<int>(bonus.value), bonus.label.c_str());
   } else {
     std::snprintf(text, sizeof(text), "%+.1f %s", static_cast<double>(bonus.value),
