@@ -329,7 +329,7 @@ void Title::StepPlay() {
   if (!first_read_frame_ && portal_.figures_read() > 0) {
     first_read_frame_ = frame_;
   }
-  prompts_.ShowPlayPrompt(portal_.figures_present());
+  prompts_.ShowPlayPrompt(portal_.contents_known() && portal_.figures_present() == 0);
   CallObjectGuards(play_frame % 240 == 239, play_frame % 600 >= 300 && play_frame % 600 < 303);
   CallBloom(true);
   if (play_frame == kAchievementsAppearFrame) {

@@ -67,6 +67,7 @@ void TitlePortal::LoseConnection() {
     warned_not_connected_ = true;
   }
   stage_ = Stage::kReady;
+  contents_known_ = false;
   pending_.clear();
   awaiting_ = false;
   for (PortalFigure& figure : figures_) {
@@ -183,6 +184,7 @@ void TitlePortal::HandleStatus(const std::uint8_t* report) {
   if (stage_ != Stage::kRunning || report[6] == 0) {
     return;
   }
+  contents_known_ = true;
   const std::uint32_t bits = static_cast<std::uint32_t>(report[1]) | report[2] << 8 |
                              report[3] << 16 | static_cast<std::uint32_t>(report[4]) << 24;
   for (int slot = 0; slot < kPortalSlots; ++slot) {
@@ -287,7 +289,7 @@ void TitlePortal::Deactivate() {
 int TitlePortal::figures_present() const {
   int present = 0;
   for (const PortalFigure& figure : figures_) {
-    present += figure.read ? 1 : 0;
+    present += figure.read || figure.reading ? 1 : 0;
   }
   return present;
 }

@@ -49,8 +49,11 @@ class TitlePortal {
 
   const std::array<PortalFigure, kPortalSlots>& figures() const { return figures_; }
   int figures_read() const { return figures_read_; }
-  // Figures standing on the portal that the title has read whole.
+  // Figures standing on the portal, read whole or still being read.
   int figures_present() const;
+  // Whether a status report has told the title what stands on the portal; it
+  // knows nothing before the first one, nor after the portal stops answering.
+  bool contents_known() const { return contents_known_; }
   int saves_acknowledged() const { return saves_acknowledged_; }
   bool active() const { return stage_ == Stage::kRunning; }
 
@@ -94,6 +97,7 @@ class TitlePortal {
 
   std::array<PortalFigure, kPortalSlots> figures_{};
   std::array<std::uint8_t, kPortalSlots> last_status_{};
+  bool contents_known_ = false;
   int figures_read_ = 0;
   int saves_acknowledged_ = 0;
 };

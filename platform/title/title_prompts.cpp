@@ -105,8 +105,8 @@ void PromptScreens::Show(std::uint32_t screen, PromptDialog dialog) {
   memory_.StoreAtomic<std::uint32_t>(kPromptScreenAddress, screen);
 }
 
-void PromptScreens::ShowPlayPrompt(int figures_present) {
-  Show(figures_present > 0 ? 0 : 2, PromptDialog::kAsksPlayer1);
+void PromptScreens::ShowPlayPrompt(bool asks) {
+  Show(asks ? 2 : 0, PromptDialog::kAsksPlayer1);
 }
 
 void PromptScreens::ShowTimeline(std::uint64_t scene_frame) {

@@ -33,9 +33,10 @@ class PromptScreens {
 
   // Writes the screen number and, for a dialog, the pointer.
   void Show(std::uint32_t screen, PromptDialog dialog);
-  // The play scene asks player 1 for a figure whenever none stands on the
-  // portal, as the game does: figures lifted off bring the prompt back.
-  void ShowPlayPrompt(int figures_present);
+  // The play scene asks player 1 for a figure whenever the portal reports none
+  // standing on it, as the game does: figures lifted off bring the prompt back.
+  // A figure placed before the start is not asked for while it is being read.
+  void ShowPlayPrompt(bool asks);
   // The fixed timeline of the "prompts" scene, frame by frame (60 per second).
   void ShowTimeline(std::uint64_t scene_frame);
 

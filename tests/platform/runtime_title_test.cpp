@@ -158,6 +158,9 @@ class ScriptedPads : public rex::system::IInputSystem {
   std::uint32_t GetState(std::uint32_t player, rex::input::PadState* state) override {
     std::lock_guard lock(mutex);
     polled.insert(player);
+    if (memory != nullptr) {
+      prompt_screens.insert(memory->Load<std::uint32_t>(dawn::title::kPromptScreenAddress));
+    }
     if (player != 0) {
       return rex::input::kResultDeviceNotConnected;
     }
@@ -178,6 +181,9 @@ class ScriptedPads : public rex::system::IInputSystem {
 
   std::mutex mutex;
   std::set<std::uint32_t> polled;
+  // When set, the prompt screen the title shows as it polls, frame by frame.
+  rex::memory::Memory* memory = nullptr;
+  std::set<std::uint32_t> prompt_screens;
   std::vector<std::pair<std::uint32_t, std::uint16_t>> vibrations;
 };
 
@@ -313,6 +319,18 @@ TEST_F(TitleRunTest, TheTitleStopsAskingWhenItHasReadAFigureAndUnlocks) {
   EXPECT_TRUE(achievements->IsUnlocked(dawn::title::kAchievementProgressSaved));
   EXPECT_EQ(achievements->GetUnlockTime(dawn::title::kAchievementEarlyRiser),
             dawn::title::kEarlyRiserUnlockTime);
+}
+
+// A figure that stands on the portal from the start is read, never asked for:
+// a prompt in between would open the portal menu, which lifts the figure.
+TEST_F(TitleRunTest, AFigureOnThePortalFromTheStartIsNeverAskedFor) {
+  ScriptedPortal portal;
+  rex::kernel::xam::RegisterNonControllerHandler(&portal);
+  std::unique_ptr<rex::Runtime> runtime = StartRuntime("play", 150);
+  pads_->memory = runtime->memory();
+  RunUntilTitleEnds(*runtime);
+  EXPECT_EQ(portal.Commands('Q').size(), 64u);
+  EXPECT_EQ(pads_->prompt_screens, (std::set<std::uint32_t>{0}));
 }
 
 TEST_F(TitleRunTest, HeldFramesStopTheTitleAndTeardownReleasesIt) {
