@@ -29,10 +29,8 @@ using Nanoseconds = std::int64_t;
 constexpr float kToastSeconds = 5.3f;
 constexpr float kToastGrowSeconds = 0.35f;
 constexpr float kFadeSeconds = 0.15f;
-constexpr Nanoseconds kFirstRepeat = 380'000'000;
-constexpr Nanoseconds kNextRepeat = 90'000'000;
+constexpr RepeatDelays kRepeat{380'000'000, 90'000'000};
 constexpr float kStickThreshold = 0.55f;
-constexpr std::uint8_t kTriggerReleased = 29;
 
 // Pad buttons the list reads.
 constexpr std::uint16_t kPadUp = 0x0001;
@@ -241,10 +239,8 @@ struct AchievementRow {
 
 struct PadRepeatState {
   std::uint16_t previous_buttons = 0;
-  bool up_held = false;
-  bool down_held = false;
-  Nanoseconds next_up_repeat = 0;
-  Nanoseconds next_down_repeat = 0;
+  DirectionRepeat up;
+  DirectionRepeat down;
 };
 
 struct DeviceIdHash {
@@ -275,33 +271,13 @@ struct MenuActions {
   }
 };
 
-// A held direction fires at once, after the first repeat delay, then at the
-// repeat rate.
-bool RepeatFires(bool held, bool& was_held, Nanoseconds& next_repeat, Nanoseconds now) {
-  bool fires = false;
-  if (held && !was_held) {
-    fires = true;
-    next_repeat = now + kFirstRepeat;
-  } else if (held && now >= next_repeat) {
-    fires = true;
-    next_repeat = now + kNextRepeat;
-  }
-  was_held = held;
-  return fires;
-}
-
-bool PadReleased(const rex::input::Gamepad& pad) {
-  return pad.buttons == 0 && pad.left_trigger <= kTriggerReleased &&
-         pad.right_trigger <= kTriggerReleased;
-}
-
 MenuActions PadActions(const rex::input::Gamepad& pad, PadRepeatState& state, Nanoseconds now) {
   const float stick_y = static_cast<float>(pad.thumb_ly) / 32767;
   const bool up = (pad.buttons & kPadUp) != 0 || stick_y > kStickThreshold;
   const bool down = (pad.buttons & kPadDown) != 0 || stick_y < -kStickThreshold;
   MenuActions actions;
-  actions.previous = RepeatFires(up, state.up_held, state.next_up_repeat, now);
-  actions.next = RepeatFires(down, state.down_held, state.next_down_repeat, now);
+  actions.previous = state.up.Fires(up, now, kRepeat);
+  actions.next = state.down.Fires(down, now, kRepeat);
   const std::uint16_t newly = pad.buttons & ~state.previous_buttons;
   actions.close = (newly & (kPadB | kPadBack | kPadStart)) != 0;
   actions.page_up = (newly & kPadLb) != 0;
@@ -433,15 +409,14 @@ class AchievementsMenu final : public rex::ui::ImGuiDialog {
       if (!pad) {
         continue;
       }
-      all_released = all_released && PadReleased(*pad);
+      all_released = all_released && PadIsReleased(*pad);
       const MenuActions fired = PadActions(*pad, pad_repeat_[device.id], now);
-      if (!wait_for_release_ && fired.Any()) {
+      if (!release_wait_.waiting() && fired.Any()) {
         SetKeyLabelsShown(device.keyboard, false);
         actions.Join(fired);
       }
     }
-    if (wait_for_release_) {
-      wait_for_release_ = !all_released;
+    if (!release_wait_.TakesInput(all_released)) {
       return {};
     }
     actions.Join(KeyboardActions(io));
@@ -619,7 +594,7 @@ class AchievementsMenu final : public rex::ui::ImGuiDialog {
   int visible_rows_ = 1;
   bool closed_ = false;
   bool focus_pending_ = true;
-  bool wait_for_release_ = true;
+  ReleaseWait release_wait_{ReleaseFrame::kHeldBack};
   Nanoseconds opened_at_;
   std::unordered_map<rex::input::DeviceId, PadRepeatState, DeviceIdHash> pad_repeat_;
 };
