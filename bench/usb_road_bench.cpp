@@ -1,7 +1,15 @@
 // The USB road against the fake HID portal, every transfer taking 1 ms as on a
 // real portal: the game's reads while a figure is dumped (64 block reads) on
 // another thread. The game should never wait for a whole dump, only for one
-// transfer at a time: its slowest read should stay within three transfers.
+// transfer at a time. A read is measured in milliseconds and in the transfers
+// other threads made while it ran, which a loaded machine's slow sleeps do not
+// change. Only a read that went to sleep (a voluntary context switch: a lock,
+// or its own transfers) can have waited for the dump; one that never slept
+// was merely slow to run when other threads' transfers went by. The most
+// transfers a read that slept saw should be one (before, a read could wait
+// for a whole dump: 10-75 ms).
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -26,6 +34,20 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kTransfer = std::chrono::milliseconds(1);
 constexpr int kDumps = 10;
 
+// Reads of a report by every thread, and by this one.
+std::atomic<std::int64_t> g_transfers{0};
+thread_local std::int64_t t_own_transfers = 0;
+
+std::int64_t TransfersOfOthers() {
+  return g_transfers.load() - t_own_transfers;
+}
+
+long VoluntarySwitches() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_nvcsw;
+}
+
 // Every read of a report takes one transfer's time, whatever it brings.
 class OneMillisecondDevice : public HidDevice {
  public:
@@ -34,6 +56,8 @@ class OneMillisecondDevice : public HidDevice {
     return inner_->SendOutputReport(report);
   }
   int ReadTimeout(std::span<std::uint8_t> buffer, int timeout_ms) override {
+    ++g_transfers;
+    ++t_own_transfers;
     std::this_thread::sleep_for(kTransfer);
     return inner_->ReadTimeout(buffer, timeout_ms);
   }
@@ -100,11 +124,26 @@ int Run() {
   // Reads that began while a dump ran, and the others.
   std::vector<double> reads;
   std::vector<double> other_reads;
+  std::int64_t most_waited = 0;
+  std::int64_t most_seen_awake = 0;
+  int slept = 0;
   while (dumping) {
     const bool during_dump = in_dump;
+    const long switches_before = VoluntarySwitches();
+    const std::int64_t others_before = TransfersOfOthers();
     const Clock::time_point start = Clock::now();
     usb.Read();
     (during_dump ? reads : other_reads).push_back(Milliseconds(Clock::now() - start));
+    if (!during_dump) {
+      continue;
+    }
+    const std::int64_t waited = TransfersOfOthers() - others_before;
+    if (VoluntarySwitches() != switches_before) {
+      ++slept;
+      most_waited = std::max(most_waited, waited);
+    } else {
+      most_seen_awake = std::max(most_seen_awake, waited);
+    }
   }
   dumper.join();
   const double transfer = Milliseconds(kTransfer);
@@ -119,8 +158,13 @@ int Run() {
       slowest / Percentile(dumps, 0.5), long_reads);
   std::printf("Game reads between dumps: %zu, p50 %.2f ms, max %.2f ms\n", other_reads.size(),
               Percentile(other_reads, 0.5), Percentile(other_reads, 1.0));
-  PrintVerdict("usb_road", "slowest game read during a dump", slowest / transfer, "transfers",
-               Goal::kAtMost, 3.0);
+  std::printf(
+      "Transfers of other threads during a game read begun during a dump: at most %lld in the "
+      "%d reads that slept, at most %lld in those that did not (%lld transfers in the run)\n",
+      static_cast<long long>(most_waited), slept, static_cast<long long>(most_seen_awake),
+      static_cast<long long>(g_transfers.load()));
+  PrintVerdict("usb_road", "most transfers a game read waited for",
+               static_cast<double>(most_waited), "transfers", Goal::kAtMost, 1.0);
   return 0;
 }
 

@@ -3,7 +3,8 @@
 // run; the end of the run prints each decoder's throughput as a share of memcpy's.
 // The former decoder, which walked the tiled layout in output order pixel by
 // pixel, reached 0.05x memcpy's throughput here for DXT1 and 0.03x for
-// DXT4/5; the target is three times that.
+// DXT4/5; the target is three times that. The portable decoder, which runs
+// where the processor lacks SSSE3, is measured beside it.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -48,12 +49,15 @@ const std::vector<std::uint8_t>& Encoded(std::int32_t format) {
   return found->second;
 }
 
+// Arguments: the format, then 0 for the fastest decoder or 1 for the portable one.
 void BM_Decode(benchmark::State& state) {
   const auto format = static_cast<std::int32_t>(state.range(0));
+  const auto decoder = state.range(1) == 0 ? dawnrecomp::XboxTextureDecoder::kFastest
+                                           : dawnrecomp::XboxTextureDecoder::kPortable;
   const std::vector<std::uint8_t>& data = Encoded(format);
   for (auto _ : state) {
-    auto picture =
-        dawnrecomp::DecodeXboxTexture(data.data(), data.size(), kSide, kSide, format, true);
+    auto picture = dawnrecomp::DecodeXboxTexture(data.data(), data.size(), kSide, kSide, format,
+                                                 true, decoder);
     benchmark::DoNotOptimize(picture);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPictureBytes));
@@ -75,9 +79,7 @@ void BM_Memcpy(benchmark::State& state) {
 
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Decode)
-    ->Arg(dawnrecomp::kXboxDxt1)
-    ->Arg(dawnrecomp::kXboxDxt23)
-    ->Arg(dawnrecomp::kXboxDxt45)
+    ->ArgsProduct({{dawnrecomp::kXboxDxt1, dawnrecomp::kXboxDxt23, dawnrecomp::kXboxDxt45}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
@@ -87,10 +89,12 @@ int main(int argc, char** argv) {
   using dawn::bench::Goal;
   using dawn::bench::PrintVerdict;
   const double dxt1 =
-      reporter.PrintRatio("DXT1 tiled 1024x1024", "BM_Decode/0", "BM_Memcpy", "memcpy");
-  reporter.PrintRatio("DXT2/3 tiled 1024x1024", "BM_Decode/1", "BM_Memcpy", "memcpy");
+      reporter.PrintRatio("DXT1 tiled 1024x1024", "BM_Decode/0/0", "BM_Memcpy", "memcpy");
+  reporter.PrintRatio("DXT2/3 tiled 1024x1024", "BM_Decode/1/0", "BM_Memcpy", "memcpy");
   const double dxt45 =
-      reporter.PrintRatio("DXT4/5 tiled 1024x1024", "BM_Decode/2", "BM_Memcpy", "memcpy");
+      reporter.PrintRatio("DXT4/5 tiled 1024x1024", "BM_Decode/2/0", "BM_Memcpy", "memcpy");
+  reporter.PrintRatio("DXT1 portable decoder", "BM_Decode/0/1", "BM_Memcpy", "memcpy");
+  reporter.PrintRatio("DXT4/5 portable decoder", "BM_Decode/2/1", "BM_Memcpy", "memcpy");
   PrintVerdict("xbox_texture", "DXT1 share of memcpy", dxt1, "x", Goal::kAtLeast, 3 * 0.05);
   PrintVerdict("xbox_texture", "DXT4/5 share of memcpy", dxt45, "x", Goal::kAtLeast, 3 * 0.03);
   benchmark::Shutdown();

@@ -22,8 +22,10 @@
 #include "portal/brightkin_catalog.h"
 #include "portal/data_folder.h"
 #include "portal/file_replace.h"
+#include "portal/path_names.h"
 #include "portal/shared_figures_dir.h"
 #include "portal_rex/achievements_ui.h"
+#include "portal_rex/launcher_exports/picture_export.h"
 #include "portal_rex/menu_language.h"
 #include "portal_rex/menu_look.h"
 #include "portal_rex/player_menu.h"
@@ -273,8 +275,11 @@ void DawnrecompApp::OnCreateDialogs(rex::ui::ImGuiDrawer* drawer) {
 void DawnrecompApp::OnPostSetup() {
   brightkins::InstallPortal(
       brightkins::SharedFiguresDir(paths().user_data_root, brightkins::portal::SeriesNames()));
+  // The portal's figures folder (the shared one unless portal_figures_dir names
+  // another) is where the user's figures are, whatever folder the export goes to.
   brightkins::StartFigurePictureCache(
-      brightkins::PicturesFolder(paths().user_data_root, kGameTitle));
+      brightkins::PicturesFolder(paths().user_data_root, kGameTitle),
+      brightkins::PathFromUtf8(FLAGS_portal_figures_dir.Get()));
   brightkins::StartTitleMusicCache(game_folder_, TitleMusicSources(),
                                    brightkins::PicturesFolder(paths().user_data_root, kGameTitle));
   InstallCrashFilter(runtime()->memory());

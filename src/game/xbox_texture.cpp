@@ -5,6 +5,13 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define DAWN_XBOX_TEXTURE_SSSE3 1
+#include <tmmintrin.h>
+#else
+#define DAWN_XBOX_TEXTURE_SSSE3 0
+#endif
+
 namespace dawnrecomp {
 namespace {
 
@@ -143,25 +150,29 @@ struct ColourBlock {
   return result;
 }
 
-[[gnu::always_inline]] inline std::array<Pixel, 8> AlphaTable(std::uint32_t a0, std::uint32_t a1) {
-  std::array<Pixel, 8> table{};
-  table[0] = a0;
-  table[1] = a1;
+// The eight alpha values a DXT4/5 block chooses from.
+[[gnu::always_inline]] inline std::array<std::uint32_t, 8> AlphaValues(std::uint32_t a0,
+                                                                       std::uint32_t a1) {
+  std::array<std::uint32_t, 8> values{};
+  values[0] = a0;
+  values[1] = a1;
   if (a0 > a1) {
     for (std::uint32_t step = 1; step < 7; ++step) {
-      table[step + 1] = ((7 - step) * a0 + step * a1) / 7;
+      values[step + 1] = ((7 - step) * a0 + step * a1) / 7;
     }
   } else {
     for (std::uint32_t step = 1; step < 5; ++step) {
-      table[step + 1] = ((5 - step) * a0 + step * a1) / 5;
+      values[step + 1] = ((5 - step) * a0 + step * a1) / 5;
     }
-    table[6] = 0;
-    table[7] = 255;
+    values[6] = 0;
+    values[7] = 255;
   }
-  for (Pixel& alpha : table) {
-    alpha <<= 24;
-  }
-  return table;
+  return values;
+}
+
+[[gnu::always_inline]] inline std::array<std::uint32_t, 8> AlphaValuesOf(std::uint64_t alpha) {
+  return AlphaValues(static_cast<std::uint32_t>(alpha & 0xFF),
+                     static_cast<std::uint32_t>((alpha >> 8) & 0xFF));
 }
 
 [[gnu::always_inline]] inline void StorePixel(std::uint8_t* at, Pixel pixel) {
@@ -182,7 +193,8 @@ struct ColourBlock {
 // Writes a stored block's 16 pixels, row by row, to origin and the three rows
 // row_bytes apart below it.
 template <std::int32_t kFormat>
-void DecodeStoredBlock(const std::uint8_t* stored, std::uint8_t* origin, std::size_t row_bytes) {
+[[gnu::always_inline]] inline void DecodeStoredBlock(const std::uint8_t* stored,
+                                                     std::uint8_t* origin, std::size_t row_bytes) {
   if constexpr (kFormat == kXboxDxt1) {
     StoreColours(Bc1Colours(LoadSwapped64(stored), true, false), origin, row_bytes);
   } else if constexpr (kFormat == kXboxDxt23) {
@@ -197,33 +209,256 @@ void DecodeStoredBlock(const std::uint8_t* stored, std::uint8_t* origin, std::si
   } else {
     const ColourBlock block = Bc1Colours(LoadSwapped64(stored + 8), false, true);
     const std::uint64_t alpha = LoadSwapped64(stored);
-    const std::array<Pixel, 8> table = AlphaTable(static_cast<std::uint32_t>(alpha & 0xFF),
-                                                  static_cast<std::uint32_t>((alpha >> 8) & 0xFF));
+    std::array<Pixel, 8> alphas = AlphaValuesOf(alpha);
+    for (Pixel& value : alphas) {
+      value <<= 24;
+    }
     const std::uint64_t alpha_indices = alpha >> 16;
 #pragma GCC unroll 16
     for (std::uint32_t i = 0; i < 16; ++i) {
       StorePixel(
           origin + (i / 4) * row_bytes + (i % 4) * 4,
-          block.colours[(block.indices >> (2 * i)) & 3] | table[(alpha_indices >> (3 * i)) & 7]);
+          block.colours[(block.indices >> (2 * i)) & 3] | alphas[(alpha_indices >> (3 * i)) & 7]);
     }
   }
 }
 
-// Writes the block's pixels with (x, y) as the top-left one; a block on the
-// picture's right or bottom edge goes through a small buffer and loses the
-// pixels outside.
-template <typename Decode>
-void StoreBlockAt(Decode decode, brightkins::FigureImage& picture, std::uint32_t x,
-                  std::uint32_t y) {
+// A run of blocks side by side in the picture: block i is stored at
+// base + places[i] and its pixels go to origin + 16 * i and the three rows
+// row_bytes apart below.
+using RunDecoder = void (*)(const std::uint8_t* base, const std::uint32_t* places,
+                            std::uint32_t count, std::uint8_t* origin, std::size_t row_bytes);
+
+template <std::int32_t kFormat>
+void DecodeRunPortable(const std::uint8_t* base, const std::uint32_t* places, std::uint32_t count,
+                       std::uint8_t* origin, std::size_t row_bytes) {
+  for (std::uint32_t i = 0; i < count; ++i) {
+    DecodeStoredBlock<kFormat>(base + places[i], origin + 16 * i, row_bytes);
+  }
+}
+
+#if DAWN_XBOX_TEXTURE_SSSE3
+// The same with SSSE3: each row of four pixels is one byte shuffle of the
+// block's four colours (and one of its alpha values), the shuffle chosen by
+// the row's indices.
+
+using RowMask = std::array<std::uint8_t, 16>;
+
+// For each byte of four 2-bit colour indices, the shuffle that puts colour
+// index i's four bytes into pixel i.
+constexpr std::array<RowMask, 256> ColourRowMasks() {
+  std::array<RowMask, 256> masks{};
+  for (std::uint32_t indices = 0; indices < 256; ++indices) {
+    for (std::uint32_t i = 0; i < 16; ++i) {
+      masks[indices][i] = static_cast<std::uint8_t>(((indices >> (2 * (i / 4))) & 3) * 4 + i % 4);
+    }
+  }
+  return masks;
+}
+alignas(16) constexpr std::array<RowMask, 256> kColourRowMasks = ColourRowMasks();
+
+// For two 3-bit alpha indices, the shuffle of eight bytes that puts the chosen
+// alpha values into the alpha bytes of two pixels and zeros elsewhere.
+constexpr std::array<std::uint64_t, 64> AlphaPairMasks() {
+  std::array<std::uint64_t, 64> masks{};
+  for (std::uint64_t pair = 0; pair < 64; ++pair) {
+    for (std::uint64_t byte = 0; byte < 8; ++byte) {
+      const std::uint64_t chosen = byte == 3 ? (pair & 7) : byte == 7 ? (pair >> 3) : 0x80;
+      masks[pair] |= chosen << (8 * byte);
+    }
+  }
+  return masks;
+}
+constexpr std::array<std::uint64_t, 64> kAlphaPairMasks = AlphaPairMasks();
+
+// The shuffles that put bytes 4r to 4r + 3 into the alpha bytes of a row.
+constexpr std::array<RowMask, 4> AlphaPlaceMasks() {
+  std::array<RowMask, 4> masks{};
+  for (std::uint32_t row = 0; row < 4; ++row) {
+    for (std::uint32_t i = 0; i < 16; ++i) {
+      masks[row][i] = i % 4 == 3 ? static_cast<std::uint8_t>(4 * row + i / 4) : 0x80;
+    }
+  }
+  return masks;
+}
+alignas(16) constexpr std::array<RowMask, 4> kAlphaPlaceMasks = AlphaPlaceMasks();
+
+[[gnu::target("ssse3"), gnu::always_inline]] inline __m128i LoadMask(const RowMask& mask) {
+  return _mm_load_si128(reinterpret_cast<const __m128i*>(mask.data()));
+}
+
+// Sixteen-bit lanes holding the same constant for both colours of a block.
+[[gnu::target("ssse3"), gnu::always_inline]] inline __m128i BothColours(short red, short green,
+                                                                        short blue, short alpha) {
+  return _mm_setr_epi16(red, green, blue, alpha, red, green, blue, alpha);
+}
+
+// A block's four colours as sixteen bytes, from its stored colour bytes: the
+// same sums, divisions and choice by mask as Bc1Colours, in sixteen-bit lanes
+// (the two end colours' channels, R G B A each).
+[[gnu::target("ssse3"), gnu::always_inline]] inline __m128i PaletteOf(const std::uint8_t* stored,
+                                                                      bool three_colours,
+                                                                      short alpha) {
+  constexpr char kZero = static_cast<char>(0x80);
+  const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(stored));
+  // Each lane a colour word, swapped into the host's order; blue's lane
+  // holds the word's low byte as its high byte, so one multiply per lane
+  // moves every channel down.
+  const __m128i words = _mm_shuffle_epi8(
+      bytes, _mm_setr_epi8(1, 0, 1, 0, kZero, 1, kZero, kZero, 3, 2, 3, 2, kZero, 3, kZero, kZero));
+  const __m128i channels = _mm_and_si128(_mm_mulhi_epu16(words, BothColours(32, 2048, 256, 0)),
+                                         BothColours(31, 63, 31, 0));
+  // (v * 255 + max / 2) / max: the division is a multiply by 2^19 / max.
+  const __m128i scaled =
+      _mm_add_epi16(_mm_mullo_epi16(channels, _mm_set1_epi16(255)), BothColours(15, 31, 15, 0));
+  const __m128i ends =
+      _mm_or_si128(_mm_srli_epi16(_mm_mulhi_epu16(scaled, BothColours(16913, 8323, 16913, 0)), 3),
+                   BothColours(0, 0, 0, alpha));
+  const __m128i sums = _mm_add_epi16(ends, _mm_shuffle_epi32(ends, 0x4E));
+  // x / 3 for every x up to 765 is (x * 0xAAAB) >> 17.
+  const __m128i thirds = _mm_srli_epi16(
+      _mm_mulhi_epu16(_mm_add_epi16(sums, ends), _mm_set1_epi16(static_cast<short>(0xAAAB))), 1);
+  const __m128i mean_and_black =
+      _mm_and_si128(_mm_srli_epi16(sums, 1), _mm_setr_epi32(-1, -1, 0, 0));
+  const __m128i mode = _mm_set1_epi32(three_colours ? -1 : 0);
+  const __m128i between =
+      _mm_or_si128(_mm_and_si128(mode, mean_and_black), _mm_andnot_si128(mode, thirds));
+  return _mm_packus_epi16(ends, between);
+}
+
+[[gnu::target("ssse3"), gnu::always_inline]] inline __m128i ColourRow(__m128i palette,
+                                                                      std::uint32_t indices,
+                                                                      std::uint32_t row) {
+  return _mm_shuffle_epi8(palette, LoadMask(kColourRowMasks[(indices >> (8 * row)) & 0xFF]));
+}
+
+[[gnu::target("ssse3"), gnu::always_inline]] inline void StoreRow(std::uint8_t* at, __m128i row) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(at), row);
+}
+
+// Sixteen 4-bit alpha values, nibble i for pixel i, widened to bytes times 17.
+[[gnu::target("ssse3"), gnu::always_inline]] inline __m128i ExplicitAlphaBytes(
+    std::uint64_t alpha) {
+  const __m128i packed = _mm_cvtsi64_si128(static_cast<long long>(alpha));
+  const __m128i low_nibbles = _mm_set1_epi8(0x0F);
+  const __m128i low = _mm_and_si128(packed, low_nibbles);
+  const __m128i high = _mm_and_si128(_mm_srli_epi16(packed, 4), low_nibbles);
+  const __m128i nibbles = _mm_unpacklo_epi8(low, high);
+  return _mm_or_si128(nibbles, _mm_slli_epi16(nibbles, 4));
+}
+
+// The eight alpha values as the low eight bytes: both tables, then a choice
+// by mask. x / 7 up to 1785 is (x * 9363) >> 16, x / 5 up to 1275 is
+// (x * 13108) >> 16.
+[[gnu::target("ssse3"), gnu::always_inline]] inline __m128i AlphaValueBytes(std::uint64_t alpha) {
+  const __m128i a0 = _mm_set1_epi16(static_cast<short>(alpha & 0xFF));
+  const __m128i a1 = _mm_set1_epi16(static_cast<short>((alpha >> 8) & 0xFF));
+  const auto weighted = [&](__m128i first, __m128i second) {
+    return _mm_add_epi16(_mm_mullo_epi16(a0, first), _mm_mullo_epi16(a1, second));
+  };
+  const __m128i sevenths = _mm_mulhi_epu16(
+      weighted(_mm_setr_epi16(7, 0, 6, 5, 4, 3, 2, 1), _mm_setr_epi16(0, 7, 1, 2, 3, 4, 5, 6)),
+      _mm_set1_epi16(9363));
+  const __m128i fifths = _mm_or_si128(
+      _mm_mulhi_epu16(
+          weighted(_mm_setr_epi16(5, 0, 4, 3, 2, 1, 0, 0), _mm_setr_epi16(0, 5, 1, 2, 3, 4, 0, 0)),
+          _mm_set1_epi16(13108)),
+      _mm_setr_epi16(0, 0, 0, 0, 0, 0, 0, 255));
+  const __m128i seven_steps = _mm_cmpgt_epi16(a0, a1);
+  const __m128i values =
+      _mm_or_si128(_mm_and_si128(seven_steps, sevenths), _mm_andnot_si128(seven_steps, fifths));
+  return _mm_packus_epi16(values, values);
+}
+
+// Row r's four 3-bit alpha indices chosen from the eight values.
+[[gnu::target("ssse3"), gnu::always_inline]] inline __m128i InterpolatedAlphaRow(
+    __m128i values, std::uint64_t alpha_indices, std::uint32_t row) {
+  const auto indices = static_cast<std::uint32_t>((alpha_indices >> (12 * row)) & 0xFFF);
+  const __m128i mask = _mm_set_epi64x(static_cast<long long>(kAlphaPairMasks[indices >> 6]),
+                                      static_cast<long long>(kAlphaPairMasks[indices & 63]));
+  return _mm_shuffle_epi8(values, mask);
+}
+
+template <std::int32_t kFormat>
+[[gnu::target("ssse3")]] void DecodeRunSsse3(const std::uint8_t* base, const std::uint32_t* places,
+                                             std::uint32_t count, std::uint8_t* origin,
+                                             std::size_t row_bytes) {
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::uint8_t* stored = base + places[i];
+    std::uint8_t* at = origin + 16 * i;
+    if constexpr (kFormat == kXboxDxt1) {
+      const std::uint64_t colours = LoadSwapped64(stored);
+      const __m128i palette =
+          PaletteOf(stored, (colours & 0xFFFF) <= ((colours >> 16) & 0xFFFF), 255);
+      const auto indices = static_cast<std::uint32_t>(colours >> 32);
+#pragma GCC unroll 4
+      for (std::uint32_t row = 0; row < 4; ++row) {
+        StoreRow(at + row * row_bytes, ColourRow(palette, indices, row));
+      }
+    } else {
+      const __m128i palette = PaletteOf(stored + 8, false, 0);
+      const auto indices = static_cast<std::uint32_t>(LoadSwapped64(stored + 8) >> 32);
+      const std::uint64_t alpha = LoadSwapped64(stored);
+      if constexpr (kFormat == kXboxDxt23) {
+        const __m128i explicit_alpha = ExplicitAlphaBytes(alpha);
+#pragma GCC unroll 4
+        for (std::uint32_t row = 0; row < 4; ++row) {
+          StoreRow(at + row * row_bytes,
+                   _mm_or_si128(ColourRow(palette, indices, row),
+                                _mm_shuffle_epi8(explicit_alpha, LoadMask(kAlphaPlaceMasks[row]))));
+        }
+      } else {
+        const __m128i values = AlphaValueBytes(alpha);
+#pragma GCC unroll 4
+        for (std::uint32_t row = 0; row < 4; ++row) {
+          StoreRow(at + row * row_bytes,
+                   _mm_or_si128(ColourRow(palette, indices, row),
+                                InterpolatedAlphaRow(values, alpha >> 16, row)));
+        }
+      }
+    }
+  }
+}
+
+bool HasSsse3() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") != 0;
+  }();
+  return has;
+}
+#endif
+
+template <std::int32_t kFormat>
+RunDecoder RunDecoderFor(XboxTextureDecoder decoder) {
+#if DAWN_XBOX_TEXTURE_SSSE3
+  if (decoder == XboxTextureDecoder::kFastest && HasSsse3()) {
+    return DecodeRunSsse3<kFormat>;
+  }
+#else
+  static_cast<void>(decoder);
+#endif
+  return DecodeRunPortable<kFormat>;
+}
+
+RunDecoder RunDecoderFor(std::int32_t format, XboxTextureDecoder decoder) {
+  switch (format) {
+    case kXboxDxt1:
+      return RunDecoderFor<kXboxDxt1>(decoder);
+    case kXboxDxt23:
+      return RunDecoderFor<kXboxDxt23>(decoder);
+    default:
+      return RunDecoderFor<kXboxDxt45>(decoder);
+  }
+}
+
+// The visible part of a block decoded into a 16-byte-per-row buffer, copied to
+// the picture with (x, y) as its top-left pixel.
+void CopyVisible(const std::array<std::uint8_t, 64>& buffer, brightkins::FigureImage& picture,
+                 std::uint32_t x, std::uint32_t y) {
   std::uint8_t* const origin =
       picture.pixels.data() + (static_cast<std::size_t>(y) * picture.width + x) * 4;
   const std::size_t row_bytes = static_cast<std::size_t>(picture.width) * 4;
-  if (x + kBlockPixels <= picture.width && y + kBlockPixels <= picture.height) {
-    decode(origin, row_bytes);
-    return;
-  }
-  std::array<std::uint8_t, 64> buffer;
-  decode(buffer.data(), 16);
   const std::uint32_t columns = std::min(kBlockPixels, picture.width - x);
   const std::uint32_t rows = std::min(kBlockPixels, picture.height - y);
   for (std::uint32_t row = 0; row < rows; ++row) {
@@ -231,14 +466,33 @@ void StoreBlockAt(Decode decode, brightkins::FigureImage& picture, std::uint32_t
   }
 }
 
+// Decodes a run of blocks with (x, y) as the first one's top-left pixel; a
+// block on the picture's right or bottom edge goes through a small buffer and
+// loses the pixels outside.
+void DecodeRunAt(RunDecoder decode, const std::uint8_t* base, const std::uint32_t* places,
+                 std::uint32_t count, brightkins::FigureImage& picture, std::uint32_t x,
+                 std::uint32_t y) {
+  const std::uint32_t whole =
+      y + kBlockPixels <= picture.height ? std::min(count, (picture.width - x) / kBlockPixels) : 0;
+  const std::size_t row_bytes = static_cast<std::size_t>(picture.width) * 4;
+  decode(base, places, whole, picture.pixels.data() + y * row_bytes + x * std::size_t{4},
+         row_bytes);
+  for (std::uint32_t i = whole; i < count; ++i) {
+    std::array<std::uint8_t, 64> buffer;
+    decode(base, places + i, 1, buffer.data(), 16);
+    CopyVisible(buffer, picture, x + i * kBlockPixels, y);
+  }
+}
+
 // A square of 32 x 32 blocks: in the tiled layout each lies in one run of bytes
 // of its own, and inside it a block's place depends on the block's position
 // within the square alone.
 constexpr std::uint32_t kMacroBlocks = 32;
+using SquarePlaces = std::array<std::uint32_t, kMacroBlocks * kMacroBlocks>;
 
 // The place of each block of a square within the square's bytes, row by row.
-std::array<std::uint32_t, kMacroBlocks * kMacroBlocks> TiledPlaces(std::uint32_t log2_block_bytes) {
-  std::array<std::uint32_t, kMacroBlocks * kMacroBlocks> places{};
+SquarePlaces TiledPlaces(std::uint32_t log2_block_bytes) {
+  SquarePlaces places{};
   for (std::uint32_t y = 0; y < kMacroBlocks; ++y) {
     for (std::uint32_t x = 0; x < kMacroBlocks; ++x) {
       places[y * kMacroBlocks + x] =
@@ -248,51 +502,47 @@ std::array<std::uint32_t, kMacroBlocks * kMacroBlocks> TiledPlaces(std::uint32_t
   return places;
 }
 
-// Decodes block after block, the tiled layout square by square so that a
-// square's bytes stay in the cache; false as soon as a block lies outside.
-template <std::int32_t kFormat>
-void DecodeBlockAt(const std::uint8_t* stored, brightkins::FigureImage& picture, std::uint32_t x,
-                   std::uint32_t y) {
-  StoreBlockAt(
-      [stored](std::uint8_t* origin, std::size_t row_bytes) {
-        DecodeStoredBlock<kFormat>(stored, origin, row_bytes);
-      },
-      picture, x, y);
+// In the linear layout a row of a square lies in one run; its places.
+std::array<std::uint32_t, kMacroBlocks> LinearPlaces(std::uint32_t block_bytes) {
+  std::array<std::uint32_t, kMacroBlocks> places{};
+  for (std::uint32_t x = 0; x < kMacroBlocks; ++x) {
+    places[x] = x * block_bytes;
+  }
+  return places;
 }
 
-template <std::int32_t kFormat>
-bool DecodeBlocks(const std::uint8_t* data, std::size_t size, const BlockGrid& grid, bool tiled,
-                  brightkins::FigureImage& picture) {
-  const auto inside = [&](std::uint64_t offset) { return offset + grid.block_bytes <= size; };
-  if (!tiled) {
-    for (std::uint32_t by = 0; by < grid.down; ++by) {
-      const std::uint64_t row = static_cast<std::uint64_t>(by) * grid.pitch * grid.block_bytes;
-      for (std::uint32_t bx = 0; bx < grid.across; ++bx) {
-        const std::uint64_t offset = row + static_cast<std::uint64_t>(bx) * grid.block_bytes;
-        if (!inside(offset)) {
-          return false;
-        }
-        DecodeBlockAt<kFormat>(data + offset, picture, bx * kBlockPixels, by * kBlockPixels);
-      }
-    }
-    return true;
+const std::uint32_t* PlacesOf(const BlockGrid& grid, bool tiled) {
+  static const SquarePlaces kTiled8 = TiledPlaces(3);
+  static const SquarePlaces kTiled16 = TiledPlaces(4);
+  static const auto kLinear8 = LinearPlaces(8);
+  static const auto kLinear16 = LinearPlaces(16);
+  if (tiled) {
+    return grid.block_bytes == 8 ? kTiled8.data() : kTiled16.data();
   }
-  static const auto kPlaces = TiledPlaces(kFormat == kXboxDxt1 ? 3 : 4);
+  return grid.block_bytes == 8 ? kLinear8.data() : kLinear16.data();
+}
+
+// Decodes the blocks square by square, each square row by row, so that a
+// square's bytes stay in the cache; false when a block lies outside the data,
+// found before its run is decoded.
+bool DecodeBlocks(const std::uint8_t* data, std::size_t size, const BlockGrid& grid, bool tiled,
+                  RunDecoder decode, brightkins::FigureImage& picture) {
+  const std::uint32_t* const places = PlacesOf(grid, tiled);
   for (std::uint32_t top = 0; top < grid.down; top += kMacroBlocks) {
     for (std::uint32_t left = 0; left < grid.across; left += kMacroBlocks) {
-      const std::uint64_t square =
-          XboxTiledBlockOffset(left, top, grid.pitch, grid.log2_block_bytes);
       const std::uint32_t rows = std::min(kMacroBlocks, grid.down - top);
       const std::uint32_t columns = std::min(kMacroBlocks, grid.across - left);
+      const std::uint64_t square =
+          tiled ? XboxTiledBlockOffset(left, top, grid.pitch, grid.log2_block_bytes) : 0;
       for (std::uint32_t y = 0; y < rows; ++y) {
-        for (std::uint32_t x = 0; x < columns; ++x) {
-          const std::uint64_t offset = square + kPlaces[y * kMacroBlocks + x];
-          if (!inside(offset)) {
-            return false;
-          }
-          DecodeBlockAt<kFormat>(data + offset, picture, (left + x) * kBlockPixels,
-                                 (top + y) * kBlockPixels);
+        const std::uint64_t run = tiled ? square : BlockOffset(grid, left, top + y, false);
+        const std::uint32_t* const run_places = tiled ? places + y * kMacroBlocks : places;
+        const std::uint32_t furthest = *std::max_element(run_places, run_places + columns);
+        if (run + furthest + grid.block_bytes > size) {
+          return false;
         }
+        DecodeRunAt(decode, data + run, run_places, columns, picture, left * kBlockPixels,
+                    (top + y) * kBlockPixels);
       }
     }
   }
@@ -344,7 +594,8 @@ std::optional<std::uint64_t> XboxTextureDataSize(std::int32_t width, std::int32_
 
 std::optional<brightkins::FigureImage> DecodeXboxTexture(const std::uint8_t* data, std::size_t size,
                                                          std::int32_t width, std::int32_t height,
-                                                         std::int32_t format, bool tiled) {
+                                                         std::int32_t format, bool tiled,
+                                                         XboxTextureDecoder decoder) {
   const std::optional<BlockGrid> grid = GridOf(width, height, format);
   // Every block has bytes of its own, so data too short for the block count
   // is refused before the picture is allocated: the picture never takes more
@@ -356,19 +607,7 @@ std::optional<brightkins::FigureImage> DecodeXboxTexture(const std::uint8_t* dat
   picture.width = static_cast<std::uint32_t>(width);
   picture.height = static_cast<std::uint32_t>(height);
   picture.pixels.assign(static_cast<std::size_t>(picture.width) * picture.height * 4, 0);
-  bool whole = false;
-  switch (format) {
-    case kXboxDxt1:
-      whole = DecodeBlocks<kXboxDxt1>(data, size, *grid, tiled, picture);
-      break;
-    case kXboxDxt23:
-      whole = DecodeBlocks<kXboxDxt23>(data, size, *grid, tiled, picture);
-      break;
-    default:
-      whole = DecodeBlocks<kXboxDxt45>(data, size, *grid, tiled, picture);
-      break;
-  }
-  if (!whole) {
+  if (!DecodeBlocks(data, size, *grid, tiled, RunDecoderFor(format, decoder), picture)) {
     return std::nullopt;
   }
   return picture;
@@ -377,9 +616,14 @@ std::optional<brightkins::FigureImage> DecodeXboxTexture(const std::uint8_t* dat
 void DecodeBc1Block(const std::uint8_t* block, bool three_colour_mode,
                     brightkins::FigureImage& picture, std::uint32_t x, std::uint32_t y) {
   const ColourBlock colours = Bc1Colours(Load64(block), three_colour_mode, false);
-  StoreBlockAt([&colours](std::uint8_t* origin,
-                          std::size_t row_bytes) { StoreColours(colours, origin, row_bytes); },
-               picture, x, y);
+  const std::size_t row_bytes = static_cast<std::size_t>(picture.width) * 4;
+  if (x + kBlockPixels <= picture.width && y + kBlockPixels <= picture.height) {
+    StoreColours(colours, picture.pixels.data() + y * row_bytes + x * std::size_t{4}, row_bytes);
+    return;
+  }
+  std::array<std::uint8_t, 64> buffer;
+  StoreColours(colours, buffer.data(), 16);
+  CopyVisible(buffer, picture, x, y);
 }
 
 }  // namespace dawnrecomp

@@ -39,12 +39,16 @@ std::uint64_t XboxTiledBlockOffset(std::uint32_t x, std::uint32_t y, std::uint32
 std::optional<std::uint64_t> XboxTextureDataSize(std::int32_t width, std::int32_t height,
                                                  std::int32_t format, bool tiled);
 
+// Which code decodes: the fastest this processor runs (SSSE3 where it has it)
+// or the portable code. Both give the same bytes.
+enum class XboxTextureDecoder { kFastest, kPortable };
+
 // Decodes a whole texture. Nothing when a size is below one pixel, the format
 // is unknown, or any block lies outside the data: a texture is never decoded in
 // part. Pixels that no block reaches stay 0.
-std::optional<brightkins::FigureImage> DecodeXboxTexture(const std::uint8_t* data, std::size_t size,
-                                                         std::int32_t width, std::int32_t height,
-                                                         std::int32_t format, bool tiled);
+std::optional<brightkins::FigureImage> DecodeXboxTexture(
+    const std::uint8_t* data, std::size_t size, std::int32_t width, std::int32_t height,
+    std::int32_t format, bool tiled, XboxTextureDecoder decoder = XboxTextureDecoder::kFastest);
 
 // Decodes one 8-byte colour block, already in little-endian order, writing all
 // four bytes of its 16 pixels with (x, y) as the top-left one; pixels outside

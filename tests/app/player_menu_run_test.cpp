@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "child_process.h"
-#include "demo_game.h"
 #include "expect_in_order.h"
+#include "script_run.h"
 #include "temp_dir.h"
 
 namespace dawn::test {
@@ -16,33 +16,22 @@ namespace {
 
 TEST(PlayerMenuRun, F9OpensTheMenuAndThePadPlaysAsTheNewPlayer) {
   TempDir dir;
-  std::string error;
-  ASSERT_TRUE(dawn::demo::WriteDemoGame(dir / "game", error)) << error;
-  WriteFileBytes(dir / "script.txt",
-                 "wait 1\n"
-                 "key F9\n"
-                 "wait 2  # its first frames build the fonts for the window's scale\n"
-                 "hold right 1000  # held: one move\n"
-                 "wait 0.5\n"
-                 "hold a 500  # done\n"
-                 "wait 1\n"
-                 "hold b 1000\n"
-                 "wait 0.3\n"
-                 "quit\n");
   const ChildResult result =
-      RunChild(DAWNRECOMP_EXE,
-               {"dawnrecomp", "--game_data_root=" + (dir / "game").string(), "--title_scene=play",
-                "--portal_audio=off", "--log_level=debug",
-                // The play scene asks for a figure from its start: no portal
-                // menu that opens by itself and takes the input.
-                "--portal_menu_auto_open=false", "--input_script=" + (dir / "script.txt").string()},
-               {.working_dir = dir.path(),
-                .env = {{"SDL_VIDEODRIVER", "dummy"},
-                        {"SDL_AUDIODRIVER", "dummy"},
-                        {"HOME", (dir / "home").string()},
-                        {"XDG_DATA_HOME", (dir / "data").string()},
-                        {"XDG_CONFIG_HOME", (dir / "config").string()}},
-                .timeout_seconds = 90});
+      RunScriptedProgram(DAWNRECOMP_EXE, dir,
+                         "wait 1\n"
+                         "key F9\n"
+                         "wait 2  # its first frames build the fonts for the window's scale\n"
+                         "hold right 1000  # held: one move\n"
+                         "wait 0.5\n"
+                         "hold a 500  # done\n"
+                         "wait 1\n"
+                         "hold b 1000\n"
+                         "wait 0.3\n"
+                         "quit\n",
+                         {"--log_level=debug",
+                          // The play scene asks for a figure from its start: no portal
+                          // menu that opens by itself and takes the input.
+                          "--portal_menu_auto_open=false"});
   EXPECT_EQ(result.exit_code, 0) << result.err;
   ExpectInOrder(result.err,
                 {"Input script: key F9", "Player menu: opened",

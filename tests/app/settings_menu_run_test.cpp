@@ -6,11 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "child_process.h"
-#include "demo_game.h"
 #include "expect_in_order.h"
+#include "script_run.h"
 #include "temp_dir.h"
 
 namespace dawn::test {
@@ -18,31 +19,14 @@ namespace {
 
 class SettingsMenuRunTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(dawn::demo::WriteDemoGame(dir_ / "game", error)) << error;
-  }
-
+  // The play scene asks for a figure at once; the portal menu that would open
+  // by itself could come after F4 and take the pad from the settings menu.
   ChildResult Run(const std::string& script, std::vector<std::string> args = {}) {
-    WriteFileBytes(dir_ / "script.txt", script);
-    std::vector<std::string> argv = {"dawnrecomp",
-                                     "--game_data_root=" + (dir_ / "game").string(),
-                                     "--title_scene=play",
-                                     "--portal_audio=off",
-                                     "--config_file=" + settings_file().string(),
-                                     "--input_script=" + (dir_ / "script.txt").string()};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return RunChild(DAWNRECOMP_EXE, argv,
-                    {.working_dir = dir_.path(),
-                     .env = {{"SDL_VIDEODRIVER", "dummy"},
-                             {"SDL_AUDIODRIVER", "dummy"},
-                             {"HOME", (dir_ / "home").string()},
-                             {"XDG_DATA_HOME", (dir_ / "data").string()},
-                             {"XDG_CONFIG_HOME", (dir_ / "config").string()}},
-                     .timeout_seconds = 90});
+    args.insert(args.begin(), "--portal_menu_auto_open=false");
+    return RunScriptedProgram(DAWNRECOMP_EXE, dir_, script, std::move(args));
   }
 
-  std::filesystem::path settings_file() const { return dir_ / "dawnrecomp.toml"; }
+  std::filesystem::path settings_file() const { return ScriptedRunSettingsFile(dir_); }
 
   TempDir dir_;
 };

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -225,19 +227,52 @@ std::string Describe(const Layout& layout, const Size& size) {
          std::to_string(size.width) + "x" + std::to_string(size.height);
 }
 
+constexpr XboxTextureDecoder kDecoders[] = {XboxTextureDecoder::kFastest,
+                                            XboxTextureDecoder::kPortable};
+
 TEST(XboxTexture, ExactPicturesComeBackExactInEveryFormatAndLayout) {
+  for (const XboxTextureDecoder decoder : kDecoders) {
+    for (const Layout& layout : kLayouts) {
+      for (const Size& size : kSizes) {
+        const FigureImage picture = ExactPicture(size.width, size.height, layout.format);
+        const std::vector<std::uint8_t> data =
+            dawn::demo::EncodeXboxTexture(picture, layout.format, layout.tiled);
+        const auto decoded = DecodeXboxTexture(
+            data.data(), data.size(), static_cast<std::int32_t>(size.width),
+            static_cast<std::int32_t>(size.height), layout.format, layout.tiled, decoder);
+        ASSERT_TRUE(decoded) << Describe(layout, size);
+        EXPECT_EQ(decoded->width, size.width);
+        EXPECT_EQ(decoded->height, size.height);
+        EXPECT_EQ(decoded->pixels, picture.pixels) << Describe(layout, size);
+      }
+    }
+  }
+}
+
+// Random blocks reach every colour and alpha mode, end colours equal or not,
+// every index; the fastest decoder must give the portable one's bytes.
+TEST(XboxTexture, TheFastestDecoderGivesThePortableOnesBytes) {
+  std::mt19937 engine(21);
   for (const Layout& layout : kLayouts) {
     for (const Size& size : kSizes) {
-      const FigureImage picture = ExactPicture(size.width, size.height, layout.format);
-      const std::vector<std::uint8_t> data =
-          dawn::demo::EncodeXboxTexture(picture, layout.format, layout.tiled);
-      const auto decoded =
-          DecodeXboxTexture(data.data(), data.size(), static_cast<std::int32_t>(size.width),
-                            static_cast<std::int32_t>(size.height), layout.format, layout.tiled);
-      ASSERT_TRUE(decoded) << Describe(layout, size);
-      EXPECT_EQ(decoded->width, size.width);
-      EXPECT_EQ(decoded->height, size.height);
-      EXPECT_EQ(decoded->pixels, picture.pixels) << Describe(layout, size);
+      const auto width = static_cast<std::int32_t>(size.width);
+      const auto height = static_cast<std::int32_t>(size.height);
+      std::vector<std::uint8_t> data(
+          *XboxTextureDataSize(width, height, layout.format, layout.tiled));
+      for (std::uint8_t& byte : data) {
+        byte = static_cast<std::uint8_t>(engine());
+      }
+      // Some blocks' two end colours, and some two end alpha values, equal.
+      for (std::size_t block = 0; block + 8 <= data.size(); block += 24) {
+        std::copy_n(data.begin() + block, 2, data.begin() + block + 2);
+      }
+      const auto portable =
+          DecodeXboxTexture(data.data(), data.size(), width, height, layout.format, layout.tiled,
+                            XboxTextureDecoder::kPortable);
+      const auto fastest =
+          DecodeXboxTexture(data.data(), data.size(), width, height, layout.format, layout.tiled);
+      ASSERT_TRUE(portable && fastest) << Describe(layout, size);
+      EXPECT_EQ(fastest->pixels, portable->pixels) << Describe(layout, size);
     }
   }
 }

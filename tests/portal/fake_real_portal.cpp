@@ -1,6 +1,7 @@
 #include "fake_real_portal.h"
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 #include "portal/brightkin_catalog.h"
@@ -149,6 +150,35 @@ void FakeRealPortal::SetOpenHook(std::function<void()> hook) {
   open_hook_ = std::move(hook);
 }
 
+void FakeRealPortal::HoldReads(bool hold) {
+  {
+    std::lock_guard lock(mutex_);
+    hold_reads_ = hold;
+    reads_let_through_ = 0;
+  }
+  reads_changed_.notify_all();
+}
+
+void FakeRealPortal::LetReadsThrough(int count) {
+  {
+    std::lock_guard lock(mutex_);
+    reads_let_through_ += count;
+  }
+  reads_changed_.notify_all();
+}
+
+bool FakeRealPortal::ReadIsHeld() const {
+  std::lock_guard lock(mutex_);
+  return hold_reads_ && reads_waiting_ > reads_let_through_;
+}
+
+bool FakeRealPortal::WaitForHeldRead() {
+  std::unique_lock lock(mutex_);
+  return reads_changed_.wait_for(lock, std::chrono::seconds(5), [this] {
+    return hold_reads_ && reads_waiting_ > reads_let_through_;
+  });
+}
+
 std::vector<PortalReport> FakeRealPortal::Commands() const {
   std::lock_guard lock(mutex_);
   return commands_;
@@ -260,7 +290,14 @@ PortalReport FakeRealPortal::Status() {
 
 // A queued reply, else every other read a status report, else nothing.
 int FakeRealPortal::Receive(int connection, PortalReport& report) {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
+  ++reads_waiting_;
+  reads_changed_.notify_all();
+  reads_changed_.wait(lock, [this] { return !hold_reads_ || reads_let_through_ > 0; });
+  --reads_waiting_;
+  if (hold_reads_) {
+    --reads_let_through_;
+  }
   if (connection != connection_ || failures_due_-- > 0) {
     return -1;
   }

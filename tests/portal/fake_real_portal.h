@@ -4,8 +4,10 @@
 // speaks the portal's 32-byte protocol (ready, activate, status reports with
 // arrivals and departures, block reads and writes, colour), can be unplugged
 // and plugged back in under another product id, and can be scripted to stay
-// silent, answer late, or slip in a reply of its own. Safe from any thread.
+// silent, answer late, or slip in a reply of its own; its reads of a report
+// can be held and let through one by one. Safe from any thread.
 
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -57,6 +59,14 @@ class FakeRealPortal : public brightkins::portal::HidTransport {
   // Called once, on the opener's thread, when the next device has been opened
   // and before the opener gets it.
   void SetOpenHook(std::function<void()> hook);
+  // While held, every read of a report waits (inside its transfer) until it is
+  // let through; releasing lets every read go on at once.
+  void HoldReads(bool hold);
+  void LetReadsThrough(int count);
+  // A read waits to be let through.
+  bool ReadIsHeld() const;
+  // Waits for that, at most 5 s; false when no read came.
+  bool WaitForHeldRead();
 
   // Every command received, in order, and the product ids asked for.
   std::vector<PortalReport> Commands() const;
@@ -97,6 +107,10 @@ class FakeRealPortal : public brightkins::portal::HidTransport {
   std::vector<std::uint16_t> opened_;
   int speaker_writes_ = 0;
   int failures_due_ = 0;
+  std::condition_variable reads_changed_;
+  bool hold_reads_ = false;
+  int reads_waiting_ = 0;
+  int reads_let_through_ = 0;
 };
 
 // A clock the test moves; `step` is added at every reading.

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +13,8 @@
 #endif
 
 #include <atomic>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "figure_fixtures.h"
@@ -26,6 +30,73 @@ using dawn::test::FolderContents;
 using dawn::test::ReadFileBytes;
 using dawn::test::TempDir;
 using dawn::test::WriteFileBytes;
+
+// wine (8.0) refuses to rename over a file while any handle to it is open and
+// lacks the by-handle rename that replaces open files (FileRenameInfoEx with
+// POSIX semantics), which Windows 10 has on NTFS.
+bool RunsUnderWine() {
+#ifdef _WIN32
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+#else
+  return false;
+#endif
+}
+
+// A reader that holds the file open from its construction on, sharing it as
+// the figure reader does, and reads it whole when asked.
+class HeldOpenFile {
+ public:
+  explicit HeldOpenFile(const fs::path& path) {
+#ifdef _WIN32
+    handle_ = CreateFileW(path.c_str(), GENERIC_READ,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+#else
+    stream_.open(path, std::ios::binary);
+#endif
+  }
+  ~HeldOpenFile() {
+#ifdef _WIN32
+    if (is_open()) {
+      CloseHandle(handle_);
+    }
+#endif
+  }
+  HeldOpenFile(const HeldOpenFile&) = delete;
+  HeldOpenFile& operator=(const HeldOpenFile&) = delete;
+
+  bool is_open() const {
+#ifdef _WIN32
+    return handle_ != INVALID_HANDLE_VALUE;
+#else
+    return stream_.is_open();
+#endif
+  }
+
+  std::string ReadAll() {
+    std::string bytes;
+    char chunk[256];
+#ifdef _WIN32
+    DWORD got = 0;
+    while (ReadFile(handle_, chunk, sizeof chunk, &got, nullptr) && got > 0) {
+      bytes.append(chunk, got);
+    }
+#else
+    while (stream_.read(chunk, sizeof chunk) || stream_.gcount() > 0) {
+      bytes.append(chunk, static_cast<std::size_t>(stream_.gcount()));
+    }
+#endif
+    return bytes;
+  }
+
+ private:
+#ifdef _WIN32
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+#else
+  std::ifstream stream_;
+#endif
+};
 
 FigureDump Patterned(std::uint8_t seed) {
   FigureDump dump{};
@@ -200,10 +271,11 @@ TEST(SaveFigureFile, AFailedRenameLeavesTheTargetAndNoTemporary) {
 
 // Two writers of one figure file and a reader: every read sees one whole image.
 TEST(SaveFigureFile, ConcurrentSavesNeverTearTheFile) {
-#ifdef _WIN32
-  GTEST_SKIP() << "under wine two writers and a reader of one file now stall for minutes; "
-                  "the Linux form runs this check";
-#endif
+  if (RunsUnderWine()) {
+    GTEST_SKIP() << "under wine a save can replace the file only between two of the reader's "
+                    "reads, so the run takes its time from luck: about 25 s on an idle machine, "
+                    "minutes and saves past their 5 s patience on a loaded one";
+  }
   TempDir dir;
   const auto path = dir / "shared.dump";
   const FigureDump first = Patterned(10);
@@ -232,6 +304,24 @@ TEST(SaveFigureFile, ConcurrentSavesNeverTearTheFile) {
   reader.join();
   EXPECT_EQ(failures, 0);
   EXPECT_EQ(FolderContents(dir.path()), std::vector<fs::path>{"shared.dump"});
+}
+
+// A save does not wait for a reader that holds the file open; the reader goes on
+// reading the image it opened.
+TEST(SaveFigureFile, ReplacesAFileAReaderHoldsOpen) {
+  if (RunsUnderWine()) {
+    GTEST_SKIP() << "wine cannot replace a file while a handle to it is open";
+  }
+  TempDir dir;
+  const auto path = dir / "held.dump";
+  ASSERT_TRUE(SaveFigureFile(path, Patterned(1)));
+  HeldOpenFile reader(path);
+  ASSERT_TRUE(reader.is_open());
+  std::string why;
+  EXPECT_TRUE(SaveFigureFile(path, Patterned(2), &why)) << why;
+  EXPECT_EQ(LoadFigureFile(path), Patterned(2));
+  EXPECT_EQ(reader.ReadAll(), FileBytes(Patterned(1)));
+  EXPECT_EQ(FolderContents(dir.path()), std::vector<fs::path>{"held.dump"});
 }
 
 TEST(UniqueDumpPath, TakesTheFirstFreeNumberedName) {

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <atomic>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "menu_input_fixture.h"
 #include "rex/cvar.h"
@@ -358,6 +360,73 @@ TEST_F(MenuInputTest, PollingAndTheMenusApiRunOnDifferentThreads) {
   stop.store(true);
   game.join();
   EXPECT_FALSE(spy.Calls().empty());
+}
+
+TEST(DialogInput, APadCountsAsLetGoWithNoButtonAndBothTriggersBelow30) {
+  const struct {
+    std::uint16_t buttons;
+    std::uint8_t left_trigger;
+    std::uint8_t right_trigger;
+    bool released;
+  } cases[] = {{0, 0, 0, true},      {0, 29, 29, true},       {0, 30, 0, false},
+               {0, 0, 30, false},    {kA, 0, 0, false},       {kGuide, 0, 0, false},
+               {0, 255, 255, false}, {kLb | kRb, 0, 0, false}};
+  for (const auto& c : cases) {
+    Gamepad pad;
+    pad.buttons = c.buttons;
+    pad.left_trigger = c.left_trigger;
+    pad.right_trigger = c.right_trigger;
+    pad.thumb_ly = 32767;  // the sticks never hold a dialog back
+    EXPECT_EQ(brightkins::PadIsReleased(pad), c.released)
+        << c.buttons << " " << int(c.left_trigger) << " " << int(c.right_trigger);
+  }
+}
+
+TEST(DialogInput, InputWaitsUntilEveryPadWasLetGoOnce) {
+  using brightkins::ReleaseFrame;
+  const struct {
+    bool all_released;
+    bool held_back_frame_takes;
+    bool release_frame_takes;
+  } frames[] = {
+      {false, false, false},                       // the opening press is still down
+      {false, false, false}, {true, false, true},  // the release: held back or already taken
+      {false, true, true},                         // a new press after the release counts
+      {true, true, true},
+  };
+  brightkins::ReleaseWait held_back(ReleaseFrame::kHeldBack);
+  brightkins::ReleaseWait takes(ReleaseFrame::kTakesInput);
+  int frame = 0;
+  for (const auto& f : frames) {
+    EXPECT_EQ(held_back.TakesInput(f.all_released), f.held_back_frame_takes) << "frame " << frame;
+    EXPECT_EQ(takes.TakesInput(f.all_released), f.release_frame_takes) << "frame " << frame;
+    EXPECT_EQ(held_back.waiting(), frame < 2) << "frame " << frame;
+    ++frame;
+  }
+}
+
+TEST(DialogInput, AHeldDirectionFiresAtOnceThenAfterEachDelay) {
+  constexpr std::int64_t kMs = 1'000'000;
+  const struct {
+    brightkins::RepeatDelays delays;
+    std::vector<std::pair<std::int64_t, bool>> held_at_ms;  // poll time, fires
+  } cases[] = {
+      {{380 * kMs, 90 * kMs},
+       {{0, true}, {16, false}, {379, false}, {380, true}, {469, false}, {470, true}}},
+      {{350 * kMs, 110 * kMs},
+       {{1000, true}, {1349, false}, {1350, true}, {1459, false}, {1460, true}, {1570, true}}},
+  };
+  for (const auto& c : cases) {
+    brightkins::DirectionRepeat repeat;
+    EXPECT_FALSE(repeat.Fires(false, 0, c.delays)) << "never fires while let go";
+    for (const auto& [at_ms, fires] : c.held_at_ms) {
+      EXPECT_EQ(repeat.Fires(true, at_ms * kMs, c.delays), fires)
+          << at_ms << " ms with a first delay of " << c.delays.first_ns / kMs << " ms";
+    }
+    const std::int64_t later = (c.held_at_ms.back().first + 1) * kMs;
+    EXPECT_FALSE(repeat.Fires(false, later, c.delays));
+    EXPECT_TRUE(repeat.Fires(true, later + kMs, c.delays)) << "held again fires at once";
+  }
 }
 
 }  // namespace

@@ -186,8 +186,8 @@ TEST(PadIntents, ButtonsAndTriggersActOnceWhenPressed) {
   EXPECT_FALSE(menu::ReadPadIntents(memory, Pad(0, 0, 255), 4).previous_page) << "still held";
   EXPECT_FALSE(menu::ReadPadIntents(memory, Pad(0, 0, 128), 5).previous_page);
   EXPECT_TRUE(menu::ReadPadIntents(memory, Pad(0, 0, 200), 6).previous_page);
-  EXPECT_TRUE(menu::PadIsIdle(Pad(0, 0, 29)));
-  EXPECT_FALSE(menu::PadIsIdle(Pad(0, 0, 30)));
+  EXPECT_TRUE(brightkins::PadIsReleased(Pad(0, 0, 29)));
+  EXPECT_FALSE(brightkins::PadIsReleased(Pad(0, 0, 30)));
 }
 
 TEST(ImGuiKeyCodes, KeysTakeTheCodesKeyRowsStore) {

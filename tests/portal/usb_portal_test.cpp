@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <future>
+#include <mutex>
 
 #include "fake_real_portal.h"
 #include "figure_fixtures.h"
@@ -288,6 +291,102 @@ TEST_F(UsbDumpTest, TheGameKeepsRunningDuringADump) {
   // move, so move it).
   clock_.Advance(1'000'000'000);
   EXPECT_FALSE(dump.get());
+}
+
+// The dump holds the device for one transfer at a time, and while it runs a
+// game read needs no transfer: with the dump held in the middle of reading
+// the portal, the game's read is answered at once.
+TEST_F(UsbDumpTest, AGameReadDoesNotWaitForTheDumpsTransfer) {
+  fake_.HoldReads(true);
+  auto dump = std::async(std::launch::async, [&] { return usb_.DumpFigure(2, nullptr); });
+  ASSERT_TRUE(fake_.WaitForHeldRead());
+  auto game_read = std::async(std::launch::async, [&] { return usb_.Read(); });
+  const bool answered = game_read.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  EXPECT_TRUE(answered) << "the game's read waited for the dump's transfer";
+  EXPECT_TRUE(fake_.ReadIsHeld());
+  fake_.HoldReads(false);
+  if (answered) {
+    const PortalReport status = game_read.get();
+    EXPECT_EQ(status[0], 'S');
+    EXPECT_EQ(SlotStatusOf(status, 2), 0);
+  }
+  EXPECT_EQ(dump.get(), figure_);
+}
+
+// A clock that can stop the next thread that reads it until it is let go: a
+// dump reads it between two transfers, when it holds no lock.
+class PausingClock {
+ public:
+  std::function<std::int64_t()> Function() {
+    return [this] {
+      std::unique_lock lock(mutex_);
+      if (pause_next_) {
+        pause_next_ = false;
+        paused_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return !paused_; });
+      }
+      return now_ns_;
+    };
+  }
+  void PauseNextReading() {
+    std::lock_guard lock(mutex_);
+    pause_next_ = true;
+  }
+  bool WaitUntilPaused() {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(5), [this] { return paused_; });
+  }
+  void Resume() {
+    {
+      std::lock_guard lock(mutex_);
+      paused_ = false;
+    }
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool pause_next_ = false;
+  bool paused_ = false;
+  std::int64_t now_ns_ = 0;
+};
+
+// The bridge's own requests go on during a dump: its command reaches the
+// portal between two of the dump's transfers, the reply, which the dump
+// passes over, comes with the bridge's next read while the dump still runs,
+// and the dump's image stays whole.
+TEST_F(UsbDumpTest, TheBridgesRequestsGoOnDuringADump) {
+  PausingClock clock;
+  UsbPortal usb(fake_, clock.Function());
+  usb.KeepDumpsOutOfReads();
+  ASSERT_EQ(NextReport(usb)[0], 'S');
+  clock.PauseNextReading();
+  auto dump = std::async(std::launch::async, [&] { return usb.DumpFigure(3, nullptr); });
+  ASSERT_TRUE(clock.WaitUntilPaused());
+  const PortalReport request = PortalCommand('Q', 2, 4);
+  usb.Write(request);
+  const std::vector<PortalReport> commands = fake_.Commands();
+  EXPECT_NE(std::find(commands.begin(), commands.end(), request), commands.end())
+      << "the bridge's request was dropped";
+  fake_.HoldReads(true);
+  clock.Resume();
+  // Transfer by transfer, until the reply comes.
+  PortalReport reply{};
+  for (int transfer = 0; transfer < 8 && reply[0] == 0 && fake_.WaitForHeldRead(); ++transfer) {
+    reply = usb.Read();
+    if (reply[0] == 0) {
+      fake_.LetReadsThrough(1);
+    }
+  }
+  EXPECT_TRUE(fake_.ReadIsHeld()) << "the dump should still run";
+  fake_.HoldReads(false);
+  EXPECT_EQ(reply[0], 'Q');
+  EXPECT_EQ(reply[1], 0x12);
+  EXPECT_EQ(reply[2], 4);
+  EXPECT_TRUE(std::equal(reply.begin() + 3, reply.begin() + 19, figure_.begin() + 4 * 16));
+  EXPECT_EQ(dump.get(), other_);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ TEST(FigurePictureCache, FindsAFiguresPictureInTheOtherGamesFoldersNewestFirst) 
   WritePicture(pictures / "Dawnrise" / "5-0.png", 30);  // this program's own folder
 
   EXPECT_EQ(brightkins::LoadFigurePicture(3, 0), nullptr) << "no folder yet, nothing cached";
-  brightkins::StartFigurePictureCache(pictures / "Dawnrise");
+  brightkins::SetCurrentPicturesFolder(pictures / "Dawnrise");
   const auto picture = brightkins::LoadFigurePicture(3, 0);
   ASSERT_NE(picture, nullptr);
   EXPECT_EQ(picture->width, 2u);

@@ -21,6 +21,21 @@ const brightkins::portal::BrightkinInfo& CatalogueFigure(std::string_view name) 
   return brightkins::portal::BrightkinCatalog().front();
 }
 
+MenuListLayout::MenuListLayout(bool chips) {
+  const ImVec2 min(0.06f * 1280, 0.07f * 720);
+  const ImVec2 max(0.94f * 1280, 0.93f * 720);
+  column_min = ImVec2(min.x + S(38), min.y + S(100));
+  column_max = ImVec2(column_min.x + 0.27f * (max.x - min.x), max.y - S(86));
+  left = column_max.x + S(36);
+  right = max.x - S(38);
+  bottom = max.y - S(86);
+  top = min.y + S(166) + (chips ? S(78) : 0);
+}
+
+ImVec2 MenuListLayout::PopupMin(ImVec2 size) const {
+  return ImVec2((left + right - size.x) / 2, (top + bottom - size.y) / 2);
+}
+
 void PortalMenuFixture::SetUp() {
   figures_ = temp_ / "Figures";
   std::filesystem::create_directories(figures_);

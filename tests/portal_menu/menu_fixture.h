@@ -27,6 +27,19 @@ void SetFlag(std::string_view name, std::string_view value);
 // A catalogue entry by name; fails the test when there is none.
 const brightkins::portal::BrightkinInfo& CatalogueFigure(std::string_view name);
 
+// Where the figure list lays out its parts on a 1280 x 720 display, at the UI
+// scale the menu takes there (720 / 1080).
+struct MenuListLayout {
+  static float S(float v) { return v * 720.0f / 1080.0f; }
+
+  explicit MenuListLayout(bool chips);
+  // A popup of size centred in the grid's area: its top-left corner.
+  ImVec2 PopupMin(ImVec2 size) const;
+
+  ImVec2 column_min, column_max;   // the detail column
+  float left, top, right, bottom;  // the card grid's area
+};
+
 class PortalMenuFixture : public ::testing::Test {
  protected:
   void SetUp() override;

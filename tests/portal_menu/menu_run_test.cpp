@@ -4,11 +4,12 @@
 
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "child_process.h"
-#include "demo_game.h"
 #include "figure_fixtures.h"
+#include "script_run.h"
 #include "temp_dir.h"
 
 namespace dawn::test {
@@ -20,31 +21,12 @@ constexpr std::uint16_t kHourglassOfDawn = 230;
 class PortalMenuRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(dawn::demo::WriteDemoGame(dir_ / "game", error)) << error;
     WriteFileBytes(dir_ / "Hero.dump", FileBytes(FixtureFigure(kRunewhistle, 0)));
     WriteFileBytes(dir_ / "Item.dump", FileBytes(FixtureFigure(kHourglassOfDawn, 0)));
   }
 
   ChildResult RunScript(const std::string& script, std::vector<std::string> args = {}) {
-    WriteFileBytes(dir_ / "script.txt", script);
-    std::vector<std::string> argv = {"dawnrecomp", "--game_data_root=" + (dir_ / "game").string(),
-                                     "--title_scene=play", "--portal_audio=off",
-                                     "--input_script=" + (dir_ / "script.txt").string()};
-#ifdef _WIN32
-    // The profile's known folders are the wine prefix's, shared by every run:
-    // the run's data folder (figure lists, recent figures) is its own.
-    argv.push_back("--user_data_root=" + (dir_ / "data").string());
-#endif
-    argv.insert(argv.end(), args.begin(), args.end());
-    return RunChild(DAWNRECOMP_EXE, argv,
-                    {.working_dir = dir_.path(),
-                     .env = {{"SDL_VIDEODRIVER", "dummy"},
-                             {"SDL_AUDIODRIVER", "dummy"},
-                             {"HOME", (dir_ / "home").string()},
-                             {"XDG_DATA_HOME", (dir_ / "data").string()},
-                             {"XDG_CONFIG_HOME", (dir_ / "config").string()}},
-                     .timeout_seconds = 90});
+    return RunScriptedProgram(DAWNRECOMP_EXE, dir_, script, std::move(args));
   }
 
   TempDir dir_;
@@ -200,15 +182,15 @@ TEST_F(PortalMenuRun, AnItemChosenInTheMenuGoesOnAfterItSettledAndYTakesItOff) {
 }
 
 TEST_F(PortalMenuRun, OptionsChangedInTheMenuAreInTheSettingsFileAfterwards) {
-  const std::filesystem::path settings = dir_ / "settings.toml";
+  const std::filesystem::path settings = ScriptedRunSettingsFile(dir_);
   // Player 1's options: the game, then only-my-figures.
-  const ChildResult result = RunScript(
-      std::string(kOpenWithGuide) +
-          "hold start 250\nwait 0.2\nhold down 250\nwait 0.2\nhold a 250\n"
-          "wait 0.3\nhold b 250\nwait 0.3\nhold b 250\n"
-          "wait 1; log closed\n"
-          "quit\n",
-      {"--portal_menu_open_delay_ms=1000", kNoAutoOpen, "--config_file=" + settings.string()});
+  const ChildResult result =
+      RunScript(std::string(kOpenWithGuide) +
+                    "hold start 250\nwait 0.2\nhold down 250\nwait 0.2\nhold a 250\n"
+                    "wait 0.3\nhold b 250\nwait 0.3\nhold b 250\n"
+                    "wait 1; log closed\n"
+                    "quit\n",
+                {"--portal_menu_open_delay_ms=1000", kNoAutoOpen});
   EXPECT_EQ(result.exit_code, 0) << result.err;
   ExpectInOrder(result.err, {"Input script: the menu is up",
                              "Settings: portal_menu_owned_only = true", "Input script: closed"});
@@ -249,6 +231,9 @@ TEST_F(PortalMenuRun, ThePromptsOpenTheMenuAndTheCheckAndTheOverviewStopsTheTitl
       "key F5\n"
       "wait 0.5\n"
       "fps 1\n"
+      // The measurement is logged from the script's own thread; B waits until
+      // it surely is, so the close comes after it in the log.
+      "wait 0.3\n"
       "hold b 400\n"
       "wait 0.3\n"
       "fps 0.5\n"

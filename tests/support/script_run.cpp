@@ -19,7 +19,7 @@ ChildResult RunScriptedProgram(const std::filesystem::path& program, const TempD
                                    "--input_script=" + (dir / "script.txt").string(),
                                    // Beside the executable it would carry one run's stored
                                    // settings into the next.
-                                   "--config_file=" + (dir / "dawnrecomp.toml").string()};
+                                   "--config_file=" + ScriptedRunSettingsFile(dir).string()};
 #ifdef _WIN32
   // The profile's known folders are the wine prefix's, shared by every run:
   // the run's data folder (figure lists, recent figures) is its own.
@@ -34,6 +34,10 @@ ChildResult RunScriptedProgram(const std::filesystem::path& program, const TempD
                            {"XDG_DATA_HOME", (dir / "data").string()},
                            {"XDG_CONFIG_HOME", (dir / "config").string()}},
                    .timeout_seconds = 90});
+}
+
+std::filesystem::path ScriptedRunSettingsFile(const TempDir& dir) {
+  return dir / "dawnrecomp.toml";
 }
 
 }  // namespace dawn::test

@@ -18,4 +18,7 @@ namespace dawn::test {
 ChildResult RunScriptedProgram(const std::filesystem::path& program, const TempDir& dir,
                                const std::string& script, std::vector<std::string> args = {});
 
+// The settings file of the runs in dir.
+std::filesystem::path ScriptedRunSettingsFile(const TempDir& dir);
+
 }  // namespace dawn::test

@@ -2,11 +2,18 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <system_error>
+#include <vector>
 
 #include "portal/file_replace_io.h"
 
 namespace brightkins::portal::file_io {
 namespace {
+
+// The by-handle rename class that takes flags; older headers do not name it.
+constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
 
 std::string ErrorText(DWORD code) {
   wchar_t* buffer = nullptr;
@@ -45,6 +52,39 @@ bool IsHeldOpen(DWORD error) {
          error == ERROR_LOCK_VIOLATION;
 }
 
+// The rename that replaces a file other handles still hold open (sharing
+// deletion, as the figure reader does): those handles keep the old content.
+// Windows 10 and later have it on NTFS; elsewhere it fails and the caller
+// falls back to waiting for the handles to close.
+bool RenameReplacingOpenFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+  std::error_code error;
+  const std::wstring destination = std::filesystem::absolute(to, error).native();
+  if (error) {
+    return false;
+  }
+  HANDLE file = CreateFileW(from.c_str(), DELETE | GENERIC_WRITE | SYNCHRONIZE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    return false;
+  }
+  const std::size_t name_bytes = destination.size() * sizeof(wchar_t);
+  std::vector<std::byte> buffer(sizeof(FILE_RENAME_INFO) + name_bytes);
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  info->Flags = FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(name_bytes);
+  std::memcpy(info->FileName, destination.c_str(), name_bytes);
+  const bool renamed = SetFileInformationByHandle(file, kFileRenameInfoEx, info,
+                                                  static_cast<DWORD>(buffer.size())) != 0;
+  if (renamed) {
+    // Makes the rename durable, as MOVEFILE_WRITE_THROUGH does for the other one.
+    FlushFileBuffers(file);
+  }
+  CloseHandle(file);
+  return renamed;
+}
+
 }  // namespace
 
 bool WriteNewFile(const std::filesystem::path& path, std::string_view bytes,
@@ -70,9 +110,10 @@ bool WriteNewFile(const std::filesystem::path& path, std::string_view bytes,
   return done;
 }
 
-// Windows refuses to replace a file while anyone holds it open without sharing
-// deletion, and on a loaded machine such a hold can last long: the rename is
-// tried again for up to five seconds before the write gives up.
+// A plain rename is refused while anyone holds the target open, even sharing
+// deletion. Where the system can replace an open file that is done instead;
+// elsewhere the rename is tried again for up to five seconds, since on a
+// loaded machine a reader's hold can last long.
 bool RenameFile(const std::filesystem::path& from, const std::filesystem::path& to, bool replace,
                 std::string* why) {
   constexpr ULONGLONG kPatienceMs = 5000;
@@ -91,12 +132,15 @@ bool RenameFile(const std::filesystem::path& from, const std::filesystem::path& 
       SetReason(why, Failed("cannot replace it", error));
       return false;
     }
+    if (replace && RenameReplacingOpenFile(from, to)) {
+      return true;
+    }
     Sleep(pause);
   }
 }
 
-// Windows has no call that syncs a folder; MOVEFILE_WRITE_THROUGH above makes
-// the rename durable before it returns.
+// Windows has no call that syncs a folder; both renames above are durable
+// before they return.
 void SyncFolder(const std::filesystem::path& /*folder*/) {}
 
 void RemoveFile(const std::filesystem::path& path) {

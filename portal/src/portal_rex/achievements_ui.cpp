@@ -10,14 +10,20 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "portal/file_replace.h"
+#include "portal/path_names.h"
 #include "portal_rex/menu_language.h"
 #include "portal_rex/menu_look.h"
+#include "portal_rex/portal_menu/services.h"
 #include "portal_rex/portal_menu_input.h"
+#include "rex/kernel/xdbf.h"
 #include "rex/logging.h"
+#include "rex/system/kernel_state.h"
 #include "rex/ui/achievement_icon_cache.h"
 #include "rex/ui/imgui_compat.h"
 
@@ -29,10 +35,8 @@ using Nanoseconds = std::int64_t;
 constexpr float kToastSeconds = 5.3f;
 constexpr float kToastGrowSeconds = 0.35f;
 constexpr float kFadeSeconds = 0.15f;
-constexpr Nanoseconds kFirstRepeat = 380'000'000;
-constexpr Nanoseconds kNextRepeat = 90'000'000;
+constexpr RepeatDelays kRepeat{380'000'000, 90'000'000};
 constexpr float kStickThreshold = 0.55f;
-constexpr std::uint8_t kTriggerReleased = 29;
 
 // Pad buttons the list reads.
 constexpr std::uint16_t kPadUp = 0x0001;
@@ -241,10 +245,8 @@ struct AchievementRow {
 
 struct PadRepeatState {
   std::uint16_t previous_buttons = 0;
-  bool up_held = false;
-  bool down_held = false;
-  Nanoseconds next_up_repeat = 0;
-  Nanoseconds next_down_repeat = 0;
+  DirectionRepeat up;
+  DirectionRepeat down;
 };
 
 struct DeviceIdHash {
@@ -275,33 +277,13 @@ struct MenuActions {
   }
 };
 
-// A held direction fires at once, after the first repeat delay, then at the
-// repeat rate.
-bool RepeatFires(bool held, bool& was_held, Nanoseconds& next_repeat, Nanoseconds now) {
-  bool fires = false;
-  if (held && !was_held) {
-    fires = true;
-    next_repeat = now + kFirstRepeat;
-  } else if (held && now >= next_repeat) {
-    fires = true;
-    next_repeat = now + kNextRepeat;
-  }
-  was_held = held;
-  return fires;
-}
-
-bool PadReleased(const rex::input::Gamepad& pad) {
-  return pad.buttons == 0 && pad.left_trigger <= kTriggerReleased &&
-         pad.right_trigger <= kTriggerReleased;
-}
-
 MenuActions PadActions(const rex::input::Gamepad& pad, PadRepeatState& state, Nanoseconds now) {
   const float stick_y = static_cast<float>(pad.thumb_ly) / 32767;
   const bool up = (pad.buttons & kPadUp) != 0 || stick_y > kStickThreshold;
   const bool down = (pad.buttons & kPadDown) != 0 || stick_y < -kStickThreshold;
   MenuActions actions;
-  actions.previous = RepeatFires(up, state.up_held, state.next_up_repeat, now);
-  actions.next = RepeatFires(down, state.down_held, state.next_down_repeat, now);
+  actions.previous = state.up.Fires(up, now, kRepeat);
+  actions.next = state.down.Fires(down, now, kRepeat);
   const std::uint16_t newly = pad.buttons & ~state.previous_buttons;
   actions.close = (newly & (kPadB | kPadBack | kPadStart)) != 0;
   actions.page_up = (newly & kPadLb) != 0;
@@ -439,15 +421,14 @@ class AchievementsMenu final : public rex::ui::ImGuiDialog {
       if (!pad) {
         continue;
       }
-      all_released = all_released && PadReleased(*pad);
+      all_released = all_released && PadIsReleased(*pad);
       const MenuActions fired = PadActions(*pad, pad_repeat_[device.id], now);
-      if (!wait_for_release_ && fired.Any()) {
+      if (!release_wait_.waiting() && fired.Any()) {
         SetKeyLabelsShown(device.keyboard, false);
         actions.Join(fired);
       }
     }
-    if (wait_for_release_) {
-      wait_for_release_ = !all_released;
+    if (!release_wait_.TakesInput(all_released)) {
       return {};
     }
     actions.Join(KeyboardActions(io));
@@ -625,7 +606,7 @@ class AchievementsMenu final : public rex::ui::ImGuiDialog {
   int visible_rows_ = 1;
   bool closed_ = false;
   bool focus_pending_ = true;
-  bool wait_for_release_ = true;
+  ReleaseWait release_wait_{ReleaseFrame::kHeldBack};
   Nanoseconds opened_at_;
   std::unordered_map<rex::input::DeviceId, PadRepeatState, DeviceIdHash> pad_repeat_;
 };
@@ -715,6 +696,121 @@ Setting AchievementsSetting() {
 
 void SetAchievementsUiClock(std::function<std::int64_t()> clock) {
   ClockOverride() = std::move(clock);
+}
+
+// ---- The launcher's achievement list ----
+
+namespace {
+
+constexpr int kListAttempts = 120;
+constexpr char kListName[] = "achievements.txt";
+
+// The title's achievements, once the module is ready and the title lists them;
+// empty when the attempts ran out or a stop came first.
+std::vector<rex::system::AchievementInfo> AwaitAchievements() {
+  ModuleState& state = State();
+  for (int attempt = 0; attempt < kListAttempts && !state.stop.load(); ++attempt) {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    if (!state.ready.load() || !state.manager) {
+      continue;
+    }
+    if (rex::system::AchievementManager* manager = state.manager()) {
+      std::vector<rex::system::AchievementInfo> achievements = manager->ListAchievements();
+      if (!achievements.empty()) {
+        return achievements;
+      }
+    }
+  }
+  return {};
+}
+
+bool ReplaceReported(const std::filesystem::path& file, std::string_view bytes,
+                     const AchievementExportReport& report) {
+  std::string why;
+  if (!portal::ReplaceFileAtomically(file, bytes, &why)) {
+    if (report.file_failed) {
+      report.file_failed(file, why);
+    }
+    return false;
+  }
+  if (report.file_written) {
+    report.file_written(file);
+  }
+  return true;
+}
+
+// The picture's file name when it was written; empty without one.
+std::string WriteAchievementPicture(const std::filesystem::path& folder,
+                                    const rex::system::util::XdbfGameData& game_data,
+                                    std::uint32_t image_id, const AchievementExportReport& report) {
+  if (!game_data.is_valid() || image_id == 0) {
+    return {};
+  }
+  const rex::system::util::XdbfBlock block =
+      game_data.GetEntry(rex::system::util::XdbfSection::kImage, image_id);
+  if (block.buffer == nullptr || block.size == 0) {
+    return {};
+  }
+  const std::string name = "ach-" + std::to_string(image_id) + ".png";
+  const std::string_view bytes(reinterpret_cast<const char*>(block.buffer), block.size);
+  return ReplaceReported(folder / name, bytes, report) ? name : std::string();
+}
+
+void ExportAchievements(const std::filesystem::path& folder,
+                        const AchievementExportReport& report) {
+  const std::vector<rex::system::AchievementInfo> achievements = AwaitAchievements();
+  ModuleState& state = State();
+  if (achievements.empty() || state.stop.load() || state.runtime == nullptr ||
+      state.runtime->kernel_state() == nullptr) {
+    return;
+  }
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error || folder.empty()) {
+    if (report.file_failed) {
+      report.file_failed(folder / kListName, error ? error.message() : "no folder was given");
+    }
+    return;
+  }
+  const rex::system::KernelState& kernel = *state.runtime->kernel_state();
+  const rex::system::util::XdbfGameData game_data = kernel.title_xdbf();
+  char title[24];
+  std::snprintf(title, sizeof(title), "title\t%08X\n", kernel.title_id());
+  std::string text = title;
+  std::size_t pictures = 0;
+  for (const rex::system::AchievementInfo& achievement : achievements) {
+    const std::string picture =
+        WriteAchievementPicture(folder, game_data, achievement.image_id, report);
+    pictures += picture.empty() ? 0 : 1;
+    text += std::to_string(achievement.id) + "\t" + std::to_string(achievement.gamerscore) + "\t" +
+            picture + "\t" + SanitizeLine(achievement.label) + "\t" +
+            SanitizeLine(achievement.description) + "\t" +
+            SanitizeLine(achievement.locked_description) + "\n";
+  }
+  if (ReplaceReported(folder / kListName, text, report)) {
+    REXLOG_INFO("core", "Achievements: {} ({} pictures) for the launcher in {}",
+                achievements.size(), pictures, PathToUtf8(folder));
+  }
+}
+
+void RunAchievementExport(const std::filesystem::path& folder,
+                          const AchievementExportReport& report) {
+  try {
+    ExportAchievements(folder, report);
+  } catch (const std::exception& error) {
+    if (report.file_failed) {
+      report.file_failed(folder / kListName, error.what());
+    }
+  }
+  if (report.ended) {
+    report.ended();
+  }
+}
+
+}  // namespace
+
+void StartAchievementCache(std::filesystem::path folder, AchievementExportReport report) {
+  std::thread(RunAchievementExport, std::move(folder), std::move(report)).detach();
 }
 
 }  // namespace brightkins

@@ -24,7 +24,6 @@ using rex::input::DeviceId;
 
 constexpr std::uint32_t kNotPlayingColumn = 2;
 constexpr float kStickThreshold = 0.55f;
-constexpr std::uint8_t kIdleTrigger = 29;
 constexpr float kFadeSeconds = 0.15f;
 constexpr ImU32 kWhite = 0xffffffff;
 
@@ -88,7 +87,7 @@ class PlayerMenuDialog final : public rex::ui::ImGuiDialog {
   std::function<void()> on_close_;
   bool closed_ = false;
   bool focus_pending_ = true;
-  bool waiting_for_release_ = true;
+  ReleaseWait release_wait_{ReleaseFrame::kHeldBack};
   std::int64_t opened_at_ = Now();
   std::unordered_map<DeviceId, PadMemory> last_pad_;
 };
@@ -158,10 +157,7 @@ void PlayerMenuDialog::HandleInput(const std::vector<InputDeviceInfo>& devices) 
     if (!pad) {
       continue;
     }
-    if (all_idle) {
-      all_idle = pad->buttons == 0 && pad->left_trigger <= kIdleTrigger &&
-                 pad->right_trigger <= kIdleTrigger;
-    }
+    all_idle = all_idle && PadIsReleased(*pad);
     PadMemory& memory = last_pad_[device.id];
     const std::uint16_t pressed = pad->buttons & ~memory.buttons;
     const float x = static_cast<float>(pad->thumb_lx) / 32767;
@@ -173,7 +169,7 @@ void PlayerMenuDialog::HandleInput(const std::vector<InputDeviceInfo>& devices) 
     const bool y_now = (pressed & rex::input::kButtonY) != 0;
     const PadMemory before = memory;
     memory = {pad->buttons, left, right};
-    if (waiting_for_release_) {
+    if (release_wait_.waiting()) {
       continue;
     }
     const bool left_edge = left && !before.left;
@@ -190,10 +186,7 @@ void PlayerMenuDialog::HandleInput(const std::vector<InputDeviceInfo>& devices) 
     close = close || close_now;
     reset = reset || y_now;
   }
-  if (waiting_for_release_) {
-    if (all_idle && !ImGuiCompat::IsKeyDown(ImGuiNamedKey_F9)) {
-      waiting_for_release_ = false;
-    }
+  if (!release_wait_.TakesInput(all_idle && !ImGuiCompat::IsKeyDown(ImGuiNamedKey_F9))) {
     return;
   }
   for (const InputDeviceInfo& device : devices) {

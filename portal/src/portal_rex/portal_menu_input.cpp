@@ -488,4 +488,28 @@ std::vector<InputDeviceInfo> ListInputDevices() {
   return devices;
 }
 
+bool PadIsReleased(const Gamepad& pad) {
+  constexpr std::uint8_t kTriggerLetGo = 30;
+  return pad.buttons == 0 && pad.left_trigger < kTriggerLetGo && pad.right_trigger < kTriggerLetGo;
+}
+
+bool ReleaseWait::TakesInput(bool all_released) {
+  const bool was_waiting = waiting_;
+  waiting_ = waiting_ && !all_released;
+  return release_frame_ == ReleaseFrame::kTakesInput ? !waiting_ : !was_waiting;
+}
+
+bool DirectionRepeat::Fires(bool active, std::int64_t now_ns, const RepeatDelays& delays) {
+  bool fires = false;
+  if (active && !held) {
+    fires = true;
+    next_ns = now_ns + delays.first_ns;
+  } else if (active && now_ns >= next_ns) {
+    fires = true;
+    next_ns = now_ns + delays.next_ns;
+  }
+  held = active;
+  return fires;
+}
+
 }  // namespace brightkins

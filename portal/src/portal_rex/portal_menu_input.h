@@ -122,6 +122,43 @@ bool CloseOpenMenu();
 // device, the keyboard, or a failing driver.
 std::optional<rex::input::Gamepad> ReadDeviceState(rex::input::DeviceId device);
 
+// No button down and both triggers below 30: a pad the player has let go.
+bool PadIsReleased(const rex::input::Gamepad& pad);
+
+// A full-screen dialog takes no input from the frame it opens until every pad
+// has been let go (and its own key is up), so the press that opened it does
+// nothing inside it. The dialog decides whether the frame on which the release
+// is seen already takes input.
+enum class ReleaseFrame { kHeldBack, kTakesInput };
+class ReleaseWait {
+ public:
+  explicit ReleaseWait(ReleaseFrame release_frame) : release_frame_(release_frame) {}
+
+  // Once per frame, with whether every pad (and the dialog's key) is let go
+  // now; true when this frame's input counts.
+  bool TakesInput(bool all_released);
+  bool waiting() const { return waiting_; }
+
+ private:
+  ReleaseFrame release_frame_;
+  bool waiting_ = true;
+};
+
+// How a held direction (stick or d-pad) repeats in a menu.
+struct RepeatDelays {
+  std::int64_t first_ns = 0;
+  std::int64_t next_ns = 0;
+};
+
+// One direction's auto-repeat: fires on the frame it becomes active, again
+// after the first delay and then after each next delay while it stays active.
+struct DirectionRepeat {
+  bool held = false;
+  std::int64_t next_ns = 0;  // when a held direction fires again
+
+  bool Fires(bool active, std::int64_t now_ns, const RepeatDelays& delays);
+};
+
 std::uint32_t PlayerOfDevice(rex::input::DeviceId device);
 std::optional<rex::input::DeviceId> KeyboardDevice();
 

@@ -71,11 +71,9 @@ constexpr Texts kNotSaved{"The note could not be saved. See the log for why.",
                           "Die Notiz konnte nicht gespeichert werden. Warum, steht im Log."};
 
 constexpr std::size_t kNoteBytes = 200;
-constexpr std::int64_t kFirstRepeatNs = 380'000'000;
-constexpr std::int64_t kNextRepeatNs = 110'000'000;
+constexpr RepeatDelays kRepeat{380'000'000, 110'000'000};
 constexpr std::int64_t kFadeNs = 150'000'000;
 constexpr float kStickThreshold = 0.55f;
-constexpr std::uint8_t kTriggerReleased = 29;
 // Names tried after the plain one when notes of the same second already exist.
 constexpr int kMaxNameSuffix = 99;
 
@@ -96,10 +94,8 @@ portal::SteadyClock& Clock() {
 struct ProblemNotePadState {
   bool seen = false;
   std::uint16_t previous_buttons = 0;
-  bool up_held = false;
-  bool down_held = false;
-  std::int64_t next_up_repeat = 0;
-  std::int64_t next_down_repeat = 0;
+  DirectionRepeat up;
+  DirectionRepeat down;
 };
 
 struct NoteActions {
@@ -108,25 +104,6 @@ struct NoteActions {
   bool confirm = false;
   bool cancel = false;
 };
-
-// Fires when the direction becomes held and again each time its repeat is due.
-bool Repeat(bool active, bool& held, std::int64_t& next, std::int64_t now) {
-  bool fire = false;
-  if (active && !held) {
-    fire = true;
-    next = now + kFirstRepeatNs;
-  } else if (active && now >= next) {
-    fire = true;
-    next = now + kNextRepeatNs;
-  }
-  held = active;
-  return fire;
-}
-
-bool PadIsReleased(const rex::input::Gamepad& pad) {
-  return pad.buttons == 0 && pad.left_trigger <= kTriggerReleased &&
-         pad.right_trigger <= kTriggerReleased;
-}
 
 std::string LocalTimeText(const std::tm& time, const char* format) {
   char text[64] = {};
@@ -209,7 +186,7 @@ class ProblemNoteDialog final : public rex::ui::ImGuiDialog {
   std::unordered_map<rex::input::DeviceId, ProblemNotePadState> controller_states_;
   std::function<void(std::string)> show_toast_;
   std::int64_t opened_at_ = 0;
-  bool released_ = false;  // every controller was let go since the note opened
+  ReleaseWait release_wait_{ReleaseFrame::kTakesInput};
 };
 
 struct NoteState {
@@ -299,21 +276,20 @@ NoteActions ProblemNoteDialog::ReadControllers(std::int64_t now) {
     if (!state.seen) {
       state.seen = true;
       state.previous_buttons = pad->buttons;
-      state.up_held = up;
-      state.down_held = down;
+      state.up.held = up;
+      state.down.held = down;
       continue;
     }
     const auto pressed = [&](std::uint16_t button) {
       return (pad->buttons & button) != 0 && (state.previous_buttons & button) == 0;
     };
-    actions.up |= Repeat(up, state.up_held, state.next_up_repeat, now);
-    actions.down |= Repeat(down, state.down_held, state.next_down_repeat, now);
+    actions.up |= state.up.Fires(up, now, kRepeat);
+    actions.down |= state.down.Fires(down, now, kRepeat);
     actions.confirm |= pressed(rex::input::kButtonA);
     actions.cancel |= pressed(rex::input::kButtonB);
     state.previous_buttons = pad->buttons;
   }
-  released_ = released_ || all_released;
-  return released_ ? actions : NoteActions{};
+  return release_wait_.TakesInput(all_released) ? actions : NoteActions{};
 }
 
 void ProblemNoteDialog::Move(const NoteActions& actions) {
@@ -413,15 +389,16 @@ void ProblemNoteDialog::OnDraw(ImGuiIO& io) {
   if (closed_) {
     return;
   }
-  const bool entered = DrawWindow(io, released_);
-  if (released_) {
+  const bool released = !release_wait_.waiting();
+  const bool entered = DrawWindow(io, released);
+  if (released) {
     NoteActions keys;
     keys.up = ImGuiCompat::IsKeyPressed(ImGuiNamedKey_UpArrow, true);
     keys.down = ImGuiCompat::IsKeyPressed(ImGuiNamedKey_DownArrow, true);
     keys.cancel = ImGuiCompat::IsKeyPressed(ImGuiNamedKey_Escape, false);
     Move(keys);
   }
-  if (released_ && entered) {
+  if (released && entered) {
     save_requested_ = true;
   }
   if (!save_requested_ || closed_) {

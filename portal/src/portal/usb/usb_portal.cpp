@@ -34,6 +34,14 @@ SharedReadState& ReadState() {
   return *state;
 }
 
+// Under the read-state lock.
+void QueueReply(SharedReadState& state, const PortalReport& report) {
+  if (state.replies.size() >= kReplyQueueLimit) {
+    state.replies.pop_front();
+  }
+  state.replies.push_back(report);
+}
+
 std::atomic<bool> g_old_portal_logged{false};
 
 bool IsBlockReply(const PortalReport& report) {
@@ -129,8 +137,15 @@ PortalReport UsbPortal::ReceiveRaw() {
 }
 
 void UsbPortal::Write(const PortalReport& command) {
-  std::lock_guard lock(device_mutex_);
-  if (dump_slot_.load() >= 0) {
+  // The game's commands wait for no dump; the bridge's wait for one transfer.
+  const auto dropped = [this] {
+    return dump_slot_.load() >= 0 && !dumps_kept_out_of_reads_.load();
+  };
+  if (dropped()) {
+    return;
+  }
+  std::lock_guard lock(device_lock_);
+  if (dropped()) {
     return;
   }
   if (command[0] == 'W' && rex::ShouldLog("core", spdlog::level::trace)) {
@@ -174,10 +189,7 @@ PortalReport UsbPortal::ReadFromDevice() {
       state.status_valid = true;
       continue;
     }
-    if (state.replies.size() >= kReplyQueueLimit) {
-      state.replies.pop_front();
-    }
-    state.replies.push_back(report);
+    QueueReply(state, report);
   }
   if (!state.replies.empty()) {
     const PortalReport reply = state.replies.front();
@@ -204,13 +216,33 @@ void UsbPortal::KeepDumpsOutOfReads() {
   dumps_kept_out_of_reads_ = true;
 }
 
-PortalReport UsbPortal::Read() {
-  std::lock_guard lock(device_mutex_);
-  const int dumped_slot = dump_slot_.load();
-  if (dumped_slot >= 0 && dumps_kept_out_of_reads_.load()) {
+// The dump has the device; the reader gets what needs no transfer.
+PortalReport UsbPortal::ReadDuringDump(int dumped_slot) {
+  if (!dumps_kept_out_of_reads_.load()) {
+    return SynthesizedStatus(dumped_slot);
+  }
+  SharedReadState& state = ReadState();
+  std::lock_guard lock(state.mutex);
+  if (state.replies.empty()) {
     return PortalReport{};
   }
-  const PortalReport report = dumped_slot >= 0 ? SynthesizedStatus(dumped_slot) : ReadFromDevice();
+  const PortalReport reply = state.replies.front();
+  state.replies.pop_front();
+  return reply;
+}
+
+PortalReport UsbPortal::Read() {
+  // Checked again under the device lock: a dump may begin while this read
+  // waits for it.
+  int dumped_slot = dump_slot_.load();
+  PortalReport report{};
+  if (dumped_slot >= 0) {
+    report = ReadDuringDump(dumped_slot);
+  } else {
+    std::lock_guard lock(device_lock_);
+    dumped_slot = dump_slot_.load();
+    report = dumped_slot >= 0 ? ReadDuringDump(dumped_slot) : ReadFromDevice();
+  }
   if (report[0] != 0) {
     ObserveReply(report);
   }
@@ -272,7 +304,7 @@ void UsbPortal::WriteAudio(std::span<const std::int16_t> samples) {
 }
 
 int UsbPortal::WriteSpeakerReport(std::span<const std::uint8_t> report) {
-  std::lock_guard lock(device_mutex_);
+  std::lock_guard lock(device_lock_);
   return device_ ? device_->Write(report) : -1;
 }
 
@@ -318,27 +350,34 @@ std::optional<FigureDump> UsbPortal::GetCachedFigure(unsigned slot) const {
 
 // One query and the wait for its answer, each transfer under the device lock
 // alone. Only the answer for this slot and block counts: a late reply to
-// another query never lands in the image.
+// another query never lands in the image. With dumps kept out of reads, every
+// reply that does not answer the dump waits in the reply queue for a Read (the
+// bridge's own requests go on during a dump); otherwise the dump uses it up.
 bool UsbPortal::DumpBlock(unsigned slot, unsigned block, FigureDump& image) {
   const PortalReport query = PortalCommand('Q', static_cast<int>(slot), static_cast<int>(block));
   {
-    std::lock_guard lock(device_mutex_);
+    std::lock_guard lock(device_lock_);
     SendRaw(query);
   }
   const std::int64_t deadline = clock_() + kDumpBlockDeadlineNs;
   while (clock_() < deadline) {
     PortalReport report;
     {
-      std::lock_guard lock(device_mutex_);
+      std::lock_guard lock(device_lock_);
       report = ReceiveRaw();
     }
     if (IsBlockReply(report) && (report[1] & 0x0F) == slot && report[2] == block) {
       std::copy_n(report.begin() + 3, kFigureBlockSize, image.begin() + block * kFigureBlockSize);
       return true;
     }
-    if (report[0] == kStatusLetter &&
-        (static_cast<unsigned>(StatusOfSlot(SlotStatusWord(report), slot)) & 1U) == 0) {
-      return false;
+    if (report[0] == kStatusLetter) {
+      if ((static_cast<unsigned>(StatusOfSlot(SlotStatusWord(report), slot)) & 1U) == 0) {
+        return false;
+      }
+    } else if (report[0] != 0 && dumps_kept_out_of_reads_.load()) {
+      SharedReadState& state = ReadState();
+      std::lock_guard lock(state.mutex);
+      QueueReply(state, report);
     }
   }
   return false;

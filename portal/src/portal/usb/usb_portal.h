@@ -21,6 +21,7 @@
 #include "portal/speaker_writer.h"
 #include "portal/steady_clock.h"
 #include "portal/usb/hid_transport.h"
+#include "portal/usb/transfer_lock.h"
 
 namespace brightkins::portal {
 
@@ -44,12 +45,15 @@ class UsbPortal : public PortalDevice {
   // the portal has gone.
   int ErrorCount() const;
 
-  // Dropped while a dump runs.
+  // Dropped while a dump runs, unless dumps are kept out of reads: then it is
+  // sent between two of the dump's transfers.
   void Write(const PortalReport& command) override;
   // One reply per call in the order they came; a status report only when no
   // reply waits (the newest one, with any arrival an older one showed); 32
-  // zero bytes when there is nothing. During a dump: a made-up status report
-  // in which the dumped slot is empty.
+  // zero bytes when there is nothing. During a dump the device is left to the
+  // dump and the call never waits for it: a made-up status report in which
+  // the dumped slot is empty (or, with dumps kept out of reads, the replies
+  // the dump passed over, else 32 zero bytes).
   PortalReport Read() override;
   // Queued for the portal's speaker; the game's thread never waits for USB.
   void WriteAudio(std::span<const std::int16_t> samples) override;
@@ -64,9 +68,12 @@ class UsbPortal : public PortalDevice {
   // Reads all 64 blocks of the figure in the slot. The device lock is taken
   // for each single transfer only, so the game and the menus go on meanwhile
   // (the game sees the slot empty and its commands are dropped until the dump
-  // ends). On failure: nothing, and the reason in `error` when given.
+  // ends). With dumps kept out of reads, replies that do not answer the dump
+  // wait for a later Read. On failure: nothing, and the reason in `error`
+  // when given.
   std::optional<FigureDump> DumpFigure(unsigned slot, std::string* error);
-  // From now on a Read during a dump gives 32 zero bytes instead of the made-up
+  // From now on a Read during a dump gives only the replies to this reader's
+  // own commands, which go on reaching the portal, instead of the made-up
   // status report: for a reader that keeps its own record of the figures (the
   // hybrid bridge), which would take the dumped slot's gap for a lift.
   void KeepDumpsOutOfReads();
@@ -87,6 +94,7 @@ class UsbPortal : public PortalDevice {
   void SendRaw(const PortalReport& command);
   PortalReport ReceiveRaw();
   PortalReport SynthesizedStatus(int dumped_slot);
+  PortalReport ReadDuringDump(int dumped_slot);
   PortalReport ReadFromDevice();
   void ObserveReply(const PortalReport& report);
   void ObserveStatus(const PortalReport& report);
@@ -97,7 +105,9 @@ class UsbPortal : public PortalDevice {
 
   SteadyClock clock_;
   SpeakerWriter speaker_;
-  std::mutex device_mutex_;
+  // Handed out in the order asked for: whoever waits beside a dump waits for
+  // one transfer, not for the dump.
+  TransferLock device_lock_;
   std::unique_ptr<HidDevice> device_;
   // Each failure kind is logged once per object.
   std::atomic<bool> send_failure_logged_ = false;

@@ -20,6 +20,7 @@
 
 #include "imgui.h"
 #include "portal/figure_dump.h"
+#include "portal_rex/portal_menu/figure_cards.h"
 #include "portal_rex/portal_menu/menu_choices.h"
 #include "portal_rex/portal_menu/menu_state.h"
 #include "portal_rex/portal_menu/navigation.h"
@@ -91,6 +92,8 @@ class PortalMenuDialog final : public rex::ui::ImGuiDialog {
 
   // One frame of input on the options screen (options.cpp).
   void HandleOptionsInput(const MenuEvents& events);
+  // The options screen's panel over the area, with its mouse input (row_cards.cpp).
+  void DrawOptionsPanel(ImDrawList* list, ImVec2 area_min, ImVec2 area_max);
   // The current screen's reaction to this frame's events (frame.cpp).
   void ReactToEvents(const MenuEvents& events);
 
@@ -146,6 +149,7 @@ class PortalMenuDialog final : public rex::ui::ImGuiDialog {
   std::optional<RecentEntry> half_recent;
   std::size_t detail_page = 0;
   std::size_t detail_choice = 0;
+  std::vector<UpgradeHitArea> detail_targets;
   std::unordered_map<rex::input::DeviceId, PadNavState> pad_states;
 
  private:

@@ -1,12 +1,19 @@
 #include "portal_rex/portal_menu/figure_list.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
+#include "portal/path_names.h"
 #include "portal_rex/menu_look.h"
+#include "portal_rex/portal_menu/detail_column.h"
+#include "portal_rex/portal_menu/details_panel.h"
 #include "portal_rex/portal_menu/dialog.h"
-#include "portal_rex/portal_menu/options.h"
+#include "portal_rex/portal_menu/element_symbols.h"
+#include "portal_rex/portal_menu/figure_cards.h"
+#include "portal_rex/portal_menu/list_popups.h"
 #include "portal_rex/portal_menu/portal_menu_flags.h"
+#include "portal_rex/portal_menu/row_cards.h"
 
 namespace brightkins {
 namespace {
@@ -22,39 +29,31 @@ constexpr ImU32 kSelectedTab = 0xff54c4f4;
 constexpr ImU32 kDarkText = 0xff201416;
 constexpr ImU32 kPaleText = 0xffeed6cd;
 
-struct Rgb {
-  float r, g, b;
-};
+}  // namespace
 
-Rgb ElementRgb(int element) {
-  static constexpr Rgb kColours[] = {
+ElementRgb ElementBaseColour(int element) {
+  static constexpr ElementRgb kColours[] = {
       {0.62f, 0.32f, 0.86f}, {0.72f, 0.50f, 0.25f}, {0.18f, 0.55f, 0.92f}, {0.95f, 0.33f, 0.16f},
       {0.98f, 0.66f, 0.12f}, {0.55f, 0.52f, 0.70f}, {0.32f, 0.74f, 0.30f}, {0.45f, 0.82f, 0.98f},
       {0.98f, 0.90f, 0.50f}, {0.33f, 0.25f, 0.52f}};
-  return element >= 1 && element <= 10 ? kColours[element - 1] : Rgb{0.80f, 0.60f, 0.24f};
+  return element >= 1 && element <= 10 ? kColours[element - 1] : ElementRgb{0.80f, 0.60f, 0.24f};
 }
 
-bool Inside(ImVec2 point, ImVec2 min, ImVec2 max) {
-  return point.x >= min.x && point.x < max.x && point.y >= min.y && point.y < max.y;
+ImU32 ElementShade(int element, float strength, ImU32 alpha, bool clamp) {
+  const ElementRgb rgb = ElementBaseColour(element);
+  const auto channel = [strength, clamp](float value) {
+    const float scaled = value * strength;
+    return static_cast<ImU32>((clamp ? std::min(scaled, 1.0f) : scaled) * 255.0f);
+  };
+  return IM_COL32(channel(rgb.r), channel(rgb.g), channel(rgb.b), alpha);
 }
 
-bool Clicked(ImVec2 min, ImVec2 max) {
-  return ImGui::IsMouseClicked(ImGuiMouseButton_Left) && Inside(ImGui::GetIO().MousePos, min, max);
-}
+namespace {
 
 void ResetScroll(PortalMenuDialog& menu) {
   menu.row = 0;
   menu.first_row = 0;
   menu.kept_row = static_cast<std::size_t>(-1);
-}
-
-std::string CategoryText(const MenuTab& tab, std::size_t category) {
-  if (tab.labelled) {
-    return category < tab.labels.size() ? tab.labels[category] : std::string();
-  }
-  const int element = category < tab.elements.size() ? tab.elements[category] : 0;
-  const std::string_view name = portal::ElementName(element);
-  return name.empty() ? MenuText("Traps", "Fallen") : std::string(name);
 }
 
 void DrawTabs(PortalMenuDialog& menu, ImDrawList* list, float left, float top) {
@@ -73,7 +72,7 @@ void DrawTabs(PortalMenuDialog& menu, ImDrawList* list, float left, float top) {
     DrawMenuText(list, BodyFont(), size,
                  ImVec2(x + Scaled(20), CenteredTextTop((min.y + max.y) * 0.5f, size)),
                  selected ? kDarkText : kPaleText, label);
-    if (menu.screen == kScreenFigureList && Clicked(min, max)) {
+    if (menu.screen == kScreenFigureList && ClickedInside(min, max)) {
       menu.tab = index;
       menu.category = 0;
       ResetScroll(menu);
@@ -82,24 +81,19 @@ void DrawTabs(PortalMenuDialog& menu, ImDrawList* list, float left, float top) {
   }
 }
 
-// Chips show their element's name as the label; the element symbol is drawn
-// by the card look and left out here.
 void DrawChips(PortalMenuDialog& menu, ImDrawList* list, float left, float right, float top) {
   const MenuTab& tab = menu.pages.tabs[menu.tab];
   const float size = Scaled(21);
-  const float pad = tab.labelled ? Scaled(20) : Scaled(62);
   float total = 0;
   for (std::size_t index = 0; index < tab.categories.size(); ++index) {
-    total += Scaled(10) + pad + TextSize(BodyFont(), size, CategoryText(tab, index)).x + Scaled(22);
+    total += Scaled(10) + CategoryChipWidth(tab, menu, index, true);
   }
   const bool all_fit = total <= right - left;
   float x = left;
   for (std::size_t index = 0; index < tab.categories.size(); ++index) {
     const bool selected = index == menu.category;
     const bool labelled = selected || all_fit || tab.labelled;
-    const std::string text = CategoryText(tab, index);
-    const float width =
-        labelled ? pad + TextSize(BodyFont(), size, text).x + Scaled(22) : Scaled(62);
+    const float width = CategoryChipWidth(tab, menu, index, labelled);
     if (x + width > right) {
       break;
     }
@@ -112,13 +106,17 @@ void DrawChips(PortalMenuDialog& menu, ImDrawList* list, float left, float right
     if (selected) {
       list->AddRect(min, max, kSelectedTab, Scaled(29), 0, Scaled(3));
     }
+    if (!tab.labelled) {
+      DrawElementEmblem(list, ImVec2(x + Scaled(29), top + Scaled(29)), Scaled(23), element,
+                        selected ? 255 : 215);
+    }
     if (labelled) {
       DrawMenuText(list, BodyFont(), size,
                    ImVec2(x + (tab.labelled ? Scaled(20) : Scaled(60)),
                           CenteredTextTop(top + Scaled(29), size)),
-                   selected ? kDarkText : IM_COL32_WHITE, text);
+                   selected ? kDarkText : IM_COL32_WHITE, CategoryLabel(tab, menu, index));
     }
-    if (menu.screen == kScreenFigureList && Clicked(min, max)) {
+    if (menu.screen == kScreenFigureList && ClickedInside(min, max)) {
       menu.category = index;
       ResetScroll(menu);
     }
@@ -126,17 +124,56 @@ void DrawChips(PortalMenuDialog& menu, ImDrawList* list, float left, float right
   }
 }
 
-// A simple card (the element's gradient, the name, the selection frame) until
-// the figure pictures and badges are drawn on it.
-void DrawCard(ImDrawList* list, ImVec2 min, ImVec2 max, int element, const std::string& name,
-              bool selected) {
-  FillGradientRect(list, min, max, ElementColour(element, ElementTone::kGradientTop),
-                   ElementColour(element, ElementTone::kGradientBottom), Scaled(14), 0);
-  if (selected) {
-    list->AddRect(min, max, kSelectedTab, Scaled(14), 0, Scaled(3));
+// One entry of the player's recent list: the first figure's card, the second
+// half as an inset when the two are not one split figure, and its marks.
+void DrawRecentCard(const PortalMenuDialog& menu, ImDrawList* list, ImVec2 min, ImVec2 max,
+                    const RecentEntry& entry, bool selected) {
+  const std::vector<const BrightkinInfo*>& figures = entry.figures;
+  if (figures.empty() || figures.front() == nullptr) {
+    DrawCardFrame(list, min, max, 0, selected);
+    return;
   }
-  DrawMenuText(list, BodyFont(), Scaled(18), ImVec2(min.x + Scaled(10), max.y - Scaled(58)),
-               IM_COL32_WHITE, name, max.x - min.x - Scaled(20));
+  const BrightkinInfo& first = *figures.front();
+  const PictureRect picture = DrawFigureCard(list, min, max, DisplayElement(first), selected,
+                                             &first, FigureSetName(figures), "");
+  const bool two = figures.size() == 2 && figures[1] != nullptr;
+  const bool matched = two && portal::OtherHalf(first) == figures[1];
+  if (two && !matched) {
+    const float s = 0.42f * (picture.max.x - picture.min.x);
+    list->AddRectFilled(ImVec2(picture.max.x - s - Scaled(7), picture.max.y - s - Scaled(7)),
+                        ImVec2(picture.max.x - Scaled(3), picture.max.y - Scaled(3)), 0xdc1e0c0a,
+                        Scaled(10));
+    DrawFigurePicture(list, ImVec2(picture.max.x - s - Scaled(5), picture.max.y - s - Scaled(5)),
+                      ImVec2(picture.max.x - Scaled(5), picture.max.y - Scaled(5)), figures[1],
+                      Scaled(8));
+  }
+  DrawPill(list, ImVec2(picture.min.x + Scaled(6), picture.min.y + Scaled(6)),
+           SeriesDisplayName(std::string(first.series)), 0xc81e0c0a, IM_COL32_WHITE, 14);
+  DrawElementEmblem(list, ImVec2(picture.min.x + Scaled(19), picture.max.y - Scaled(19)),
+                    Scaled(15), DisplayElement(first), 255);
+  if (figures.size() == 1 || matched) {
+    const BrightkinInfo* last = figures.back();
+    if (const std::optional<FigureBadge> badge =
+            LookupFigureBadge(last, SavedStatsOf(menu.pages, last))) {
+      DrawIconBadge(list, ImVec2(picture.max.x - Scaled(21), picture.max.y - Scaled(21)),
+                    Scaled(16), badge->key);
+    }
+  }
+  if (!entry.files.empty()) {
+    const auto file = menu.pages.files_by_path.find(PathToUtf8(entry.files.front()));
+    if (file != menu.pages.files_by_path.end() && file->second->stats) {
+      const std::string level = "Lv " + std::to_string(file->second->stats->level);
+      DrawPill(list,
+               ImVec2(picture.max.x - Scaled(6) - PillWidth(level, 14), picture.min.y + Scaled(6)),
+               level, kSelectedTab, kDarkText, 14);
+    }
+  }
+  for (const BrightkinInfo* figure : figures) {
+    if (const std::optional<std::uint32_t> holder = menu.PlayerHoldingFigure(figure)) {
+      DrawTakenBadge(list, min, max, *holder);
+      break;
+    }
+  }
 }
 
 struct CardSource {
@@ -155,18 +192,15 @@ CardSource CardAt(const PortalMenuDialog& menu, std::size_t index) {
   return {&menu.pages.rows[tab.categories[menu.category][index]], nullptr};
 }
 
-void DrawCardAt(const PortalMenuDialog& menu, ImDrawList* list, std::size_t index, ImVec2 min,
+void DrawCardAt(PortalMenuDialog& menu, ImDrawList* list, std::size_t index, ImVec2 min,
                 ImVec2 max) {
   const CardSource source = CardAt(menu, index);
   const bool selected = index == menu.row;
   if (source.row != nullptr) {
-    DrawCard(list, min, max, source.row->element, source.row->name, selected);
-    return;
+    DrawRowCard(menu, list, min, max, *source.row, selected);
+  } else {
+    DrawRecentCard(menu, list, min, max, *source.recent, selected);
   }
-  const std::vector<const BrightkinInfo*>& figures = source.recent->figures;
-  const int element =
-      !figures.empty() && figures.front() != nullptr ? DisplayElement(*figures.front()) : 0;
-  DrawCard(list, min, max, element, FigureSetName(figures), selected);
 }
 
 std::size_t CardCount(const PortalMenuDialog& menu) {
@@ -204,8 +238,6 @@ void DrawGrid(PortalMenuDialog& menu, ImDrawList* list, ImVec2 min, ImVec2 max) 
   menu.kept_row = static_cast<std::size_t>(kept);
   list->PushClipRect(ImVec2(min.x - Scaled(8), min.y - Scaled(8)), ImVec2(max.x + Scaled(8), max.y),
                      true);
-  const ImGuiIO& io = ImGui::GetIO();
-  const bool mouse_moving = io.MouseDelta.x != 0 || io.MouseDelta.y != 0;
   const std::size_t end =
       std::min<std::size_t>(count, menu.columns * static_cast<std::size_t>(first + visible));
   for (std::size_t index = menu.first_row * menu.columns; index < end; ++index) {
@@ -214,10 +246,10 @@ void DrawGrid(PortalMenuDialog& menu, ImDrawList* list, ImVec2 min, ImVec2 max) 
     const ImVec2 card_min(min.x + column * step_x, min.y + line * step_y);
     const ImVec2 card_max(card_min.x + Scaled(kCardWidth), card_min.y + Scaled(kCardHeight));
     if (menu.screen == kScreenFigureList) {
-      if (menu.mouse_moved && mouse_moving && Inside(io.MousePos, card_min, card_max)) {
+      if (HoverSelects(menu, card_min, card_max)) {
         menu.row = index;
       }
-      if (Clicked(card_min, card_max)) {
+      if (ClickedInside(card_min, card_max)) {
         menu.row = index;
         menu.ActivateRow();
       }
@@ -234,63 +266,20 @@ void DrawGrid(PortalMenuDialog& menu, ImDrawList* list, ImVec2 min, ImVec2 max) 
   }
 }
 
-std::string FiguresName(const std::vector<const BrightkinInfo*>& figures) {
-  return figures.empty() ? std::string() : FigureSetName(figures);
-}
-
-// The screens over the list, drawn as plain lists of their entries until their
-// own panels exist.
-void DrawLines(ImDrawList* list, ImVec2 min, ImVec2 max, const std::vector<std::string>& lines,
-               std::size_t selected) {
-  list->AddRectFilled(min, max, 0xf01e0c0a, Scaled(18));
-  const float size = Scaled(26);
-  for (std::size_t index = 0; index < lines.size(); ++index) {
-    const float y = min.y + Scaled(24) + static_cast<float>(index) * Scaled(40);
-    if (y + Scaled(40) > max.y) {
-      break;
-    }
-    DrawMenuText(list, BodyFont(), size, ImVec2(min.x + Scaled(30), y),
-                 index == selected ? kSelectedTab : IM_COL32_WHITE, lines[index]);
-  }
-}
-
-void DrawOverlay(const PortalMenuDialog& menu, ImDrawList* list, ImVec2 min, ImVec2 max) {
+// The screens over the grid: the popup of the screen under the details, then
+// the details or the options.
+void DrawOverlay(PortalMenuDialog& menu, ImDrawList* list, ImVec2 min, ImVec2 max) {
   const std::int32_t under = menu.screen == kScreenDetails ? menu.previous_screen : menu.screen;
-  if (under == kScreenVersionChoice) {
-    std::vector<std::string> lines;
-    for (const VariantChoice& choice : menu.variant_choices) {
-      lines.push_back(FiguresName(choice.figures));
-    }
-    DrawLines(list, min, max, lines, menu.variant_choice);
-  } else if (under == kScreenHalvesBuilder) {
-    const std::vector<const BrightkinInfo*> figures = CurrentFigures(menu);
-    DrawLines(list, min, max, {FiguresName(figures)}, 0);
+  if (under == kScreenHalvesBuilder) {
+    DrawHalvesBuilder(menu, list, min, max);
+  } else if (under == kScreenVersionChoice) {
+    DrawVersionChooser(menu, list, min, max);
   }
   if (menu.screen == kScreenDetails) {
-    DrawLines(list, min, max, {FiguresName(CurrentFigures(menu))}, 0);
+    DrawFigureDetails(menu, list, min, max);
   } else if (menu.screen == kScreenOptions) {
-    std::vector<std::string> lines;
-    for (const MenuOption& option : BuildMenuOptions(menu.player)) {
-      if (option.kind == kOptionLeave) {
-        lines.emplace_back(MenuText("Leave the game", "Spiel verlassen"));
-      } else if (option.kind == kOptionShowGame) {
-        lines.push_back(option.game + (IsGameShown(option.game) ? ": on" : ": off"));
-      } else {
-        lines.push_back(std::string(MenuText("Only my figures", "Nur meine Figuren")) +
-                        (FLAGS_portal_menu_owned_only.Get() ? ": on" : ": off"));
-      }
-    }
-    DrawLines(list, min, max, lines, menu.option_row);
+    menu.DrawOptionsPanel(list, min, max);
   }
-}
-
-void DrawDetailColumn(const PortalMenuDialog& menu, ImDrawList* list, ImVec2 min, ImVec2 max) {
-  const std::vector<const BrightkinInfo*> figures = CurrentFigures(menu);
-  const int element = figures.empty() ? 0 : DisplayElement(*figures.front());
-  FillGradientRect(list, min, max, ElementColour(element, ElementTone::kGradientTop),
-                   ElementColour(element, ElementTone::kGradientBottom), Scaled(18), 0);
-  DrawMenuText(list, BodyFont(), Scaled(30), ImVec2(min.x + Scaled(20), min.y + Scaled(20)),
-               IM_COL32_WHITE, FiguresName(figures), max.x - min.x - Scaled(40));
 }
 
 std::vector<const BrightkinInfo*> RowFigures(const PortalMenuDialog& menu, const MenuRow& row) {
@@ -315,11 +304,21 @@ ImU32 ElementColour(int element, ElementTone tone) {
   static constexpr ToneValues kTones[] = {
       {1.0f, 255}, {0.4f, 210}, {0.5f, 245}, {0.18f, 245}, {0.62f, 240}};
   const ToneValues values = kTones[static_cast<int>(tone)];
-  const Rgb rgb = ElementRgb(element);
-  const auto channel = [&values](float value) {
-    return static_cast<ImU32>(value * values.strength * 255.0f);
-  };
-  return IM_COL32(channel(rgb.r), channel(rgb.g), channel(rgb.b), values.alpha);
+  return ElementShade(element, values.strength, values.alpha);
+}
+
+bool MouseInside(ImVec2 min, ImVec2 max) {
+  const ImVec2 point = ImGui::GetIO().MousePos;
+  return point.x >= min.x && point.x < max.x && point.y >= min.y && point.y < max.y;
+}
+
+bool ClickedInside(ImVec2 min, ImVec2 max) {
+  return ImGui::IsMouseClicked(ImGuiMouseButton_Left) && MouseInside(min, max);
+}
+
+bool HoverSelects(const PortalMenuDialog& menu, ImVec2 min, ImVec2 max) {
+  const ImVec2 delta = ImGui::GetIO().MouseDelta;
+  return menu.mouse_moved && (delta.x != 0 || delta.y != 0) && MouseInside(min, max);
 }
 
 void DrawFigureList(PortalMenuDialog& menu, ImDrawList* list, ImVec2 min, ImVec2 max) {
@@ -347,7 +346,7 @@ void DrawFigureList(PortalMenuDialog& menu, ImDrawList* list, ImVec2 min, ImVec2
     menu.columns = 1;
     DrawEmptyText(menu, list, left, top);
     if (menu.screen == kScreenOptions) {
-      DrawOverlay(menu, list, area_min, area_max);
+      menu.DrawOptionsPanel(list, area_min, area_max);
     }
     return;
   }

@@ -17,8 +17,25 @@ class PortalMenuDialog;
 
 enum class ElementTone { kAccent, kChip, kGradientTop, kGradientBottom, kHalfRow };
 
+// An element's base colour, channels 0 to 1 (1 to 10; any other value is the
+// neutral one).
+struct ElementRgb {
+  float r, g, b;
+};
+ElementRgb ElementBaseColour(int element);
+// The base colour with each channel times strength (clamped to 1 when asked)
+// and the given alpha.
+ImU32 ElementShade(int element, float strength, ImU32 alpha, bool clamp = false);
+
 // The element's colour (1 to 10; any other value is the neutral one) in a tone.
 ImU32 ElementColour(int element, ElementTone tone);
+
+// The mouse over the rectangle (min inclusive, max exclusive): there; clicked
+// there this frame; moving there once it has moved since the menu opened, the
+// only hover that selects.
+bool MouseInside(ImVec2 min, ImVec2 max);
+bool ClickedInside(ImVec2 min, ImVec2 max);
+bool HoverSelects(const PortalMenuDialog& menu, ImVec2 min, ImVec2 max);
 
 // UI thread, inside the menu's window. Draws the area between min and max and
 // applies the mouse's selection on the figure list.

@@ -27,17 +27,17 @@ PictureCache& Cache() {
   return cache;
 }
 
-std::shared_ptr<const FigureImage> SearchSiblings(const std::filesystem::path& own_folder,
-                                                  std::uint16_t toy_id, std::uint16_t variant) {
-  char name[16];
-  std::snprintf(name, sizeof(name), "%u-%u.png", static_cast<unsigned>(toy_id),
-                static_cast<unsigned>(variant));
-  for (std::string_view series : kSeriesFolders) {
-    const std::filesystem::path folder = own_folder.parent_path() / PathFromUtf8(series);
+}  // namespace
+
+std::shared_ptr<const FigureImage> LoadSiblingPicture(const std::filesystem::path& own_folder,
+                                                      std::span<const std::string_view> series,
+                                                      const std::string& file_name) {
+  for (std::string_view name : series) {
+    const std::filesystem::path folder = own_folder.parent_path() / PathFromUtf8(name);
     if (folder == own_folder) {
       continue;
     }
-    const std::filesystem::path file = folder / name;
+    const std::filesystem::path file = folder / PathFromUtf8(file_name);
     std::error_code error;
     if (!std::filesystem::is_regular_file(file, error)) {
       continue;
@@ -50,13 +50,16 @@ std::shared_ptr<const FigureImage> SearchSiblings(const std::filesystem::path& o
   return nullptr;
 }
 
-}  // namespace
-
-void StartFigurePictureCache(std::filesystem::path pictures_folder) {
+void SetCurrentPicturesFolder(std::filesystem::path pictures_folder) {
   std::lock_guard lock(Cache().mutex);
   if (Cache().folder.empty()) {
     Cache().folder = std::move(pictures_folder);
   }
+}
+
+std::filesystem::path FigurePicturesFolder() {
+  std::lock_guard lock(Cache().mutex);
+  return Cache().folder;
 }
 
 std::shared_ptr<const FigureImage> LoadFigurePicture(std::uint16_t toy_id, std::uint16_t variant) {
@@ -68,7 +71,10 @@ std::shared_ptr<const FigureImage> LoadFigurePicture(std::uint16_t toy_id, std::
   const std::uint32_t key = static_cast<std::uint32_t>(toy_id) << 16 | variant;
   auto [entry, inserted] = Cache().pictures.try_emplace(key);
   if (inserted) {
-    entry->second = SearchSiblings(Cache().folder, toy_id, variant);
+    char name[16];
+    std::snprintf(name, sizeof(name), "%u-%u.png", static_cast<unsigned>(toy_id),
+                  static_cast<unsigned>(variant));
+    entry->second = LoadSiblingPicture(Cache().folder, kSeriesFolders, name);
   }
   return entry->second;
 }

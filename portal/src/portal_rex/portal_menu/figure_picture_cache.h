@@ -7,14 +7,28 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
+#include <string>
+#include <string_view>
 
 #include "portal/figure_image.h"
 
 namespace brightkins {
 
-// Sets the pictures folder the cache searches beside; only the first call
-// counts. Until then every picture is missing and nothing is cached.
-void StartFigurePictureCache(std::filesystem::path pictures_folder);
+// Sets the pictures folder the cache searches beside (the launcher export sets
+// it at start-up); only the first call counts. Until then every picture is
+// missing and nothing is cached.
+void SetCurrentPicturesFolder(std::filesystem::path pictures_folder);
+
+// The first picture named file_name that loads from the sibling folders of
+// own_folder named by series, in that order, own_folder itself skipped; a file
+// that exists but does not load is passed over. Null when none loads.
+std::shared_ptr<const FigureImage> LoadSiblingPicture(const std::filesystem::path& own_folder,
+                                                      std::span<const std::string_view> series,
+                                                      const std::string& file_name);
+
+// The folder set by StartFigurePictureCache; empty before. Any thread.
+std::filesystem::path FigurePicturesFolder();
 
 // Any thread: the picture providers ask from the menus' workers too.
 std::shared_ptr<const FigureImage> LoadFigurePicture(std::uint16_t toy_id, std::uint16_t variant);

@@ -210,6 +210,13 @@ void ReactOnDetails(PortalMenuDialog& menu, const MenuEvents& events) {
   if (events.back || events.x) {
     menu.screen = menu.previous_screen;
   }
+  if (events.left || events.right) {
+    MoveDetailChoice(menu, events.left ? -1 : 1, 0);
+  }
+  if (events.up || events.down) {
+    menu.detail_choice =
+        NextDetailChoiceVertically(menu.detail_targets, menu.detail_choice, events.up ? -1 : 1);
+  }
   if (events.lb && menu.detail_page > 0) {
     --menu.detail_page;
     menu.detail_choice = 0;

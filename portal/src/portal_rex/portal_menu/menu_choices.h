@@ -5,14 +5,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "portal/brightkin_catalog.h"
 
 namespace brightkins {
 
-// One version of a row: one figure, or a top and its bottom half.
+// One version of a row as the version chooser lists it.
 struct VariantChoice {
+  std::string name;  // the figure's menu name
+  std::string kind;  // its English kind label
   std::vector<const portal::BrightkinInfo*> figures;
 };
 

@@ -1,6 +1,12 @@
 #include "portal_rex/portal_menu/navigation.h"
 
+#include <cmath>
 #include <initializer_list>
+#include <limits>
+#include <optional>
+
+#include "portal_rex/menu_look.h"
+#include "portal_rex/portal_menu/dialog.h"
 
 #include "portal_rex/portal_menu/menu_state.h"
 #include "portal_rex/portal_menu_input.h"
@@ -15,6 +21,45 @@ constexpr std::int64_t kFirstRepeatNs = 350'000'000;
 constexpr std::int64_t kRepeatNs = 90'000'000;
 
 using rex::input::GamepadButton;
+
+ImVec2 Centre(const UpgradeHitArea& target) {
+  return ImVec2((target.min_x + target.max_x) / 2, (target.min_y + target.max_y) / 2);
+}
+
+// The target with the lowest score among those that qualify (the first on
+// equal scores), by the centres' offset from the current target's centre.
+template <typename Qualifies, typename Score>
+std::size_t CheapestTarget(const std::vector<UpgradeHitArea>& targets, std::size_t current,
+                           Qualifies qualifies, Score score) {
+  if (targets.empty()) {
+    return current;
+  }
+  const ImVec2 from = Centre(targets[std::min(current, targets.size() - 1)]);
+  std::optional<std::size_t> best;
+  float best_score = std::numeric_limits<float>::max();
+  for (std::size_t index = 0; index < targets.size(); ++index) {
+    const ImVec2 to = Centre(targets[index]);
+    const float dx = to.x - from.x;
+    const float dy = to.y - from.y;
+    if (!qualifies(dx, dy)) {
+      continue;
+    }
+    const float value = score(dx, dy);
+    if (value < best_score) {
+      best_score = value;
+      best = index;
+    }
+  }
+  return best.value_or(current);
+}
+
+float RowScore(float dx, float dy) {
+  return 4 * std::abs(dy) + std::abs(dx);
+}
+
+float ColumnScore(float dx, float dy) {
+  return 0.6f * std::abs(dx) + std::abs(dy);
+}
 
 bool Pressed(std::uint16_t now, std::uint16_t before, GamepadButton button) {
   return (now & button) != 0 && (before & button) == 0;
@@ -114,6 +159,44 @@ void ReadKeyEvents(MenuEvents& out) {
   out.rt = AnyKeyPressed({ImGuiNamedKey_E}, false);
   out.y = AnyKeyPressed({ImGuiNamedKey_P}, false);
   out.start = AnyKeyPressed({ImGuiNamedKey_O}, false);
+}
+
+std::size_t NextDetailChoice(const std::vector<UpgradeHitArea>& targets, std::size_t current,
+                             int dx, int dy) {
+  const float step = Scaled(16);
+  const float level = Scaled(40);
+  const auto ahead = [step](float offset, int direction) {
+    return offset * static_cast<float>(direction) > step;
+  };
+  if (dx != 0 && dy == 0) {
+    return CheapestTarget(
+        targets, current, [&](float x, float y) { return ahead(x, dx) && std::abs(y) <= level; },
+        RowScore);
+  }
+  if (dx == 0 && dy != 0) {
+    return CheapestTarget(
+        targets, current, [&](float, float y) { return ahead(y, dy); }, ColumnScore);
+  }
+  if (dx != 0) {
+    return CheapestTarget(
+        targets, current,
+        [&](float x, float y) { return ahead(x, dx) && std::abs(y) <= level && ahead(y, dy); },
+        RowScore);
+  }
+  return CheapestTarget(
+      targets, current, [](float, float) { return true; }, ColumnScore);
+}
+
+std::size_t NextDetailChoiceVertically(const std::vector<UpgradeHitArea>& targets,
+                                       std::size_t current, int dy) {
+  const float step = Scaled(4);
+  return CheapestTarget(
+      targets, current, [step, dy](float, float y) { return y * static_cast<float>(dy) > step; },
+      ColumnScore);
+}
+
+void MoveDetailChoice(PortalMenuDialog& dialog, int dx, int dy) {
+  dialog.detail_choice = NextDetailChoice(dialog.detail_targets, dialog.detail_choice, dx, dy);
 }
 
 }  // namespace brightkins

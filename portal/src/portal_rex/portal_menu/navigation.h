@@ -4,11 +4,17 @@
 // edges, trigger thresholds, direction repeats) and from the keyboard.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
+
+#include "portal_rex/portal_menu/figure_cards.h"
 
 #include "rex/input/input_types.h"
 
 namespace brightkins {
+
+class PortalMenuDialog;
 
 struct MenuEvents {
   bool up = false;
@@ -45,5 +51,17 @@ struct PadNavState {
 void ReadPadEvents(PadNavState& state, MenuEvents& out, const rex::input::Gamepad& pad);
 // The keyboard's events of this ImGui frame; directions with ImGui's repeat.
 void ReadKeyEvents(MenuEvents& out);
+
+// The details screen's upgrade tile nearest to the current one in the
+// direction (dx, dy), each -1, 0 or 1; the current one when none lies there.
+// Horizontal moves keep to tiles about level with the current one.
+std::size_t NextDetailChoice(const std::vector<UpgradeHitArea>& targets, std::size_t current,
+                             int dx, int dy);
+// The nearest tile above (dy -1) or below (dy 1), any column; the current one
+// when none lies there.
+std::size_t NextDetailChoiceVertically(const std::vector<UpgradeHitArea>& targets,
+                                       std::size_t current, int dy);
+// Moves the dialog's detail_choice by NextDetailChoice; nothing without tiles.
+void MoveDetailChoice(PortalMenuDialog& dialog, int dx, int dy);
 
 }  // namespace brightkins

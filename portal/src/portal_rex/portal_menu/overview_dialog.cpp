@@ -9,6 +9,7 @@
 #include "portal_rex/menu_language.h"
 #include "portal_rex/menu_look.h"
 #include "portal_rex/portal_menu/check_dialog.h"
+#include "portal_rex/portal_menu/element_symbols.h"
 #include "portal_rex/portal_menu/figure_kinds.h"
 #include "portal_rex/portal_menu/menu_state.h"
 #include "portal_rex/portal_menu/toast.h"
@@ -69,16 +70,6 @@ std::string KindLine(const PortalGroup& group) {
       }
   }
   return {};
-}
-
-// The portal: a glowing ring in the accent colour, pulsing with the UI time.
-void DrawPortal(ImDrawList* list, ImVec2 centre, float width, ImU32 accent) {
-  const float pulse = 0.5f + 0.5f * std::sin(static_cast<float>(ImGui::GetTime()) * 2.0f);
-  const ImVec2 radius(width * 0.5f, width * 0.15f);
-  const ImU32 glow = (accent & 0x00FFFFFF) | (static_cast<ImU32>(60 + 80 * pulse) << 24);
-  ImGuiCompat::AddEllipseFilled(list, centre, ImVec2(radius.x * 1.08f, radius.y * 1.3f), glow);
-  ImGuiCompat::AddEllipseFilled(list, centre, radius, 0xFF2A1A14);
-  ImGuiCompat::AddEllipse(list, centre, radius, accent, 0.0f, 0, Scaled(4));
 }
 
 void OpenOverview() {
@@ -173,7 +164,9 @@ void PortalOverviewDialog::Draw(ImGuiIO& io) {
   const int element = selected < count ? GroupElement(groups[selected]) : 0;
   const float portal_width = std::min(0.55f * panel_width, Scaled(620));
   const float portal_y = top + panel_height - Scaled(150);
-  DrawPortal(list, ImVec2(width / 2, portal_y), portal_width, ColoursOfElement(element).glow);
+  // Raised so that the pedestal's lower edge stays above the hint bar.
+  DrawPortalPedestal(list, ImVec2(width / 2, portal_y - 0.075f * portal_width), portal_width,
+                     ColoursOfElement(element).glow);
   if (count == 0) {
     const ImVec2 text = TextSize(BodyFont(), Scaled(28), kEmpty());
     DrawMenuText(list, BodyFont(), Scaled(28), ImVec2((width - text.x) / 2, top + Scaled(260)),

@@ -343,6 +343,15 @@ std::optional<FigureBadge> LookupFigureBadge(const BrightkinInfo* figure,
   return ProvidedFigureBadge(figure->toy_id, figure->variant, stats);
 }
 
+const portal::FigureStats* SavedStatsOf(const MenuPages& pages,
+                                        const portal::BrightkinInfo* figure) {
+  if (figure == nullptr) {
+    return nullptr;
+  }
+  const auto owned = pages.owned.find(FigureKey(figure->toy_id, figure->variant));
+  return owned != pages.owned.end() && owned->second.stats ? &*owned->second.stats : nullptr;
+}
+
 std::string RowNameOf(const MenuPages& pages, const BrightkinInfo* figure) {
   if (figure == nullptr) {
     return {};

@@ -101,6 +101,10 @@ std::string SeriesDisplayName(const std::string& series);
 
 std::optional<FigureBadge> LookupFigureBadge(const portal::BrightkinInfo* figure,
                                              const portal::FigureStats* stats);
+// The saved progress of the player's newest file of the figure; null without
+// a file, without progress or for null.
+const portal::FigureStats* SavedStatsOf(const MenuPages& pages,
+                                        const portal::BrightkinInfo* figure);
 // The row name given to the figure's toy id; empty when none.
 std::string RowNameOf(const MenuPages& pages, const portal::BrightkinInfo* figure);
 

@@ -1,8 +1,7 @@
-#include "portal_rex/portal_menu/row_activation.h"
-
 #include <algorithm>
 
 #include "portal_rex/portal_menu/dialog.h"
+#include "portal_rex/portal_menu/row_cards.h"
 
 namespace brightkins {
 namespace {
@@ -96,24 +95,6 @@ void SelectHalf(HalfColumn& column, const BrightkinInfo* figure) {
 
 }  // namespace
 
-std::vector<VariantChoice> RowVersions(const MenuTab& tab, const MenuRow& row) {
-  const bool any_of_series =
-      std::any_of(row.figures.begin(), row.figures.end(),
-                  [&tab](const RowFigure& figure) { return OfTabSeries(tab, figure.figure); });
-  std::vector<VariantChoice> choices;
-  for (const RowFigure& figure : row.figures) {
-    if (any_of_series && !OfTabSeries(tab, figure.figure)) {
-      continue;
-    }
-    VariantChoice choice{{figure.figure}};
-    if (figure.other_half != nullptr) {
-      choice.figures.push_back(figure.other_half);
-    }
-    choices.push_back(std::move(choice));
-  }
-  return choices;
-}
-
 void PortalMenuDialog::ActivateRow() {
   if (tab >= pages.tabs.size()) {
     return;
@@ -155,7 +136,10 @@ void PortalMenuDialog::ActivateRow() {
         std::any_of(chosen.figures.begin(), chosen.figures.end(), [this](const RowFigure& figure) {
           return figure.figure->toy_id == companion_on_portal->toy_id;
         });
-    variant_choices = on_portal ? std::vector<VariantChoice>{} : RowVersions(current, chosen);
+    variant_choices.clear();
+    if (!on_portal) {
+      BuildVariantChoices(pages.tabs, tab, variant_choices, chosen);
+    }
     if (variant_choices.size() < 2) {
       ToggleSidekick(on_portal ? *companion_on_portal : *BestRowFigure(chosen.figures)->figure);
       return;
@@ -171,7 +155,7 @@ void PortalMenuDialog::ActivateRow() {
       return;
     }
     variant_for_companion = false;
-    variant_choices = RowVersions(current, chosen);
+    BuildVariantChoices(pages.tabs, tab, variant_choices, chosen);
     if (variant_choices.size() == 1) {
       Confirm(variant_choices.front().figures, nullptr);
       return;

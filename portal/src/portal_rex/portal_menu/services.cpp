@@ -11,6 +11,7 @@
 #include "portal_rex/portal_menu/binds.h"
 #include "portal_rex/portal_menu/check_dialog.h"
 #include "portal_rex/portal_menu/dialog.h"
+#include "portal_rex/portal_menu/figure_cards.h"
 #include "portal_rex/portal_menu/figure_kinds.h"
 #include "portal_rex/portal_menu/item_worker.h"
 #include "portal_rex/portal_menu/menu_state.h"
@@ -135,6 +136,7 @@ void ShutdownPortalMenu() {
   DeleteCurrentPortalOverview();
   DeleteCurrentToast();
   Services().named_textures.clear();
+  ClearFigureCardTextures();
   MenuState().immediate_drawer = nullptr;
   MenuState().imgui_drawer = nullptr;
 }
@@ -210,6 +212,17 @@ rex::ui::ImmediateTexture* TextureByName(const std::string& name) {
     return nullptr;
   }
   return cache.emplace(name, std::move(texture)).first->second.get();
+}
+
+rex::ui::ImmediateTexture* CachedTexture(const std::string& name) {
+  const auto& cache = Services().named_textures;
+  const auto cached = cache.find(name);
+  return cached != cache.end() ? cached->second.get() : nullptr;
+}
+
+rex::ui::ImmediateTexture* KeepTexture(const std::string& name,
+                                       std::unique_ptr<rex::ui::ImmediateTexture> texture) {
+  return Services().named_textures.insert_or_assign(name, std::move(texture)).first->second.get();
 }
 
 std::string FigureMenuName(const portal::BrightkinInfo& figure) {

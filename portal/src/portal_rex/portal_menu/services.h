@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +54,11 @@ void PortalScreenComing(std::uint32_t player);
 // empty name, without the immediate drawer or the provider, or for a picture
 // that cannot be made into a texture (asked for again next time).
 rex::ui::ImmediateTexture* TextureByName(const std::string& name);
+// The texture kept under the name, without asking the provider; null when none.
+rex::ui::ImmediateTexture* CachedTexture(const std::string& name);
+// Keeps a texture made elsewhere under the name; returns it.
+rex::ui::ImmediateTexture* KeepTexture(const std::string& name,
+                                       std::unique_ptr<rex::ui::ImmediateTexture> texture);
 // The figure-name provider's name of the figure, else its catalogue name.
 std::string FigureMenuName(const portal::BrightkinInfo& figure);
 // The figures on the software portal with their owners, for the problem note.

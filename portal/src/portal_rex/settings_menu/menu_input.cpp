@@ -5,25 +5,9 @@
 namespace brightkins::settings_menu {
 namespace {
 
-constexpr std::int64_t kFirstRepeatNs = 350'000'000;
-constexpr std::int64_t kNextRepeatNs = 110'000'000;
+constexpr RepeatDelays kRepeat{350'000'000, 110'000'000};
 constexpr float kStickThreshold = 0.55f;
 constexpr std::uint8_t kTriggerPage = 128;
-constexpr std::uint8_t kTriggerIdle = 30;
-
-// Fires when the direction becomes active and again while it stays so.
-bool Repeat(bool active, bool& held, std::int64_t& next, std::int64_t now) {
-  bool fire = false;
-  if (active && !held) {
-    fire = true;
-    next = now + kFirstRepeatNs;
-  } else if (active && now >= next) {
-    fire = true;
-    next = now + kNextRepeatNs;
-  }
-  held = active;
-  return fire;
-}
 
 bool AnyPressed(std::initializer_list<ImGuiNamedKey> keys, bool repeat) {
   for (ImGuiNamedKey key : keys) {
@@ -51,10 +35,6 @@ MenuInput& MenuInput::operator|=(const MenuInput& other) {
   next_page |= other.next_page;
   save |= other.save;
   return *this;
-}
-
-bool PadIsIdle(const rex::input::Gamepad& pad) {
-  return pad.buttons == 0 && pad.left_trigger < kTriggerIdle && pad.right_trigger < kTriggerIdle;
 }
 
 MenuInput ReadPadIntents(PadMemory& memory, const rex::input::Gamepad& pad, std::int64_t now) {
@@ -87,7 +67,7 @@ MenuInput ReadPadIntents(PadMemory& memory, const rex::input::Gamepad& pad, std:
   };
   bool* fired[4] = {&input.up, &input.down, &input.left, &input.right};
   for (int i = 0; i < 4; ++i) {
-    *fired[i] = Repeat(active[i], memory.held[i], memory.next_repeat[i], now);
+    *fired[i] = memory.directions[i].Fires(active[i], now, kRepeat);
   }
   memory.previous_buttons = buttons;
   return input;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "portal_rex/portal_menu_input.h"
 #include "rex/input/input_types.h"
 #include "rex/ui/imgui_compat.h"
 #include "rex/ui/keys.h"
@@ -31,12 +32,8 @@ struct PadMemory {
   std::uint16_t previous_buttons = 0;
   bool left_trigger_held = false;
   bool right_trigger_held = false;
-  bool held[4] = {};                 // up, down, left, right
-  std::int64_t next_repeat[4] = {};  // steady-clock ns
+  DirectionRepeat directions[4];  // up, down, left, right; steady-clock ns
 };
-
-// No button down and both triggers below 30.
-bool PadIsIdle(const rex::input::Gamepad& pad);
 
 // The intents of one controller's pad now (times in steady-clock ns); updates
 // its memory. A direction fires when it begins, after 350 ms and then every 110 ms.

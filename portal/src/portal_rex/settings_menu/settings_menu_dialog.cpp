@@ -131,9 +131,9 @@ MenuInput SettingsMenuDialog::ReadMenuInput() {
     if (!pad) {
       continue;
     }
-    idle = idle && PadIsIdle(*pad);
+    idle = idle && PadIsReleased(*pad);
     const MenuInput intents = ReadPadIntents(pads[device.id], *pad, now);
-    if (!wait_for_release && intents.Any()) {
+    if (!release_wait.waiting() && intents.Any()) {
       input |= intents;
       keyboard_mode = device.keyboard;
       if (!device.keyboard) {
@@ -142,10 +142,7 @@ MenuInput SettingsMenuDialog::ReadMenuInput() {
       SetKeyLabelsShown(keyboard_mode, false);
     }
   }
-  if (wait_for_release) {
-    if (idle && !ImGuiCompat::IsKeyDown(ImGuiNamedKey_F4)) {
-      wait_for_release = false;
-    }
+  if (!release_wait.TakesInput(idle && !ImGuiCompat::IsKeyDown(ImGuiNamedKey_F4))) {
     return {};
   }
   bool keyboard_used = false;

@@ -70,8 +70,9 @@ class SettingsMenuDialog final : public rex::ui::ImGuiDialog {
   std::function<void()> on_closed;
   rex::ui::WindowedAppContext* app_context;
   bool closed = false;
-  bool focus_next = true;        // the window takes the focus on the next drawn frame
-  bool wait_for_release = true;  // input is ignored until the opening input is released
+  bool focus_next = true;  // the window takes the focus on the next drawn frame
+  ReleaseWait release_wait{
+      ReleaseFrame::kHeldBack};  // input is ignored until the opening input is released
   bool deferred_start;
   bool save_prompt_open = false;
   int save_prompt_choice = 0;  // 0 save, 1 don't save, 2 back to the settings

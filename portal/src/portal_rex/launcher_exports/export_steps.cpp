@@ -1,0 +1,117 @@
+#include "portal_rex/launcher_exports/export_steps.h"
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "portal/file_replace.h"
+#include "portal/path_names.h"
+#include "portal/picture_files.h"
+#include "rex/logging.h"
+
+namespace brightkins {
+namespace {
+
+struct ExportAccount {
+  std::atomic<std::uint64_t> planned{0};
+  std::atomic<std::uint64_t> written{0};
+  std::atomic<std::uint64_t> failed{0};
+};
+
+ExportAccount& Account() {
+  static ExportAccount account;
+  return account;
+}
+
+std::atomic<std::chrono::milliseconds>& AnswerWait() {
+  static std::atomic<std::chrono::milliseconds> wait{ExportTimings{}.answer_wait};
+  return wait;
+}
+
+std::atomic<std::chrono::milliseconds>& PauseStep() {
+  static std::atomic<std::chrono::milliseconds> step{ExportTimings{}.pause_step};
+  return step;
+}
+
+}  // namespace
+
+ExportTimings CurrentExportTimings() {
+  return {.answer_wait = AnswerWait().load(), .pause_step = PauseStep().load()};
+}
+
+void SetExportTimings(ExportTimings timings) {
+  AnswerWait().store(timings.answer_wait);
+  PauseStep().store(timings.pause_step);
+}
+
+bool ExportShuttingDown() {
+  return PortalMenuShuttingDown().load();
+}
+
+bool PauseSteps(int steps) {
+  for (int step = 0; step < steps; ++step) {
+    if (ExportShuttingDown()) {
+      return false;
+    }
+    std::this_thread::sleep_for(PauseStep().load());
+  }
+  return !ExportShuttingDown();
+}
+
+void PlanExportFiles(std::uint64_t count) {
+  Account().planned += count;
+}
+
+void NoteExportFileWritten() {
+  ++Account().written;
+}
+
+void NoteExportFileFailed(const std::filesystem::path& file, std::string_view why) {
+  ++Account().failed;
+  REXLOG_WARN("core", "Pictures export: could not write {}: {}", PathToUtf8(file), why);
+}
+
+std::uint64_t ExportFilesPlanned() {
+  return Account().planned.load();
+}
+
+std::uint64_t ExportFilesWritten() {
+  return Account().written.load();
+}
+
+std::uint64_t ExportFilesFailed() {
+  return Account().failed.load();
+}
+
+bool UsablePicture(const FigureImage* picture) {
+  if (picture == nullptr) {
+    return false;
+  }
+  const auto width = static_cast<std::int32_t>(picture->width);
+  const auto height = static_cast<std::int32_t>(picture->height);
+  return width >= 1 && height >= 1 &&
+         picture->pixels.size() / 4 / static_cast<std::size_t>(width) >=
+             static_cast<std::size_t>(height);
+}
+
+bool ExportPng(const std::filesystem::path& file, std::int32_t width, std::int32_t height,
+               const std::uint8_t* rgba) {
+  if (!SavePng(file, width, height, rgba)) {
+    NoteExportFileFailed(file, "the picture could not be saved");
+    return false;
+  }
+  NoteExportFileWritten();
+  return true;
+}
+
+bool ExportText(const std::filesystem::path& file, std::string_view bytes) {
+  std::string why;
+  if (!portal::ReplaceFileAtomically(file, bytes, &why)) {
+    NoteExportFileFailed(file, why);
+    return false;
+  }
+  NoteExportFileWritten();
+  return true;
+}
+
+}  // namespace brightkins

@@ -1,0 +1,158 @@
+// The launcher's export run: the whole program on the demo game with
+// export_pictures, as the launcher starts it, in a child process.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "demo_game.h"
+#include "figure_fixtures.h"
+#include "portal/picture_files.h"
+#include "temp_dir.h"
+
+namespace {
+
+using dawn::test::ChildResult;
+
+class PictureExportRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(dawn::demo::WriteDemoGame(dir_ / "game", error)) << error;
+  }
+
+  ChildResult Export(const std::filesystem::path& folder) const {
+    const dawn::test::ChildOptions options{.working_dir = dir_.path(),
+                                           .env = {{"SDL_VIDEODRIVER", "dummy"},
+                                                   {"SDL_AUDIODRIVER", "dummy"},
+                                                   {"HOME", (dir_ / "home").string()},
+                                                   {"XDG_DATA_HOME", (dir_ / "data").string()},
+                                                   {"XDG_CONFIG_HOME", (dir_ / "config").string()}},
+                                           .timeout_seconds = 240};
+    return dawn::test::RunChild(DAWNRECOMP_EXE,
+                                {"dawnrecomp", "--game_data_root=" + (dir_ / "game").string(),
+                                 "--title_scene=play", "--title_paced=false", "--portal_audio=off",
+                                 "--config_file=" + (dir_ / "dawnrecomp.toml").string(),
+                                 "--export_pictures=" + folder.string()},
+                                options);
+  }
+
+  std::filesystem::path FiguresFolder() const { return dir_ / "home/Documents/Brightkins/Figures"; }
+
+  dawn::test::TempDir dir_;
+};
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+std::vector<std::string> Lines(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::size_t Fields(const std::string& line) {
+  return static_cast<std::size_t>(std::count(line.begin(), line.end(), '\t')) + 1;
+}
+
+bool Decodes(const std::filesystem::path& file) {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::uint8_t> pixels;
+  return brightkins::LoadImageRgba(file, width, height, pixels);
+}
+
+// The number in the run's log line of figure pictures written; 0 without one.
+std::size_t FigurePicturesLogged(const std::string& log) {
+  std::smatch match;
+  const std::regex line(R"(Portal menu: (\d+) figure pictures for the launcher)");
+  return std::regex_search(log, match, line) ? std::stoul(match[1].str()) : 0;
+}
+
+// Every picture decodes, every list has its fields; the number of figure
+// pictures in the folder.
+std::size_t ExpectWellFormed(const std::filesystem::path& folder) {
+  const std::regex figure_picture(R"(\d+-\d+\.png)");
+  const std::regex upgrade_list(R"(upgrades-\d+-\d+\.txt)");
+  std::size_t figure_pictures = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_FALSE(Contains(name, ".tmp")) << name;
+    if (entry.path().extension() == ".png") {
+      EXPECT_TRUE(Decodes(entry.path())) << name;
+      figure_pictures += std::regex_match(name, figure_picture) ? 1 : 0;
+    }
+    if (std::regex_match(name, upgrade_list)) {
+      for (const std::string& line : Lines(entry.path())) {
+        EXPECT_EQ(Fields(line), line.starts_with("P") ? 5u : 7u) << name << ": " << line;
+      }
+    }
+  }
+  EXPECT_TRUE(std::filesystem::exists(folder / "hats.txt"));
+  for (const std::string& line : Lines(folder / "hats.txt")) {
+    EXPECT_EQ(Fields(line), 3u) << line;
+  }
+  return figure_pictures;
+}
+
+// The title's four achievements, the pictures of the two images its game data has.
+void ExpectAchievementList(const std::filesystem::path& folder) {
+  const std::vector<std::string> lines = Lines(folder / "achievements.txt");
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0], "title\t4E4207D1");
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    EXPECT_EQ(Fields(lines[i]), 6u) << lines[i];
+  }
+  EXPECT_EQ(lines[1],
+            "1\t10\tach-101.png\tFirst Brightkin\tYou woke your first Brightkin.\t"
+            "Put a Brightkin on the portal.");
+  EXPECT_TRUE(lines[2].starts_with("2\t15\t\t")) << "its image is not in the game data";
+  EXPECT_TRUE(lines[3].starts_with("3\t50\tach-102.png\t"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "ach-101.png"));
+}
+
+TEST_F(PictureExportRunTest, WritesTheLauncherFilesAndEndsWithZeroTwice) {
+  dawn::test::WriteFileBytes(FiguresFolder() / "Hero.dump",
+                             dawn::test::FileBytes(dawn::test::FixtureFigure(0x0003, 0x0000)));
+  const auto folder = dir_ / "export";
+  dawn::test::WriteFileBytes(folder / "achievements.txt", "title\tleft by an earlier run\n");
+
+  const ChildResult first = Export(folder);
+  ASSERT_EQ(first.exit_code, 0) << first.err;
+  EXPECT_TRUE(Contains(first.err, "Pictures export: ")) << "no progress line\n" << first.err;
+  EXPECT_TRUE(Contains(first.err, "Achievements: 4 (2 pictures) for the launcher in "))
+      << first.err;
+  const std::size_t figure_pictures = ExpectWellFormed(folder);
+  EXPECT_EQ(figure_pictures, FigurePicturesLogged(first.err)) << first.err;
+  EXPECT_TRUE(std::filesystem::exists(folder / "3-0.png"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "upgrades-3-0.txt"));
+  ExpectAchievementList(folder);
+
+  const ChildResult second = Export(folder);
+  ASSERT_EQ(second.exit_code, 0) << second.err;
+  EXPECT_TRUE(Contains(second.err, "Pictures exported: ")) << second.err;
+  EXPECT_EQ(FigurePicturesLogged(second.err), 0u) << "existing pictures are not written again";
+  EXPECT_EQ(ExpectWellFormed(folder), figure_pictures);
+  ExpectAchievementList(folder);
+}
+
+TEST_F(PictureExportRunTest, AnUnwritableFolderEndsWithTheFailureCode) {
+  const auto blocker = dir_ / "not-a-folder";
+  dawn::test::WriteFileBytes(blocker, "a file where the folder should be");
+  const ChildResult result = Export(blocker / "export");
+  EXPECT_EQ(result.exit_code, 4) << result.err;
+  EXPECT_TRUE(Contains(result.err, "Pictures export: could not write")) << result.err;
+}
+
+}  // namespace
