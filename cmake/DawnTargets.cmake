@@ -8,7 +8,8 @@ function(dawn_target_defaults target)
   endif()
   if(WIN32)
     # The wide-character forms of the Windows calls, without the rarely used headers.
-    target_compile_definitions(${target} PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
+    target_compile_definitions(${target} PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
+                                                 _WIN32_WINNT=0x0A00)
   endif()
 endfunction()
 

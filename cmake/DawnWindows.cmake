@@ -1,22 +1,5 @@
-# The Windows build: the portable half of the program (the check tool and the
-# portal device core) with its tests, cross-compiled by mingw-w64 and tested
-# under wine. SDL, Dear ImGui and hidapi exist here only as Linux builds, so
-# nothing that needs them joins this build.
-
-# Debian's header-only libraries, seen through a folder of their own: putting
-# /usr/include on the cross compiler's path would mix the host's C library
-# headers into the Windows build.
-set(DAWN_HOST_HEADERS ${CMAKE_BINARY_DIR}/host-headers)
-file(MAKE_DIRECTORY ${DAWN_HOST_HEADERS})
-foreach(header_dir spdlog fmt toml++ stb)
-  if(NOT EXISTS ${DAWN_HOST_HEADERS}/${header_dir})
-    file(CREATE_LINK /usr/include/${header_dir} ${DAWN_HOST_HEADERS}/${header_dir} SYMBOLIC)
-  endif()
-endforeach()
-add_library(dawn_host_headers INTERFACE)
-target_include_directories(dawn_host_headers SYSTEM INTERFACE ${DAWN_HOST_HEADERS})
-target_compile_definitions(dawn_host_headers INTERFACE SPDLOG_HEADER_ONLY FMT_HEADER_ONLY
-                                                       TOML_HEADER_ONLY=1)
+# The Windows build: the program, the check tool and the suites that make sense
+# there, cross-compiled by mingw-w64 and tested under wine.
 
 # GoogleTest from Debian's source package, built by the cross compiler.
 if(DAWN_BUILD_TESTS)

@@ -1,12 +1,16 @@
 #include "dev/input_script.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dlfcn.h>
-#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -233,19 +237,35 @@ std::uint64_t WaitForFrameAfter(const ScriptPlayerServices& services, std::uint6
   return now;
 }
 
-// Only a RenderDoc already attached to the process is used; the program never
+// RenderDoc's entry when it is attached to the process; the program never
 // loads it.
-void CaptureGuestFrames(const ScriptStep& step, const ScriptPlayerServices& services) {
+RenderDocGetApi AttachedRenderDoc() {
+#ifdef _WIN32
+  HMODULE library = GetModuleHandleW(L"renderdoc.dll");
+  return library == nullptr ? nullptr
+                            : reinterpret_cast<RenderDocGetApi>(reinterpret_cast<void*>(
+                                  GetProcAddress(library, "RENDERDOC_GetAPI")));
+#else
+  // The process's own reference is dropped at once: RTLD_NOLOAD found it loaded.
   void* library = dlopen("librenderdoc.so", RTLD_NOW | RTLD_NOLOAD);
   if (library == nullptr) {
+    return nullptr;
+  }
+  const auto get_api = reinterpret_cast<RenderDocGetApi>(dlsym(library, "RENDERDOC_GetAPI"));
+  dlclose(library);
+  return get_api;
+#endif
+}
+
+void CaptureGuestFrames(const ScriptStep& step, const ScriptPlayerServices& services) {
+  const RenderDocGetApi get_api = AttachedRenderDoc();
+  if (get_api == nullptr) {
     REXLOG_WARN("core", "Input script: renderdoc requested, but RenderDoc is not attached");
     return;
   }
-  const auto get_api = reinterpret_cast<RenderDocGetApi>(dlsym(library, "RENDERDOC_GetAPI"));
   void* table = nullptr;
-  if (get_api == nullptr || get_api(kRenderDocApi100, &table) == 0 || table == nullptr) {
+  if (get_api(kRenderDocApi100, &table) == 0 || table == nullptr) {
     REXLOG_WARN("core", "Input script: RenderDoc API 1.0.0 not available");
-    dlclose(library);
     return;
   }
   auto* api = static_cast<RenderDocApi100*>(table);
@@ -255,7 +275,6 @@ void CaptureGuestFrames(const ScriptStep& step, const ScriptPlayerServices& serv
   const bool saved = api->EndFrameCapture(nullptr, nullptr) != 0;
   REXLOG_INFO("core", "Input script: RenderDoc capture of guest frames {}-{} {}", first, last,
               saved ? "saved" : "failed");
-  dlclose(library);
 }
 
 void PressKey(const ScriptStep& step, const ScriptPlayerServices& services) {
@@ -310,7 +329,7 @@ void RemoveFigure(const ScriptStep& step, const ScriptPlayerServices& services) 
   REXLOG_INFO("core", "Input script: quit");
   brightkins::FinishFigureWrites();
   rex::FlushLogging();
-  _exit(0);
+  std::_Exit(0);
 }
 
 void WaitUntil(std::int64_t start, double seconds) {

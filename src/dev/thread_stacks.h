@@ -5,7 +5,9 @@
 // registers of the thread a host context belongs to, and samples of every
 // thread's call stack for the log.
 
+#ifndef _WIN32
 #include <ucontext.h>
+#endif
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +16,11 @@
 #include <vector>
 
 #include "rex/ppc.h"
+
+#ifdef _WIN32
+// The Windows thread context (windows.h's CONTEXT).
+struct _CONTEXT;
+#endif
 
 namespace dawnrecomp {
 
@@ -54,7 +61,11 @@ std::string DescribeHostAddress(std::uint64_t host_address);
 inline constexpr int kHostRegisterCount = 16;
 using HostRegisters = std::uint64_t[kHostRegisterCount];
 using GuestRegisters = std::uint32_t[32];
+#ifdef _WIN32
+HostRegisters& RegistersOf(const _CONTEXT& context, HostRegisters& registers);
+#else
 HostRegisters& RegistersOf(const ucontext_t& context, HostRegisters& registers);
+#endif
 
 // The general registers at the start of a PPCContext, 64 bits each, in the
 // order r3, r0, r1, r2, r4 ... r31; the guest sees their low halves.
@@ -71,11 +82,18 @@ int FindGuestContext(const HostRegisters& registers, GuestRegisters& guest);
 // could be read before the first unreadable one. Safe in signal handlers.
 std::size_t ReadHostMemory(const void* from, void* to, std::size_t size);
 
+#ifdef _WIN32
+// On the thread the context is of (an exception filter's): the interrupted
+// code's address, then its callers' return addresses from the unwind tables,
+// innermost first; 0 after the end of the walk.
+void WalkInterruptedStack(const _CONTEXT& context, std::uint64_t* frames, int count);
+#else
 // In a signal handler: the interrupted code's address, then its callers'
 // return addresses, innermost first; 0 after the end of the walk. Call
 // PrepareStackWalks once, outside any handler, first.
 void WalkInterruptedStack(const ucontext_t& context, std::uint64_t* frames, int count);
 void PrepareStackWalks();
+#endif
 
 // The kernel's ids of the process's threads; nothing when they cannot be
 // listed.

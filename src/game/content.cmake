@@ -1,6 +1,4 @@
 # Game content read from the game folder: fonts, the string table, hats, upgrades.
-find_package(ZLIB REQUIRED)
-
 add_library(dawnrecomp_game_content STATIC
   ${CMAKE_CURRENT_LIST_DIR}/game_fonts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/game_text.cpp

@@ -1,8 +1,5 @@
 # The game's pictures for the menus: the picture archives, the Xbox 360 texture
 # decoder and the picture providers.
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
-
 add_library(dawnrecomp_game_pictures STATIC
   ${CMAKE_CURRENT_LIST_DIR}/xbox_texture.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ui_image_archive.cpp

@@ -144,8 +144,8 @@ TEST_F(AppStartTest, AFailedCheckEndsWithTwoBeforeAnyWindow) {
     const ChildResult result = Run(DAWNRECOMP_EXE, {"--game_data_root=" + c.game});
     EXPECT_EQ(result.exit_code, 2) << c.game << "\n" << result.err;
     EXPECT_TRUE(Contains(result.err, c.message_part)) << result.err;
-    EXPECT_TRUE(Contains(result.err, "Checking " + c.game + "/default.xex against the pinned"))
-        << result.err;
+    const std::string checked = (std::filesystem::path(c.game) / "default.xex").string();
+    EXPECT_TRUE(Contains(result.err, "Checking " + checked + " against the pinned")) << result.err;
     EXPECT_FALSE(Contains(result.err, "Window: created")) << result.err;
   }
 }
@@ -153,16 +153,17 @@ TEST_F(AppStartTest, AFailedCheckEndsWithTwoBeforeAnyWindow) {
 TEST_F(AppStartTest, WithoutAGameFolderTheFolderIsRom) {
   const ChildResult result = Run(DAWNRECOMP_EXE, {});
   EXPECT_EQ(result.exit_code, 2);
-  EXPECT_TRUE(Contains(result.err, std::string("Cannot read rom/default.xex") + kAdvice))
-      << result.err;
+  const std::string read = (std::filesystem::path("rom") / "default.xex").string();
+  EXPECT_TRUE(Contains(result.err, "Cannot read " + read + kAdvice)) << result.err;
 }
 
 // The program's own settings file lies next to the executable, so the test runs
 // a copy of the executable in a folder of its own.
 TEST_F(AppStartTest, ConfigFileReplacesTheSettingsFileNextToTheExecutable) {
-  const auto program = dir_ / "bin" / "dawnrecomp";
+  const std::filesystem::path built = DAWNRECOMP_EXE;
+  const auto program = dir_ / "bin" / built.filename();
   std::filesystem::create_directories(program.parent_path());
-  std::filesystem::copy_file(DAWNRECOMP_EXE, program);
+  std::filesystem::copy_file(built, program);
   const std::string beside_text = "[Logging]\nlog_level = \"error\"\n";
   dawn::test::WriteFileBytes(dir_ / "bin" / "dawnrecomp.toml", beside_text);
   dawn::test::WriteFileBytes(dir_ / "other.toml", "[Logging]\nlog_level = \"info\"\n");
@@ -205,6 +206,9 @@ TEST_F(AppStartTest, SettingsSchemaIsWrittenAndEndsTheProgram) {
 // A full disk (here a file-size limit of 4 KB) fails the write and says so; the
 // schema written before stays whole, and the signal of the limit kills nothing.
 TEST_F(AppStartTest, ASchemaThatDoesNotFitKeepsTheOneBefore) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the file-size limit is set by a POSIX shell";
+#endif
   const auto schema = dir_ / "schema.json";
   dawn::test::WriteFileBytes(schema, "{\"version\": 1, \"pages\": []}\n");
   const ChildResult result = RunChild(

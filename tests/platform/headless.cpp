@@ -5,9 +5,20 @@
 
 namespace {
 
+// Keeps a value the test's environment already has.
+void SetDefault(const char* name, const char* value) {
+#ifdef _WIN32
+  if (std::getenv(name) == nullptr) {
+    _putenv_s(name, value);
+  }
+#else
+  setenv(name, value, 0);
+#endif
+}
+
 const bool kHeadless = [] {
-  setenv("SDL_VIDEODRIVER", "dummy", 0);
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  SetDefault("SDL_VIDEODRIVER", "dummy");
+  SetDefault("SDL_AUDIODRIVER", "dummy");
   return true;
 }();
 

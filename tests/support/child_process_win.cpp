@@ -1,58 +1,16 @@
 // The Windows form of RunChild: CreateProcessW with both output streams on pipes.
 #include <windows.h>
 
+#include <algorithm>
 #include <cwctype>
 #include <stdexcept>
 #include <thread>
 
 #include "child_process.h"
+#include "rex/windows_text.h"
 
 namespace dawn::test {
 namespace {
-
-std::wstring Wide(const std::string& utf8) {
-  if (utf8.empty()) {
-    return {};
-  }
-  const int length =
-      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
-  return wide;
-}
-
-// Quotes one argument so that the C runtime's parser gives it back unchanged:
-// backslashes count only before a quote, where they are doubled.
-void AppendQuoted(std::wstring& line, const std::wstring& argument) {
-  if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos) {
-    line += argument;
-    return;
-  }
-  line += L'"';
-  std::size_t backslashes = 0;
-  for (const wchar_t c : argument) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    line.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
-    backslashes = 0;
-    line += c;
-  }
-  line.append(2 * backslashes, L'\\');
-  line += L'"';
-}
-
-std::wstring CommandLine(const std::vector<std::string>& argv) {
-  std::wstring line;
-  for (const std::string& argument : argv) {
-    if (!line.empty()) {
-      line += L' ';
-    }
-    AppendQuoted(line, Wide(argument));
-  }
-  return line;
-}
 
 std::wstring Upper(std::wstring text) {
   for (wchar_t& c : text) {
@@ -76,7 +34,8 @@ std::wstring EnvironmentBlock(const std::map<std::string, std::string>& extra) {
   }
   FreeEnvironmentStringsW(strings);
   for (const auto& [name, value] : extra) {
-    merged[Upper(Wide(name))] = Wide(name) + L"=" + Wide(value);
+    merged[Upper(rex::windows::WideFromUtf8(name))] =
+        rex::windows::WideFromUtf8(name) + L"=" + rex::windows::WideFromUtf8(value);
   }
   std::wstring block;
   for (const auto& [name, line] : merged) {
@@ -102,10 +61,28 @@ Pipe InheritedWritePipe() {
   return pipe;
 }
 
-void ReadUntilClosed(HANDLE pipe, std::string& into) {
+// Reads until the child has ended and what it wrote is drained. Not until the
+// pipe closes: a process the child started (wine starts its desktop from the
+// first program that opens a window) may hold the pipe open long after.
+void ReadUntilEnded(HANDLE pipe, HANDLE process, std::string& into) {
   char buffer[4096];
-  DWORD got = 0;
-  while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+  for (;;) {
+    const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+    DWORD available = 0;
+    if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr)) {
+      return;  // every writer has closed it
+    }
+    if (available == 0) {
+      if (ended) {
+        return;
+      }
+      WaitForSingleObject(process, 10);
+      continue;
+    }
+    DWORD got = 0;
+    if (!ReadFile(pipe, buffer, std::min<DWORD>(available, sizeof buffer), &got, nullptr)) {
+      return;
+    }
     into.append(buffer, got);
   }
 }
@@ -115,7 +92,7 @@ void ReadUntilClosed(HANDLE pipe, std::string& into) {
 ChildResult RunChild(const std::filesystem::path& program, const std::vector<std::string>& argv,
                      const ChildOptions& options) {
   const std::wstring application = program.wstring();
-  std::wstring command_line = CommandLine(argv);
+  std::wstring command_line = rex::windows::CommandLineFromArguments(argv);
   std::wstring environment;
   if (!options.env.empty()) {
     environment = EnvironmentBlock(options.env);
@@ -149,8 +126,8 @@ ChildResult RunChild(const std::filesystem::path& program, const std::vector<std
   CloseHandle(process.hThread);
 
   ChildResult result;
-  std::thread out_reader(ReadUntilClosed, out.read, std::ref(result.out));
-  std::thread err_reader(ReadUntilClosed, err.read, std::ref(result.err));
+  std::thread out_reader(ReadUntilEnded, out.read, process.hProcess, std::ref(result.out));
+  std::thread err_reader(ReadUntilEnded, err.read, process.hProcess, std::ref(result.err));
   const DWORD timeout_ms = static_cast<DWORD>(options.timeout_seconds) * 1000;
   if (WaitForSingleObject(process.hProcess, timeout_ms) == WAIT_TIMEOUT) {
     TerminateProcess(process.hProcess, 128 + 9);

@@ -20,6 +20,11 @@ ChildResult RunScriptedProgram(const std::filesystem::path& program, const TempD
                                    // Beside the executable it would carry one run's stored
                                    // settings into the next.
                                    "--config_file=" + ScriptedRunSettingsFile(dir).string()};
+#ifdef _WIN32
+  // The profile's known folders are the wine prefix's, shared by every run:
+  // the run's data folder (figure lists, recent figures) is its own.
+  argv.push_back("--user_data_root=" + (dir / "data").string());
+#endif
   argv.insert(argv.end(), args.begin(), args.end());
   return RunChild(program, argv,
                   {.working_dir = dir.path(),

@@ -1,9 +1,8 @@
 #include "rex/memory.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 
+#include "rex/host_os.h"
 #include "rex/logging.h"
 
 namespace rex::memory {
@@ -28,11 +27,11 @@ constexpr std::uint32_t kHighHeapBase = 0xE0000000;
 constexpr std::uint32_t kHighHeapEnd = 0xFFFFF000;
 constexpr std::uint32_t kHighHeapHostOffset = 0x1000;
 
-int HostProtection(std::uint32_t protect) {
+host::PageAccess HostAccess(std::uint32_t protect) {
   if (protect & kMemoryProtectWrite) {
-    return PROT_READ | PROT_WRITE;
+    return host::PageAccess::kReadWrite;
   }
-  return (protect & kMemoryProtectRead) ? PROT_READ : PROT_NONE;
+  return (protect & kMemoryProtectRead) ? host::PageAccess::kRead : host::PageAccess::kNone;
 }
 
 }  // namespace
@@ -91,7 +90,7 @@ bool BaseHeap::SetHostProtection(std::size_t first_page, std::size_t page_count,
                                  std::uint32_t protect) {
   std::uint8_t* host =
       memory_.virtual_membase() + heap_base_ + host_address_offset_ + first_page * page_size_;
-  return mprotect(host, page_count * page_size_, HostProtection(protect)) == 0;
+  return host::SetPageAccess(host, page_count * page_size_, HostAccess(protect));
 }
 
 bool BaseHeap::Place(std::size_t first_page, std::size_t page_count, std::uint8_t state,
@@ -190,14 +189,13 @@ bool BaseHeap::Release(std::uint32_t address) {
   std::uint8_t* host =
       memory_.virtual_membase() + heap_base_ + host_address_offset_ + first * page_size_;
   // Dropping the pages makes a later allocation there read as zero again.
-  madvise(host, (end - first) * page_size_, MADV_DONTNEED);
+  host::DiscardPages(host, (end - first) * page_size_);
   return SetHostProtection(first, end - first, 0);
 }
 
 Memory::Memory() {
-  void* base = mmap(nullptr, kGuestAddressSpaceSize, PROT_NONE,
-                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (base == MAP_FAILED) {
+  void* base = host::ReserveAddressSpace(kGuestAddressSpaceSize);
+  if (base == nullptr) {
     REXLOG_ERROR("core", "Memory: cannot reserve the 4 GiB guest address space");
     return;
   }
@@ -212,7 +210,7 @@ Memory::Memory() {
 Memory::~Memory() {
   heaps_.clear();
   if (membase_ != nullptr) {
-    munmap(membase_, kGuestAddressSpaceSize);
+    host::ReleaseAddressSpace(membase_, kGuestAddressSpaceSize);
   }
 }
 

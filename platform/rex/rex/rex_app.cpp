@@ -1,11 +1,11 @@
 #include "rex/rex_app.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <system_error>
 
 #include "rex/cvar.h"
 #include "rex/gpu/graphics_system.h"
+#include "rex/host_os.h"
 #include "rex/input/input_system.h"
 #include "rex/logging.h"
 #include "rex/ui/binds.h"
@@ -29,20 +29,9 @@ std::filesystem::path PathFromFlag(const std::string& text) {
   return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
 
-std::filesystem::path UserFolder() {
-  if (const char* data_home = std::getenv("XDG_DATA_HOME"); data_home && *data_home) {
-    return data_home;
-  }
-  if (const char* home = std::getenv("HOME"); home && *home) {
-    return std::filesystem::path(home) / ".local" / "share";
-  }
-  return std::filesystem::current_path();
-}
-
 std::filesystem::path ExecutableFolder() {
-  std::error_code ec;
-  const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::filesystem::current_path() : executable.parent_path();
+  const std::filesystem::path executable = host::ExecutablePath();
+  return executable.empty() ? std::filesystem::current_path() : executable.parent_path();
 }
 
 void LogPaths(const PathConfig& paths) {
@@ -71,7 +60,7 @@ bool ReXApp::SetupEnvironment() {
   paths.game_data_root = PathFromFlag(FLAGS_game_data_root.Get());
   paths.user_data_root = PathFromFlag(FLAGS_user_data_root.Get());
   if (paths.user_data_root.empty()) {
-    paths.user_data_root = UserFolder() / name();
+    paths.user_data_root = host::UserDataFolder() / name();
   }
   paths.update_data_root = PathFromFlag(FLAGS_update_data_root.Get());
   paths.cache_root = PathFromFlag(FLAGS_cache_root.Get());

@@ -1,5 +1,7 @@
 #include "rex/signal_stack.h"
 
+#include <signal.h>
+
 #include <cstddef>
 
 namespace rex {
@@ -10,16 +12,23 @@ constexpr std::size_t kStackSize = 256 * 1024;
 
 }  // namespace
 
-AlternateSignalStack::AlternateSignalStack() : memory_(new char[kStackSize]) {
+struct AlternateSignalStack::Installed {
+  std::unique_ptr<char[]> memory{new char[kStackSize]};
+  stack_t previous{};
+};
+
+AlternateSignalStack::AlternateSignalStack() : installed_(std::make_unique<Installed>()) {
   stack_t stack{};
-  stack.ss_sp = memory_.get();
+  stack.ss_sp = installed_->memory.get();
   stack.ss_size = kStackSize;
-  installed_ = sigaltstack(&stack, &previous_) == 0;
+  if (sigaltstack(&stack, &installed_->previous) != 0) {
+    installed_.reset();
+  }
 }
 
 AlternateSignalStack::~AlternateSignalStack() {
   if (installed_) {
-    sigaltstack(&previous_, nullptr);
+    sigaltstack(&installed_->previous, nullptr);
   }
 }
 

@@ -1,10 +1,9 @@
 #pragma once
 
-// An alternate signal stack for the calling thread while the object lives, so
-// that fault handlers (SA_ONSTACK) still run when the thread's own stack is
-// used up. The thread's previous alternate stack comes back afterwards.
-
-#include <signal.h>
+// Room for the calling thread's fault handlers while the object lives, so that
+// they still run when the thread's own stack is used up: an alternate signal
+// stack (SA_ONSTACK) on Linux, whose previous one comes back afterwards; on
+// Windows a stack guarantee, which stays with the thread.
 
 #include <memory>
 
@@ -18,9 +17,8 @@ class AlternateSignalStack {
   AlternateSignalStack& operator=(const AlternateSignalStack&) = delete;
 
  private:
-  std::unique_ptr<char[]> memory_;
-  stack_t previous_{};
-  bool installed_ = false;
+  struct Installed;
+  std::unique_ptr<Installed> installed_;
 };
 
 }  // namespace rex

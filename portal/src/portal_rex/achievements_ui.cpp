@@ -329,9 +329,15 @@ std::string UnlockDate(std::uint64_t file_time) {
   const std::time_t seconds = static_cast<std::time_t>(file_time / 10'000'000) -
                               static_cast<std::time_t>(kUnixEpochSeconds);
   std::tm local{};
+#ifdef _WIN32
+  if (localtime_s(&local, &seconds) != 0) {
+    return {};
+  }
+#else
   if (localtime_r(&seconds, &local) == nullptr) {
     return {};
   }
+#endif
   char text[32];
   if (IsGerman()) {
     std::snprintf(text, sizeof(text), "%02d.%02d.%04d", local.tm_mday, local.tm_mon + 1,

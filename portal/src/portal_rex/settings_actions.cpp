@@ -1,27 +1,17 @@
 #include "portal_rex/settings_actions.h"
 
 #include <SDL.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <climits>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <mutex>
-#include <thread>
 
+#include "portal_rex/own_process.h"
 #include "portal_rex/problem_note.h"
 #include "portal_rex/settings_menu/menu_values.h"
 #include "portal_rex/settings_schema.h"
 #include "rex/cvar.h"
 #include "rex/logging.h"
-
-extern char** environ;
 
 REX_DECLARE_FLAG(std::uint32_t, restart_wait_pid);
 REX_DECLARE_FLAG(bool, started_by_launcher);
@@ -45,74 +35,13 @@ void RequestQuit() {
   }
 }
 
-std::vector<std::string> OwnArguments() {
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  std::vector<std::string> argv;
-  for (std::size_t start = 0; start < text.size();) {
-    const std::size_t end = std::min(text.find('\0', start), text.size());
-    argv.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return argv;
-}
-
-// Starts the program again with its own arguments; no descriptor but the
-// standard three is handed on.
-bool StartAgain() {
-  char program[PATH_MAX];
-  const ssize_t length = ::readlink("/proc/self/exe", program, sizeof program - 1);
-  if (length <= 0) {
-    return false;
-  }
-  program[length] = '\0';
-  const std::vector<std::string> arguments = RestartArguments(OwnArguments(), ::getpid());
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) {
-    argv.push_back(const_cast<char*>(argument.c_str()));
-  }
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-  pid_t child = 0;
-  const int result = posix_spawn(&child, program, &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  return result == 0;
-}
-
 void RestartGame() {
-  if (!StartAgain()) {
+  if (!StartProgramAgain(RestartArguments(OwnArguments(), OwnProcessId()))) {
     REXLOG_WARN("core", "Settings menu: could not start the game again");
     return;
   }
   REXLOG_INFO("core", "Settings menu: restarting");
   RequestQuit();
-}
-
-// Without pidfds (kernels before 5.3) the process is looked for every 50 ms.
-bool PollUntilGone(pid_t pid, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (::kill(pid, 0) == 0 || errno == EPERM) {
-    if (std::chrono::steady_clock::now() >= deadline) {
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
-
-bool WaitUntilGone(int pidfd, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  pollfd wait{pidfd, POLLIN, 0};
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    const int ready = ::poll(&wait, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
-    if (ready >= 0 || errno != EINTR) {
-      return ready > 0;
-    }
-  }
 }
 
 }  // namespace
@@ -193,20 +122,12 @@ void WaitForRestartedInstance(std::chrono::milliseconds limit) {
   if (pid == 0 || pid > INT_MAX) {
     return;  // no process has such an id
   }
-  const auto old_game = static_cast<pid_t>(pid);
-  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, old_game, 0));
-  if (pidfd < 0 && errno == ESRCH) {
-    return;  // the old game has gone already
-  }
-  bool ended = false;
-  if (pidfd >= 0) {
-    ended = WaitUntilGone(pidfd, limit);
-    ::close(pidfd);
-  } else {
-    ended = PollUntilGone(old_game, limit);
+  const ProcessWait wait = WaitUntilProcessEnds(pid, limit);
+  if (wait == ProcessWait::kAlreadyGone) {
+    return;
   }
   REXLOG_INFO("core", "Settings menu: restarted; the old game {}",
-              ended ? "has ended" : "is still running");
+              wait == ProcessWait::kEnded ? "has ended" : "is still running");
 }
 
 std::optional<ScreenSize> PrimaryScreenSize() {

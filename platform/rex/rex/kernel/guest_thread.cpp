@@ -1,9 +1,8 @@
 #include "rex/kernel/guest_thread.h"
 
-#include <pthread.h>
-
 #include <system_error>
 
+#include "rex/host_os.h"
 #include "rex/logging.h"
 #include "rex/memory.h"
 #include "rex/signal_stack.h"
@@ -75,7 +74,7 @@ bool GuestThread::Resume() {
 void GuestThread::Run() {
   const AlternateSignalStack fault_stack;
   t_current = this;
-  pthread_setname_np(pthread_self(), name_.substr(0, 15).c_str());
+  host::SetCurrentThreadName(name_);
   entry_(*context_, memory_.virtual_membase());
   t_current = nullptr;
   {

@@ -16,12 +16,13 @@ ImmediateTexture* AchievementIconCache::GetIcon(const system::AchievementInfo& a
   }
   auto found = icons_.find(achievement.image_id);
   if (found == icons_.end()) {
-    found = icons_.emplace(achievement.image_id, LoadIcon(achievement.image_id)).first;
+    found = icons_.emplace(achievement.image_id, LoadIconTexture(achievement.image_id)).first;
   }
   return found->second.get();
 }
 
-std::unique_ptr<ImmediateTexture> AchievementIconCache::LoadIcon(std::uint32_t image_id) const {
+std::unique_ptr<ImmediateTexture> AchievementIconCache::LoadIconTexture(
+    std::uint32_t image_id) const {
   if (immediate_drawer_ == nullptr || runtime_ == nullptr || runtime_->kernel_state() == nullptr) {
     return nullptr;
   }

@@ -30,7 +30,7 @@ class AchievementIconCache {
   ImmediateTexture* GetIcon(const system::AchievementInfo& achievement);
 
  private:
-  std::unique_ptr<ImmediateTexture> LoadIcon(std::uint32_t image_id) const;
+  std::unique_ptr<ImmediateTexture> LoadIconTexture(std::uint32_t image_id) const;
 
   ImmediateDrawer* immediate_drawer_;
   Runtime* runtime_;
