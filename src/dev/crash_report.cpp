@@ -82,20 +82,6 @@ std::string AccessText(const siginfo_t& info, const ucontext_t& context) {
   return fmt::format(", {} of host {:X}", kind, address);
 }
 
-std::string ChainText(const std::uint64_t (&frames)[kChainFrames]) {
-  std::string chain;
-  for (const std::uint64_t frame : frames) {
-    if (frame == 0) {
-      break;
-    }
-    if (!chain.empty()) {
-      chain += " <- ";
-    }
-    chain += DescribeHostAddress(frame);
-  }
-  return chain;
-}
-
 // The interrupted code and its callers; only the interrupted code when the
 // walk through the stack faults.
 void WalkStack(const ucontext_t& context, std::uint64_t (&frames)[kChainFrames]) {
@@ -111,15 +97,10 @@ void WalkStack(const ucontext_t& context, std::uint64_t (&frames)[kChainFrames])
 
 void LogGuestRegisters(const ucontext_t& context) {
   HostRegisters host;
-  GuestRegisters guest;
-  if (FindGuestContext(RegistersOf(context, host), guest) < 0) {
-    return;
+  const std::string text = GuestRegistersText(RegistersOf(context, host));
+  if (!text.empty()) {
+    REXLOG_ERROR("core", "Crash: guest registers{}", text);
   }
-  std::string text;
-  for (int r = 0; r < 32; ++r) {
-    text += fmt::format(" r{}={:08X}", r, guest[r]);
-  }
-  REXLOG_ERROR("core", "Crash: guest registers{}", text);
 }
 
 void Report(const siginfo_t& info, const ucontext_t& context) {
@@ -127,7 +108,7 @@ void Report(const siginfo_t& info, const ucontext_t& context) {
   WalkStack(context, frames);
   REXLOG_ERROR("core", "Crash: exception {:08X}{} on thread {}; call chain: {}",
                ExceptionCode(info.si_signo, info.si_code), AccessText(info, context),
-               CurrentThreadId(), ChainText(frames));
+               CurrentThreadId(), DescribeChain(frames, kChainFrames));
   LogGuestRegisters(context);
   rex::FlushLogging();
 }

@@ -41,24 +41,15 @@ std::string AccessText(const EXCEPTION_RECORD& record) {
 std::string ChainText(const CONTEXT& context) {
   std::uint64_t frames[kChainFrames] = {};
   WalkInterruptedStack(context, frames, kChainFrames);
-  std::string chain;
-  for (int i = 0; i < kChainFrames && frames[i] != 0; ++i) {
-    chain += (i == 0 ? "" : " <- ") + DescribeHostAddress(frames[i]);
-  }
-  return chain;
+  return DescribeChain(frames, kChainFrames);
 }
 
 void LogGuestRegisters(const CONTEXT& context) {
   HostRegisters host;
-  GuestRegisters guest;
-  if (FindGuestContext(RegistersOf(context, host), guest) < 0) {
-    return;
+  const std::string text = GuestRegistersText(RegistersOf(context, host));
+  if (!text.empty()) {
+    REXLOG_ERROR("core", "Crash: guest registers{}", text);
   }
-  std::string text;
-  for (int r = 0; r < 32; ++r) {
-    text += fmt::format(" r{}={:08X}", r, guest[r]);
-  }
-  REXLOG_ERROR("core", "Crash: guest registers{}", text);
 }
 
 LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* exception) {

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <iterator>
+#include <string>
 
+#include "rex/logging.h"
 #include "rex/memory.h"
 #include "title.h"
 
@@ -89,6 +91,26 @@ int FindGuestContext(const HostRegisters& registers, GuestRegisters& guest) {
     return index;
   }
   return -1;
+}
+
+std::string DescribeChain(const std::uint64_t* frames, int count) {
+  std::string chain;
+  for (int i = 0; i < count && frames[i] != 0; ++i) {
+    chain += (i == 0 ? "" : " <- ") + DescribeHostAddress(frames[i]);
+  }
+  return chain;
+}
+
+std::string GuestRegistersText(const HostRegisters& registers) {
+  GuestRegisters guest;
+  if (FindGuestContext(registers, guest) < 0) {
+    return {};
+  }
+  std::string text;
+  for (int r = 0; r < 32; ++r) {
+    text += fmt::format(" r{}={:08X}", r, guest[r]);
+  }
+  return text;
 }
 
 }  // namespace dawnrecomp

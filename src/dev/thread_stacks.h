@@ -56,6 +56,8 @@ std::optional<GuestFunctionHit> FindGuestFunction(std::uint64_t host_address);
 // "sub_XXXXXXXX+0xN" for recompiled code of the program, "module!symbol+0xN"
 // or "module+0xN" for code of a module, the bare hexadecimal address otherwise.
 std::string DescribeHostAddress(std::uint64_t host_address);
+// The frames up to the first 0, each described, the callee first: "a <- b <- c".
+std::string DescribeChain(const std::uint64_t* frames, int count);
 
 // Host registers in the order rax, rcx, rdx, rbx, rsp, rbp, rsi, rdi, r8-r15.
 inline constexpr int kHostRegisterCount = 16;
@@ -77,6 +79,9 @@ void CopyGuestRegisters(const GuestRegisterRecord& record, GuestRegisters& guest
 // 0x40000000 to 0x7FFFFFFF; fills r0-r31 from it. -1, guest untouched, when
 // none does.
 int FindGuestContext(const HostRegisters& registers, GuestRegisters& guest);
+// " r0=XXXXXXXX ... r31=XXXXXXXX" of the guest context FindGuestContext finds;
+// empty when none is found.
+std::string GuestRegistersText(const HostRegisters& registers);
 
 // Copies size bytes from host memory without faulting; returns how many bytes
 // could be read before the first unreadable one. Safe in signal handlers.

@@ -134,14 +134,6 @@ Sampled SampleStack(pid_t thread, std::uint64_t (&frames)[kSampleFrames]) {
   return Sampled::kWalked;
 }
 
-std::string DescribeChain(const std::uint64_t* frames, int count) {
-  std::string chain;
-  for (int i = 0; i < count && frames[i] != 0; ++i) {
-    chain += (i == 0 ? "" : " <- ") + DescribeHostAddress(frames[i]);
-  }
-  return chain;
-}
-
 }  // namespace
 
 std::optional<std::vector<int>> ProcessThreads() {
