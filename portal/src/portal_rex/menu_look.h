@@ -21,6 +21,14 @@ inline constexpr ImU32 kGoldText = 0xff54c4f4;
 inline constexpr ImU32 kBodyText = 0xffeed6cd;
 inline constexpr ImU32 kTextShadow = 0xdc18080a;
 
+// A full-screen menu's window: it draws its own background, scrolls nothing
+// and leaves focus and navigation to the menu's own input.
+inline constexpr ImGuiWindowFlags kMenuWindowFlags =
+    ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+    ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
+    ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoSavedSettings |
+    ImGuiWindowFlags_NoNavInputs | ImGuiWindowFlags_NoNavFocus;
+
 // Keeps the game's font data for AddGameFonts; call before it.
 void SetGameFonts(GameFonts&& fonts);
 // Adds "game font: title" at 72 px and then "game font: body" at 44 px, each

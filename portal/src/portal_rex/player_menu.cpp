@@ -329,12 +329,7 @@ void PlayerMenuDialog::Draw(const ImGuiIO& io, const std::vector<InputDeviceInfo
     ImGui::SetNextWindowFocus();
     focus_pending_ = false;
   }
-  ImGui::Begin("##player_menu", nullptr,
-               ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
-                   ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
-                   ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoBackground |
-                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoNavInputs |
-                   ImGuiWindowFlags_NoNavFocus);
+  ImGui::Begin("##player_menu", nullptr, kMenuWindowFlags);
   ImDrawList* list = ImGui::GetWindowDrawList();
   const int first_vertex = list->VtxBuffer.Size;
   list->AddRectFilled(ImVec2(0, 0), d, 0x781e0a06);

@@ -16,12 +16,6 @@ namespace {
 
 using portal::BrightkinInfo;
 
-constexpr ImGuiWindowFlags kMenuWindowFlags =
-    ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
-    ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
-    ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoSavedSettings |
-    ImGuiWindowFlags_NoNavInputs | ImGuiWindowFlags_NoNavFocus;
-
 constexpr ImU32 kDimLayer = 0x781e0a06;
 constexpr ImU32 kTitleColour = 0xff54c4f4;
 constexpr ImU32 kAcceptColour = 0xff50af4c;

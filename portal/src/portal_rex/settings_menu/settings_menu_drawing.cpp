@@ -382,12 +382,7 @@ void SettingsMenuDialog::Draw(ImGuiIO& io) {
     ImGui::SetNextWindowFocus();
     focus_next = false;
   }
-  ImGui::Begin("##settings_menu", nullptr,
-               ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
-                   ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
-                   ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoBackground |
-                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoNavInputs |
-                   ImGuiWindowFlags_NoNavFocus);
+  ImGui::Begin("##settings_menu", nullptr, kMenuWindowFlags);
   ImDrawList* list = ImGui::GetWindowDrawList();
   const int first_vertex = list->VtxBuffer.Size;
   list->AddRectFilled(ImVec2(0, 0), ImVec2(width, height), 0x781e0a06);
