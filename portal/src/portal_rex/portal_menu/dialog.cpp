@@ -464,6 +464,11 @@ void OpenMenu(rex::input::DeviceId device, std::uint32_t player, bool keyboard_o
   portal::SoftwarePortal* software = ActiveSoftwarePortal();
   menu->has_portal = software != nullptr;
   menu->request = CurrentPortalRequest();
+  // Logged before the lift, so the title's "figure left" never comes first.
+  const char* why = menu->request.active ? " (the game asks for a trap or a vehicle)"
+                    : auto_opened        ? " (the game asks for a Brightkin)"
+                                         : "";
+  REXLOG_INFO("core", "Portal menu: opened for player {}{}", player + 1, why);
   if (software != nullptr) {
     SetUpOnPortal(*menu, *software);
   }
@@ -471,10 +476,6 @@ void OpenMenu(rex::input::DeviceId device, std::uint32_t player, bool keyboard_o
   if (menu->revealed) {
     menu->shown_at = MenuNowNs();
   }
-  const char* why = menu->request.active ? " (the game asks for a trap or a vehicle)"
-                    : auto_opened        ? " (the game asks for a Brightkin)"
-                                         : "";
-  REXLOG_INFO("core", "Portal menu: opened for player {}{}", player + 1, why);
   state.current_menu = menu;
 }
 
