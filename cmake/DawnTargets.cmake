@@ -64,10 +64,11 @@ function(dawn_add_test)
   list(JOIN ARG_LABELS "-" label)
   set(properties LABELS "${label}")
   # Whole-program runs driven by an input script play against the wall clock:
-  # one at a time, with cores of their own, so a loaded machine cannot starve
-  # the game or the menus of the polls a pad step needs.
+  # at most two at once (the test presets' resource file has two "scripted"
+  # slots), each with cores of its own, so a loaded machine cannot starve the
+  # game or the menus of the polls a pad step needs.
   if("scripted" IN_LIST ARG_LABELS)
-    list(APPEND properties RESOURCE_LOCK dawn_scripted_run PROCESSORS 4)
+    list(APPEND properties RESOURCE_GROUPS "scripted:1" PROCESSORS 4)
   endif()
   gtest_discover_tests(${ARG_NAME} PROPERTIES ${properties} DISCOVERY_TIMEOUT 60)
 endfunction()
