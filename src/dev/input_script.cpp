@@ -16,6 +16,7 @@
 #include <future>
 #include <iterator>
 #include <memory>
+#include <numeric>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -277,7 +278,9 @@ void CaptureGuestFrames(const ScriptStep& step, const ScriptPlayerServices& serv
               saved ? "saved" : "failed");
 }
 
+// Logged before the key is posted, so the bind's own line comes after it.
 void PressKey(const ScriptStep& step, const ScriptPlayerServices& services) {
+  REXLOG_INFO("core", "Input script: key {}", step.text);
   if (services.post_to_ui_thread) {
     const rex::ui::VirtualKey key = rex::ui::ParseVirtualKey(step.text);
     services.post_to_ui_thread([key] {
@@ -287,7 +290,6 @@ void PressKey(const ScriptStep& step, const ScriptPlayerServices& services) {
       rex::ui::ProcessKeyEvent(event);
     });
   }
-  REXLOG_INFO("core", "Input script: key {}", step.text);
 }
 
 void PlaceFigure(const ScriptStep& step, const ScriptPlayerServices& services) {
@@ -345,13 +347,22 @@ bool IsPadStep(const ScriptStep& step) {
 }
 
 void PlaySteps(const std::vector<ScriptStep>& steps, std::int64_t start,
-               const ScriptPlayerServices& services) {
-  for (const ScriptStep& step : steps) {
-    if (IsPadStep(step)) {
-      continue;
+               const ScriptPlayerServices& services, const ScriptInputDriver::Clock& clock,
+               std::vector<std::atomic<std::int64_t>>& reached_at) {
+  // In the order of their times: a negative wait puts a step before those
+  // written above it.
+  std::vector<std::size_t> order(steps.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&steps](std::size_t a, std::size_t b) {
+    return steps[a].time < steps[b].time;
+  });
+  for (std::size_t i : order) {
+    WaitUntil(start, steps[i].time);
+    if (IsPadStep(steps[i])) {
+      reached_at[i].store(clock(), std::memory_order_release);
+    } else {
+      PlayScriptStep(steps[i], services);
     }
-    WaitUntil(start, step.time);
-    PlayScriptStep(step, services);
   }
 }
 
@@ -439,13 +450,26 @@ ScriptInputDriver::ScriptInputDriver(std::vector<ScriptStep> steps, ScriptPlayer
       steps_(std::move(steps)),
       services_(std::move(services)),
       clock_(std::move(clock)),
-      start_(clock_()) {}
+      start_(clock_()),
+      reached_at_(std::make_shared<std::vector<std::atomic<std::int64_t>>>(steps_.size())) {}
 
 std::uint32_t ScriptInputDriver::Setup() {
-  std::thread([steps = steps_, start = start_, services = services_] {
-    PlaySteps(steps, start, services);
+  player_started_ = true;
+  std::thread([steps = steps_, start = start_, services = services_, clock = clock_,
+               reached_at = reached_at_] {
+    PlaySteps(steps, start, services, clock, *reached_at);
   }).detach();
   return kResultSuccess;
+}
+
+bool ScriptInputDriver::PadStepActive(std::size_t index, std::int64_t now) const {
+  const ScriptStep& step = steps_[index];
+  if (!player_started_) {
+    const double seconds = static_cast<double>(now - start_) / 1e9;
+    return seconds >= step.time && seconds < step.time + step.duration;
+  }
+  const std::int64_t reached = (*reached_at_)[index].load(std::memory_order_acquire);
+  return reached != 0 && static_cast<double>(now - reached) / 1e9 < step.duration;
 }
 
 void ScriptInputDriver::ListDevices(std::vector<rex::input::DeviceEntry>& devices) {
@@ -464,12 +488,13 @@ std::uint32_t ScriptInputDriver::GetState(rex::input::DeviceId device,
   if (state == nullptr) {
     return kResultSuccess;
   }
-  const double now = static_cast<double>(clock_() - start_) / 1e9;
+  const std::int64_t now = clock_();
   rex::input::Gamepad pad;
   double stick_x = 0;
   double stick_y = 0;
-  for (const ScriptStep& step : steps_) {
-    if (!IsPadStep(step) || now < step.time || now >= step.time + step.duration) {
+  for (std::size_t i = 0; i < steps_.size(); ++i) {
+    const ScriptStep& step = steps_[i];
+    if (!IsPadStep(step) || !PadStepActive(i, now)) {
       continue;
     }
     if (step.kind == StepKind::Buttons) {

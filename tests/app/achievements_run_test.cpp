@@ -26,7 +26,7 @@ TEST(AchievementsRun, F7OpensTheListThePadGoesToItAndF7ClosesIt) {
       "key F7; wait 0.3\n"
       "hold b 400; wait 0.3\n"
       "log the game has the pad again\n"
-      "tap down; wait 0.3\n"
+      "hold down 300; wait 0.3\n"
       "quit\n",
       // The play scene asks for a figure from its start: no
       // portal menu that opens by itself and takes the input.

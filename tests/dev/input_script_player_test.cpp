@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dev/input_script.h"
@@ -123,6 +125,33 @@ TEST_F(ScriptPadTest, OnlyTheScriptPadAnswers) {
   EXPECT_EQ(capabilities.gamepad.thumb_ry, 0);
   EXPECT_EQ(capabilities.vibration.left_motor_speed, 0);
   EXPECT_EQ(capabilities.vibration.right_motor_speed, 0);
+}
+
+// The pad as the game polls it, until it shows the buttons; false after ten
+// seconds without.
+bool PollUntilButtons(ScriptInputDriver& driver, std::uint16_t buttons) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  rex::input::PadState state;
+  while (std::chrono::steady_clock::now() < give_up) {
+    driver.GetState(kScriptPadId, &state);
+    if (state.gamepad.buttons == buttons) {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+// With the player thread running, the lines before a pad step are in the log
+// before any poll sees the pad change, however late the player thread wakes.
+TEST(ScriptPlayerThreadTest, APadStepStartsOnlyOnceTheLinesBeforeItAreLogged) {
+  LogCapture log;
+  ScriptInputDriver driver(Parse("wait 0.05\nlog before the press\nhold a 200"),
+                           ScriptPlayerServices{});
+  driver.Setup();
+  ASSERT_TRUE(PollUntilButtons(driver, 0x1000));
+  EXPECT_TRUE(log.Has("info Input script: before the press"));
+  EXPECT_TRUE(PollUntilButtons(driver, 0)) << "the press ends";
 }
 
 class ScriptPlayerTest : public ::testing::Test {

@@ -137,6 +137,17 @@ TEST_F(MenuInputTest, ButtonsPressedForAPlayerReachTheGameInTheirWindow) {
   }
 }
 
+TEST_F(MenuInputTest, AGameThatStallsThroughTheWindowStillGetsThePressAndTheRelease) {
+  const DeviceId pad = rig_.Plug();
+  brightkins::PressButtonsForPlayer(0, kB);
+  rig_.clock.Advance(90);
+  EXPECT_EQ(rig_.Poll(pad).gamepad.buttons, 0);
+  rig_.clock.Advance(400);
+  EXPECT_EQ(rig_.Poll(pad).gamepad.buttons, kB) << "the first poll after the stall";
+  rig_.clock.Advance(16);
+  EXPECT_EQ(rig_.Poll(pad).gamepad.buttons, 0);
+}
+
 TEST_F(MenuInputTest, ButtonsPressedWhileAMenuStaysOpenAreDropped) {
   const DeviceId pad = rig_.Plug();
   brightkins::SetMenuOpen(true);

@@ -226,8 +226,9 @@ TEST_F(PortalMenuRun, ThePromptsOpenTheMenuAndTheCheckAndTheOverviewStopsTheTitl
       "wait 3.2\n"
       "place 0 Hero.dump\n"
       "place 1 Item.dump\n"
-      "fps 1\n"
-      "wait 26; log the prompts are gone\n"
+      // Over the whole timeline up to F5: a lag anywhere would move the prompts.
+      "fps 27\n"
+      "log the prompts are gone\n"
       "key F5\n"
       "wait 0.5\n"
       "fps 1\n"
@@ -241,11 +242,11 @@ TEST_F(PortalMenuRun, ThePromptsOpenTheMenuAndTheCheckAndTheOverviewStopsTheTitl
       {"--title_scene=prompts"});
   EXPECT_EQ(result.exit_code, 0) << result.err;
   std::smatch fps;
-  ASSERT_TRUE(std::regex_search(result.err, fps, std::regex("\\(([0-9]+) frames in")))
+  ASSERT_TRUE(std::regex_search(result.err, fps, std::regex("Input script: ([0-9.]+) guest FPS")))
       << result.err;
-  if (std::stoi(fps[1]) < 57) {
+  if (std::stod(fps[1]) < 57) {
     GTEST_SKIP() << "the title's timeline needs it at full speed (60 frames a second), it ran "
-                 << fps[1] << " (a sanitizer build)";
+                 << fps[1] << " (a sanitizer build or a loaded machine)";
   }
   ExpectInOrder(
       result.err,
@@ -268,11 +269,15 @@ TEST_F(PortalMenuRun, ThePromptsOpenTheMenuAndTheCheckAndTheOverviewStopsTheTitl
 
 TEST_F(PortalMenuRun, TheSettingsSchemaListsThePortalMenuRows) {
   const std::filesystem::path schema = dir_ / "schema.json";
-  const ChildResult result =
-      RunChild(DAWNRECOMP_EXE, {"dawnrecomp", "--settings_schema=" + schema.string()},
-               {.working_dir = dir_.path(),
-                .env = {{"SDL_VIDEODRIVER", "dummy"}, {"HOME", (dir_ / "home").string()}},
-                .timeout_seconds = 60});
+  const ChildResult result = RunChild(DAWNRECOMP_EXE,
+                                      {"dawnrecomp", "--settings_schema=" + schema.string(),
+                                       "--config_file=" + ScriptedRunSettingsFile(dir_).string()},
+                                      {.working_dir = dir_.path(),
+                                       .env = {{"SDL_VIDEODRIVER", "dummy"},
+                                               {"HOME", (dir_ / "home").string()},
+                                               {"XDG_DATA_HOME", (dir_ / "data").string()},
+                                               {"XDG_CONFIG_HOME", (dir_ / "config").string()}},
+                                       .timeout_seconds = 60});
   ASSERT_EQ(result.exit_code, 0) << result.err;
   const std::string text = ReadFileBytes(schema);
   for (const char* flag :

@@ -107,8 +107,11 @@ const DeviceRecord* FindRecord(menu_input::State& state, DeviceId id) {
 }
 
 // Injected buttons reach the game in their window, even while the pad is
-// withheld for release; the first poll after the window drops them.
-void AddInjectedButtons(DeviceId device, Gamepad& pad) {
+// withheld for release; the first poll after the window drops them. A game
+// that did not poll in the window (a stalled frame) gets them in its next poll
+// instead, so it still sees the press and then the release. While a menu is
+// open they are held back, and dropped once their window has passed.
+void AddInjectedButtons(DeviceId device, Gamepad& pad, bool menu_open) {
   menu_input::State& state = Shared();
   std::lock_guard lock(state.mutex);
   DeviceRecord& record = state.devices[device];
@@ -116,9 +119,16 @@ void AddInjectedButtons(DeviceId device, Gamepad& pad) {
     return;
   }
   const std::int64_t now = Now();
-  if (now >= record.inject_until) {
+  if (now < record.inject_from) {
+    return;
+  }
+  const bool late = now >= record.inject_until;
+  if (late && (menu_open || record.inject_polled)) {
     record.injected = 0;
-  } else if (now >= record.inject_from) {
+    return;
+  }
+  record.inject_polled = true;
+  if (!menu_open) {
     pad.buttons = static_cast<std::uint16_t>(pad.buttons | record.injected);
   }
 }
@@ -196,9 +206,7 @@ std::uint32_t MenuInputDriver::GetState(DeviceId device, PadState* state) {
   if (withhold) {
     pad.gamepad = Gamepad{};
   }
-  if (!Shared().menu_open.load()) {
-    AddInjectedButtons(device, pad.gamepad);
-  }
+  AddInjectedButtons(device, pad.gamepad, Shared().menu_open.load());
   if (state != nullptr) {
     *state = pad;
   }
@@ -452,6 +460,7 @@ void PressButtonsForPlayer(std::uint32_t player, std::uint16_t buttons) {
     record.injected = buttons;
     record.inject_from = now + kInjectDelay;
     record.inject_until = now + kInjectEnd;
+    record.inject_polled = false;
   }
 }
 

@@ -176,7 +176,8 @@ std::vector<rex::input::DeviceId> ControllersOfPlayer(std::uint32_t player);
 void SetDevicePlayer(rex::input::DeviceId device, std::optional<std::uint32_t> player);
 
 // Presses the buttons on every device of the player for the game, from 100 ms
-// to 260 ms from now; held back while a menu is open.
+// to 260 ms from now, or in the game's first poll after that when it did not
+// poll in between; held back while a menu is open.
 void PressButtonsForPlayer(std::uint32_t player, std::uint16_t buttons);
 
 // The mask of a lower-case button name ("a", "back", "guide", ...); 0 otherwise.

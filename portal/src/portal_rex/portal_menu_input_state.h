@@ -40,10 +40,12 @@ struct DeviceRecord {
   std::array<std::int64_t, 16> press_time{};
   // Set on every device when a menu closes.
   bool wait_for_release = false;
-  // Buttons pressed by PressButtonsForPlayer, and their window.
+  // Buttons pressed by PressButtonsForPlayer, their window and whether the
+  // game polled in it.
   std::uint16_t injected = 0;
   std::int64_t inject_from = 0;
   std::int64_t inject_until = 0;
+  bool inject_polled = false;
 };
 
 struct ButtonEntry {

@@ -243,14 +243,14 @@ void PortalMenuDialog::ConfirmFiles(const std::vector<std::filesystem::path>& fi
   RememberRecentChoice(player, files);
   chosen_files = files;
   restore = false;
+  // Logged before any lift, as the opening is.
+  REXLOG_INFO("core", "Portal menu: player {} places {}", player + 1,
+              figures.empty() ? std::string("?") : FigureSetName(figures));
   if (request.active && lifted.empty()) {
     lifted = LiftPlayerFigures(player);
     opened_at = MenuNowNs();
   }
   screen = kScreenClosing;
-  const std::string set_name = FigureSetName(figures);
-  REXLOG_INFO("core", "Portal menu: player {} places {}", player + 1,
-              figures.empty() ? std::string("?") : set_name);
 }
 
 MenuEvents PortalMenuDialog::GatherEvents() {
