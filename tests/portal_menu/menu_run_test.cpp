@@ -213,8 +213,13 @@ TEST_F(PortalMenuRun, LeavingPressesTheLeaveButtonForTheSecondPlayerAsTheGameSee
   // bound leaves room for a slow frame of a loaded machine.
   const std::int64_t left_at = LoggedAtMs(result.err, "Portal menu: player 2 leaves the game");
   const std::int64_t seen_at = LoggedAtMs(result.err, "player 2 pad buttons 0080");
-  EXPECT_GE(seen_at - left_at, 100);
-  EXPECT_LE(seen_at - left_at, 1000);
+  ASSERT_GE(left_at, 0);
+  ASSERT_GE(seen_at, 0);
+  // A run can cross midnight.
+  constexpr std::int64_t kDayMs = 24 * 60 * 60 * 1000;
+  const std::int64_t waited_ms = (seen_at - left_at + kDayMs) % kDayMs;
+  EXPECT_GE(waited_ms, 100);
+  EXPECT_LE(waited_ms, 1000);
 }
 
 // The title's prompts scene on its fixed timeline: the title asks player 1 at
