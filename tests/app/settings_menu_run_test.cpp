@@ -65,7 +65,7 @@ TEST_F(SettingsMenuRunTest, TheMenuChangesARowLiveSavesItAndDontSavePutsItBack) 
                                  "hold a 300\n"
                                  "wait 0.5\n"
                                  "key F4\n"
-                                 "wait 1\n"
+                                 "wait 1.5  # the fonts again\n"
                                  "hold up 300  # Restart the game\n"
                                  "wait 0.3\n"
                                  "hold up 300  # Quit the game\n"
