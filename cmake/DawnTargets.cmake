@@ -65,9 +65,9 @@ function(dawn_add_test)
   set(properties LABELS "${label}")
   # Whole-program runs driven by an input script play against the wall clock:
   # at most two at once (the test presets' resource file has two "scripted"
-  # slots; the address-sanitizer preset's, whose runs are several times slower,
-  # one), each with cores of its own, so a loaded machine cannot starve the
-  # game or the menus of the polls a pad step needs.
+  # slots; the address-sanitizer and Windows presets', whose runs are several
+  # times slower, one), each with cores of its own, so a loaded machine cannot
+  # starve the game or the menus of the polls a pad step needs.
   if("scripted" IN_LIST ARG_LABELS)
     list(APPEND properties RESOURCE_GROUPS "scripted:1" PROCESSORS 4)
   endif()
