@@ -4,6 +4,7 @@
 // about that long.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -160,13 +161,24 @@ TEST_F(AchievementExportTest, NothingIsWrittenWithoutAKernelState) {
   EXPECT_TRUE(reports_.Written().empty() && reports_.Failed().empty());
 }
 
-// Last: the stop stays set for the rest of the process.
+// Last: the stop stays set for the rest of the process. Once the stop has
+// returned, the program may take its achievement manager down.
 TEST_F(AchievementExportTest, AStopDuringTheWaitEndsTheExportWithoutWriting) {
-  Start();
+  std::atomic<bool> stopped{false};
+  std::atomic<int> asked_after_the_stop{0};
+  StartAchievementCache(folder(), reports_.Report());
+  InitAchievementsUi(nullptr, nullptr, nullptr, &runtime_, [&] {
+    if (stopped.load()) {
+      ++asked_after_the_stop;
+    }
+    return runtime_.kernel_state()->achievement_manager();
+  });
   StopAchievementsUi();
+  stopped.store(true);
   ASSERT_TRUE(reports_.Ended()) << "a stopped export does not wait out its 120 attempts";
   LoadAchievements({{{1, "One", "d", "l", 7, 10}, 0}});
   EXPECT_FALSE(std::filesystem::exists(folder()));
+  EXPECT_EQ(asked_after_the_stop.load(), 0);
 }
 
 }  // namespace

@@ -88,6 +88,9 @@ struct ModuleState {
   rex::Runtime* runtime = nullptr;
   std::atomic<bool> ready{false};
   std::atomic<bool> stop{false};
+  // Held by the launcher export while it reads the manager or the runtime and
+  // by the stop, so the export never touches them once the stop has returned.
+  std::mutex export_mutex;
 };
 
 ModuleState& State() {
@@ -652,6 +655,7 @@ void InitAchievementsUi(rex::ui::ImGuiDrawer* drawer, rex::ui::ImmediateDrawer* 
                         rex::ui::WindowedAppContext* app_context, rex::Runtime* runtime,
                         AchievementManagerGetter manager) {
   ModuleState& state = State();
+  std::lock_guard lock(state.export_mutex);
   state.drawer = drawer;
   state.immediate_drawer = immediate_drawer;
   state.app_context = app_context;
@@ -679,7 +683,10 @@ void ToggleAchievementsMenu() {
 
 void StopAchievementsUi() {
   ModuleState& state = State();
-  state.stop.store(true);
+  {
+    std::lock_guard lock(state.export_mutex);
+    state.stop.store(true);
+  }
   std::unique_ptr<AchievementsMenu> list = std::move(state.open_list);
   list.reset();
 }
@@ -706,20 +713,22 @@ constexpr int kListAttempts = 120;
 constexpr char kListName[] = "achievements.txt";
 
 // The title's achievements, once the module is ready and the title lists them;
-// empty when the attempts ran out or a stop came first.
-std::vector<rex::system::AchievementInfo> AwaitAchievements() {
+// empty when the attempts ran out or a stop came first. Returns with the export
+// lock held (and the stop not come) when it found them.
+std::vector<rex::system::AchievementInfo> AwaitAchievements(std::unique_lock<std::mutex>& lock) {
   ModuleState& state = State();
   for (int attempt = 0; attempt < kListAttempts && !state.stop.load(); ++attempt) {
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    if (!state.ready.load() || !state.manager) {
-      continue;
-    }
-    if (rex::system::AchievementManager* manager = state.manager()) {
-      std::vector<rex::system::AchievementInfo> achievements = manager->ListAchievements();
-      if (!achievements.empty()) {
-        return achievements;
+    lock.lock();
+    if (!state.stop.load() && state.ready.load() && state.manager) {
+      if (rex::system::AchievementManager* manager = state.manager()) {
+        std::vector<rex::system::AchievementInfo> achievements = manager->ListAchievements();
+        if (!achievements.empty()) {
+          return achievements;
+        }
       }
     }
+    lock.unlock();
   }
   return {};
 }
@@ -758,8 +767,9 @@ std::string WriteAchievementPicture(const std::filesystem::path& folder,
 
 void ExportAchievements(const std::filesystem::path& folder,
                         const AchievementExportReport& report) {
-  const std::vector<rex::system::AchievementInfo> achievements = AwaitAchievements();
   ModuleState& state = State();
+  std::unique_lock lock(state.export_mutex, std::defer_lock);
+  const std::vector<rex::system::AchievementInfo> achievements = AwaitAchievements(lock);
   if (achievements.empty() || state.stop.load() || state.runtime == nullptr ||
       state.runtime->kernel_state() == nullptr) {
     return;
