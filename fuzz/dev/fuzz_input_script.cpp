@@ -13,8 +13,16 @@ namespace {
 using dawnrecomp::ScriptStep;
 using dawnrecomp::StepKind;
 
+// The script's time line stays within a million seconds of 0 either way.
+bool InScriptTime(double seconds) {
+  return seconds >= -1e6 && seconds <= 1e6;
+}
+
 bool KeepsLimits(const ScriptStep& step) {
   const std::size_t values = step.values.size();
+  if (!InScriptTime(step.time) || !InScriptTime(step.time + step.duration)) {
+    return false;
+  }
   switch (step.kind) {
     case StepKind::Player:
       return step.number >= 1 && step.number <= 4;
@@ -31,7 +39,7 @@ bool KeepsLimits(const ScriptStep& step) {
     case StepKind::Save:
       return values == 2 && !step.text.empty();
     case StepKind::Watch:
-      return (values == 1 || values == 2 || values == 4) &&
+      return (values == 1 || values == 2 || (values == 4 && step.values[3] <= 4096)) &&
              (step.text == "watch" || step.text == "watchread");
     case StepKind::Stacks:
       return step.number >= 1 && step.number <= 50;

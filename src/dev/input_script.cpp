@@ -10,14 +10,16 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <numeric>
 #include <sstream>
+#include <stop_token>
 #include <string>
 #include <thread>
 
@@ -45,10 +47,11 @@ constexpr std::uint32_t kUnmappedScanStep = 0x10000;
 constexpr std::uint32_t kMappedScanStep = 0x1000;
 constexpr std::uint32_t kDumpWordsPerLine = 8;
 constexpr std::uint32_t kSaveChunk = 4096;
+// How many words a scan compares between two looks at the player's stop.
+constexpr std::uint32_t kScanWordsPerStopCheck = 0x10000;
 constexpr int kStackSampleIntervalMs = 250;
 constexpr auto kFramePoll = std::chrono::microseconds(200);
 constexpr int kRenderDocApi100 = 10000;
-constexpr auto kQuitWaitForUiThread = std::chrono::seconds(5);
 
 struct ScanRange {
   std::uint32_t start;
@@ -70,10 +73,24 @@ std::int16_t StickAxis(double position) {
   return static_cast<std::int16_t>(std::clamp(scaled, -32768.0, 32767.0));
 }
 
+// Sleeps until the steady clock reaches the target; false when the player is
+// stopped first.
+bool SleepUntil(std::chrono::steady_clock::time_point target, const std::stop_token& stop) {
+  std::mutex mutex;
+  std::condition_variable_any never_notified;
+  std::unique_lock lock(mutex);
+  never_notified.wait_until(lock, stop, target, [] { return false; });
+  return !stop.stop_requested();
+}
+
 void MeasureFrameRate(const ScriptStep& step, const ScriptPlayerServices& services) {
   const std::uint64_t first_frame = services.guest_frames();
   const auto first_time = std::chrono::steady_clock::now();
-  std::this_thread::sleep_for(std::chrono::duration<double>(step.duration));
+  if (!SleepUntil(first_time + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                   std::chrono::duration<double>(step.duration)),
+                  services.stop)) {
+    return;
+  }
   const std::uint64_t frames = services.guest_frames() - first_frame;
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - first_time).count();
@@ -96,9 +113,13 @@ std::string ScanContext(const rex::memory::Memory& memory, std::uint32_t base, s
 }
 
 void ScanRegion(const rex::memory::Memory& memory, const std::vector<std::uint32_t>& pattern,
-                std::uint32_t base, std::uint32_t size, std::uint32_t& hit_count) {
+                std::uint32_t base, std::uint32_t size, std::uint32_t& hit_count,
+                const std::stop_token& stop) {
   const std::uint32_t words = size / 4;
   for (std::uint32_t k = 0; k + pattern.size() <= words && hit_count < kMaxScanHits; ++k) {
+    if (k % kScanWordsPerStopCheck == 0 && stop.stop_requested()) {
+      return;
+    }
     bool match = true;
     for (std::size_t i = 0; i < pattern.size() && match; ++i) {
       match = LoadWord(memory, base + 4 * (k + static_cast<std::uint32_t>(i))) == pattern[i];
@@ -114,12 +135,17 @@ void ScanRegion(const rex::memory::Memory& memory, const std::vector<std::uint32
   }
 }
 
-void ScanGuestMemory(const ScriptStep& step, const rex::memory::Memory& memory) {
+// Stopped, it ends where it is, without its closing line.
+void ScanGuestMemory(const ScriptStep& step, const rex::memory::Memory& memory,
+                     const std::stop_token& stop) {
   ScanHits().clear();
   std::uint32_t hit_count = 0;
   for (const ScanRange& range : kScanRanges) {
     std::uint64_t address = range.start;
     while (address < range.end && hit_count < kMaxScanHits) {
+      if (stop.stop_requested()) {
+        return;
+      }
       const auto guest = static_cast<std::uint32_t>(address);
       const rex::memory::BaseHeap* heap = memory.LookupHeap(guest);
       rex::memory::HeapAllocationInfo info;
@@ -129,7 +155,7 @@ void ScanGuestMemory(const ScriptStep& step, const rex::memory::Memory& memory) 
       }
       if ((info.state & rex::memory::kMemoryAllocationCommit) != 0 &&
           (info.protect & rex::memory::kMemoryProtectRead) != 0) {
-        ScanRegion(memory, step.values, info.base_address, info.region_size, hit_count);
+        ScanRegion(memory, step.values, info.base_address, info.region_size, hit_count, stop);
       }
       address =
           std::max(address + kMappedScanStep, std::uint64_t{info.base_address} + info.region_size);
@@ -189,29 +215,35 @@ void Watch(const ScriptStep& step, rex::memory::Memory* memory) {
                   with_text ? step.values[3] : 0);
 }
 
-// The raw image of the range, zeros where it is not committed and readable;
-// written whole through the file-replace helper.
-void Save(const ScriptStep& step, const rex::memory::Memory& memory) {
+// The raw image of the range, zeros where it is not committed and readable,
+// made and written one chunk at a time through the file-replace helper; a
+// stopped player gives the file up.
+void Save(const ScriptStep& step, const rex::memory::Memory& memory, const std::stop_token& stop) {
   const std::uint32_t start = step.values[0];
   const std::uint32_t length = step.values[1];
-  std::string why;
-  bool saved = false;
-  try {
-    std::string image(length, '\0');
-    for (std::uint64_t offset = 0; offset < length; offset += kSaveChunk) {
-      const auto size =
-          static_cast<std::uint32_t>(std::min<std::uint64_t>(kSaveChunk, length - offset));
-      const std::uint64_t guest = start + offset;
-      if (guest + size <= rex::memory::kGuestAddressSpaceSize &&
-          IsGuestRangeReadable(memory, static_cast<std::uint32_t>(guest), size)) {
-        std::copy_n(GuestHostAddress(memory, static_cast<std::uint32_t>(guest)), size,
-                    image.begin() + static_cast<std::ptrdiff_t>(offset));
-      }
+  std::string chunk;
+  std::uint64_t offset = 0;
+  const auto next_chunk = [&]() -> std::optional<std::string_view> {
+    if (offset >= length) {
+      return std::string_view();
     }
-    saved = brightkins::portal::ReplaceFileAtomically(PathFromUtf8(step.text), image, &why);
-  } catch (const std::bad_alloc&) {
-    why = "not enough memory for the image";
-  }
+    if (stop.stop_requested()) {
+      return std::nullopt;
+    }
+    const auto size =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(kSaveChunk, length - offset));
+    const std::uint64_t guest = start + offset;
+    chunk.assign(size, '\0');
+    if (guest + size <= rex::memory::kGuestAddressSpaceSize &&
+        IsGuestRangeReadable(memory, static_cast<std::uint32_t>(guest), size)) {
+      std::copy_n(GuestHostAddress(memory, static_cast<std::uint32_t>(guest)), size, chunk.begin());
+    }
+    offset += size;
+    return std::string_view(chunk);
+  };
+  std::string why;
+  const bool saved =
+      brightkins::portal::ReplaceFileAtomicallyInChunks(PathFromUtf8(step.text), next_chunk, &why);
   REXLOG_INFO("core", "Input script: saved {:08X}+{:X} to {}{}", start, length, step.text,
               saved ? "" : " (failed)");
   if (!saved) {
@@ -229,9 +261,11 @@ struct RenderDocApi100 {
 };
 using RenderDocGetApi = int (*)(int version, void** api);
 
+// The first reading of the guest frame counter above frame; the last reading
+// when the player is stopped first.
 std::uint64_t WaitForFrameAfter(const ScriptPlayerServices& services, std::uint64_t frame) {
   std::uint64_t now = services.guest_frames();
-  while (now <= frame) {
+  while (now <= frame && !services.stop.stop_requested()) {
     std::this_thread::sleep_for(kFramePoll);
     now = services.guest_frames();
   }
@@ -316,30 +350,22 @@ void RemoveFigure(const ScriptStep& step, const ScriptPlayerServices& services) 
   });
 }
 
-// Ends the process at once: nothing else runs. Key, place and remove tasks
-// posted before still run first (the UI thread runs its tasks in order; it is
-// given a few seconds), so a script ends after what it asked for; the game's
-// last figure writes reach their files and the log is flushed, since the
-// automated runs read both.
-[[noreturn]] void Quit(const ScriptPlayerServices& services) {
-  if (services.post_to_ui_thread) {
-    auto reached = std::make_shared<std::promise<void>>();
-    std::future<void> done = reached->get_future();
-    services.post_to_ui_thread([reached] { reached->set_value(); });
-    done.wait_for(kQuitWaitForUiThread);
-  }
+// Ends the process at once: nothing else runs, and tasks posted to the UI
+// thread that have not run by then never do. The game's last figure writes
+// reach their files and the log is flushed first, since the automated runs
+// read both.
+[[noreturn]] void Quit() {
   REXLOG_INFO("core", "Input script: quit");
   brightkins::FinishFigureWrites();
   rex::FlushLogging();
   std::_Exit(0);
 }
 
-void WaitUntil(std::int64_t start, double seconds) {
+// False when the player is stopped first.
+bool WaitUntil(std::int64_t start, double seconds, const std::stop_token& stop) {
   const auto target = std::chrono::steady_clock::time_point(
       std::chrono::nanoseconds(start + static_cast<std::int64_t>(seconds * 1e9)));
-  while (std::chrono::steady_clock::now() < target) {
-    std::this_thread::sleep_until(target);
-  }
+  return SleepUntil(target, stop);
 }
 
 bool IsPadStep(const ScriptStep& step) {
@@ -357,7 +383,9 @@ void PlaySteps(const std::vector<ScriptStep>& steps, std::int64_t start,
     return steps[a].time < steps[b].time;
   });
   for (std::size_t i : order) {
-    WaitUntil(start, steps[i].time);
+    if (!WaitUntil(start, steps[i].time, services.stop)) {
+      return;
+    }
     if (IsPadStep(steps[i])) {
       reached_at[i].store(clock(), std::memory_order_release);
     } else {
@@ -366,10 +394,17 @@ void PlaySteps(const std::vector<ScriptStep>& steps, std::int64_t start,
   }
 }
 
-std::optional<std::vector<ScriptStep>> ReadScript(const std::filesystem::path& path) {
+// Only a regular file is opened: opening a FIFO would wait for a writer.
+std::optional<std::vector<ScriptStep>> ReadScript(const std::filesystem::path& path,
+                                                  const std::string& name) {
   std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    REXLOG_ERROR("core", "Input script: '{}' is not a regular file", name);
+    return std::nullopt;
+  }
   std::ifstream file(path, std::ios::binary);
-  if (!std::filesystem::is_regular_file(path, error) || !file) {
+  if (!file) {
     return std::nullopt;
   }
   std::ostringstream text;
@@ -397,7 +432,7 @@ void PlayScriptStep(const ScriptStep& step, const ScriptPlayerServices& services
       MeasureFrameRate(step, services);
       return;
     case StepKind::Scan:
-      ScanGuestMemory(step, *services.memory);
+      ScanGuestMemory(step, *services.memory, services.stop);
       return;
     case StepKind::Poke:
       Poke(step, *services.memory);
@@ -431,10 +466,10 @@ void PlayScriptStep(const ScriptStep& step, const ScriptPlayerServices& services
       Dump(step, services.memory);
       return;
     case StepKind::Save:
-      Save(step, *services.memory);
+      Save(step, *services.memory, services.stop);
       return;
     case StepKind::Quit:
-      Quit(services);
+      Quit();
   }
 }
 
@@ -455,10 +490,11 @@ ScriptInputDriver::ScriptInputDriver(std::vector<ScriptStep> steps, ScriptPlayer
 
 std::uint32_t ScriptInputDriver::Setup() {
   player_started_ = true;
-  std::thread([steps = steps_, start = start_, services = services_, clock = clock_,
-               reached_at = reached_at_] {
+  player_ = std::jthread([steps = steps_, start = start_, services = services_, clock = clock_,
+                          reached_at = reached_at_](std::stop_token stop) mutable {
+    services.stop = std::move(stop);
     PlaySteps(steps, start, services, clock, *reached_at);
-  }).detach();
+  });
   return kResultSuccess;
 }
 
@@ -541,7 +577,7 @@ void InstallInputScript(rex::system::IInputSystem* input_system, rex::memory::Me
   if (script.empty()) {
     return;
   }
-  const std::optional<std::vector<ScriptStep>> steps = ReadScript(PathFromUtf8(script));
+  const std::optional<std::vector<ScriptStep>> steps = ReadScript(PathFromUtf8(script), script);
   if (!steps) {
     REXLOG_ERROR("core", "Input script: cannot use '{}'", script);
     return;
@@ -555,12 +591,11 @@ void InstallInputScript(rex::system::IInputSystem* input_system, rex::memory::Me
       *steps, ScriptPlayerServices{.memory = memory,
                                    .guest_frames = std::move(guest_frames),
                                    .post_to_ui_thread = std::move(post_to_ui_thread)});
-  // Said before the player starts, so the script's own lines come after it.
-  REXLOG_INFO("core", "Input script: playing '{}'", script);
   driver->Setup();
   // Through the menu input layer, as the controllers are: the menus own its
   // input too, and its player can be chosen.
   input->AddDriver(brightkins::MakeMenuInputDriver(std::move(driver), true));
+  REXLOG_INFO("core", "Input script: playing '{}'", script);
 }
 
 }  // namespace dawnrecomp

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stop_token>
+#include <thread>
 #include <vector>
 
 #include "dev/input_script_language.h"
@@ -42,6 +44,9 @@ struct ScriptPlayerServices {
   rex::memory::Memory* memory = nullptr;
   std::function<std::uint64_t()> guest_frames;
   PostToUiThread post_to_ui_thread;
+  // Asked for when the player is to end: waits and long steps (scan, save,
+  // fps, renderdoc) give up.
+  std::stop_token stop{};
 };
 
 // Plays one step that is not a pad step on the calling thread, at once, as the
@@ -57,8 +62,9 @@ class ScriptInputDriver final : public rex::input::InputDriver {
   ScriptInputDriver(std::vector<ScriptStep> steps, ScriptPlayerServices services,
                     Clock clock = SteadyNanoseconds);
 
-  // Starts the player thread (detached); 0. Without it the pad follows the
-  // clock alone.
+  // Starts the player thread; 0. Without it the pad follows the clock alone.
+  // The driver's end stops the player and waits for it, so the player never
+  // outlives the guest memory the runtime tears down after its input system.
   std::uint32_t Setup() override;
   void ListDevices(std::vector<rex::input::DeviceEntry>& devices) override;
   // The pad as the pad steps active at this moment make it.
@@ -77,11 +83,13 @@ class ScriptInputDriver final : public rex::input::InputDriver {
   const Clock clock_;
   const std::int64_t start_;
   // Per step, the clock reading at which the player reached it (0: not yet);
-  // shared with the detached player thread.
+  // shared with the player thread.
   const std::shared_ptr<std::vector<std::atomic<std::int64_t>>> reached_at_;
   bool player_started_ = false;
   // The game's polling thread and the menus' reads both count.
   std::atomic<std::uint32_t> packet_number_{0};
+  // Last: stopped and joined first when the driver goes.
+  std::jthread player_;
 };
 
 }  // namespace dawnrecomp

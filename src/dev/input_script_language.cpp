@@ -20,9 +20,52 @@ namespace {
 constexpr double kTapSeconds = 0.12;
 constexpr std::uint32_t kPortalSlots = 16;
 constexpr std::uint32_t kMaxDumpWords = 4096;
+// The text a watch keeps is held in memory: as many words as a dump shows.
+constexpr std::uint32_t kMaxWatchTextWords = 4096;
 constexpr std::uint32_t kMaxStackSamples = 50;
 constexpr std::uint32_t kDefaultStackSamples = 3;
 constexpr std::uint32_t kDefaultCaptureFrames = 1;
+// Every time on the script's time line stays this close to 0 (about 11 days),
+// so the player's clock arithmetic in nanoseconds never overflows.
+constexpr double kMaxScriptSeconds = 1e6;
+
+// What each command takes, as a refused line explains it.
+struct CommandUsage {
+  std::string_view command;
+  std::string_view usage;
+};
+
+constexpr CommandUsage kUsages[] = {
+    {"wait", "wait SECONDS"},
+    {"tap", "tap BUTTONS (a, a+b, lt+rt+start, ...)"},
+    {"hold", "hold BUTTONS MILLISECONDS"},
+    {"stick", "stick X Y MILLISECONDS"},
+    {"log", "log TEXT"},
+    {"fps", "fps SECONDS (above 0)"},
+    {"key", "key NAME"},
+    {"player", "player NUMBER (1-4)"},
+    {"place", "place SLOT PATH (slot 0-15)"},
+    {"remove", "remove SLOT (0-15)"},
+    {"scan", "scan WORD..."},
+    {"poke", "poke ADDRESS VALUE"},
+    {"dump", "dump ADDRESS COUNT (count 1-4096)"},
+    {"save", "save START LENGTH PATH"},
+    {"watch", "watch ADDRESS [VALUE [TEXT_ADDRESS TEXT_WORDS]]"},
+    {"watchread", "watchread ADDRESS [VALUE [TEXT_ADDRESS TEXT_WORDS]]"},
+    {"unwatch", "unwatch"},
+    {"stacks", "stacks [SAMPLES] (1-50)"},
+    {"renderdoc", "renderdoc [FRAMES] (at least 1)"},
+    {"quit", "quit"},
+};
+
+std::optional<std::string_view> UsageOf(std::string_view command) {
+  for (const CommandUsage& usage : kUsages) {
+    if (usage.command == command) {
+      return usage.usage;
+    }
+  }
+  return std::nullopt;
+}
 
 struct ButtonName {
   std::string_view name;
@@ -76,37 +119,66 @@ std::optional<std::uint32_t> LeadingNumber(std::string_view text, std::uint64_t 
   return static_cast<std::uint32_t>(value);
 }
 
-std::optional<std::uint32_t> LeadingHex(std::string_view text, std::size_t& count) {
-  return LeadingNumber(text, 16, count);
-}
-
 std::optional<std::uint32_t> LeadingDecimal(std::string_view text, std::size_t& count) {
   return LeadingNumber(text, 10, count);
 }
 
-// Drops a "0x" or "0X" that hexadecimal digits follow.
-void SkipHexPrefix(std::string_view& text) {
-  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X') &&
-      IsHexDigit(text[2])) {
-    text.remove_prefix(2);
-  }
+// The length of a "0x" or "0X" that hexadecimal digits follow; 0 without.
+std::size_t HexPrefixLength(std::string_view text) {
+  return text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X') &&
+                 IsHexDigit(text[2])
+             ? 2
+             : 0;
 }
 
-// A hexadecimal word: optional sign, optional 0x, digits; what follows the
-// digits is ignored. A minus sign gives the two's complement.
-std::optional<std::uint32_t> HexWord(std::string_view word) {
-  bool negative = false;
-  if (!word.empty() && (word[0] == '+' || word[0] == '-')) {
-    negative = word[0] == '-';
-    word.remove_prefix(1);
-  }
-  SkipHexPrefix(word);
-  std::size_t count = 0;
-  const std::optional<std::uint32_t> value = LeadingHex(word, count);
+// An optional sign, for base 16 an optional "0x" or "0X", then digits, at the
+// start of the text; count is how many characters it took. A minus sign gives
+// the two's complement in 32 bits.
+std::optional<std::uint32_t> LeadingSignedNumber(std::string_view text, std::uint64_t base,
+                                                 std::size_t& count) {
+  const bool negative = text.starts_with('-');
+  const std::size_t sign = negative || text.starts_with('+') ? 1 : 0;
+  const std::size_t prefix = base == 16 ? HexPrefixLength(text.substr(sign)) : 0;
+  std::size_t digits = 0;
+  const std::optional<std::uint32_t> value =
+      LeadingNumber(text.substr(sign + prefix), base, digits);
   if (!value) {
     return std::nullopt;
   }
+  count = sign + prefix + digits;
   return negative ? static_cast<std::uint32_t>(0u - *value) : *value;
+}
+
+// A word that is one signed number of the base and nothing more.
+std::optional<std::uint32_t> WholeNumber(std::string_view word, std::uint64_t base) {
+  std::size_t count = 0;
+  const std::optional<std::uint32_t> value = LeadingSignedNumber(word, base, count);
+  return value && count == word.size() ? value : std::nullopt;
+}
+
+std::optional<std::uint32_t> HexWord(std::string_view word) {
+  return WholeNumber(word, 16);
+}
+
+// A word that is one decimal floating-point number with optional sign,
+// fraction and exponent; no "inf", "nan" or hexadecimal, nothing after it.
+std::optional<double> RealNumber(std::string_view word) {
+  // from_chars takes a minus sign but no plus sign.
+  const bool plus = word.starts_with('+');
+  if (plus) {
+    word.remove_prefix(1);
+  }
+  const std::size_t first = !plus && word.starts_with('-') ? 1 : 0;
+  if (word.size() <= first || !(IsDigit(word[first]) || word[first] == '.')) {
+    return std::nullopt;
+  }
+  double value = 0;
+  const auto [end, error] =
+      std::from_chars(word.data(), word.data() + word.size(), value, std::chars_format::general);
+  if (error != std::errc() || end != word.data() + word.size()) {
+    return std::nullopt;
+  }
+  return value;
 }
 
 // The arguments of one command line, read from left to right.
@@ -141,48 +213,12 @@ class Arguments {
     return std::exchange(rest_, {});
   }
 
-  // A decimal floating-point number with optional sign, fraction and exponent;
-  // what follows it stays for the next argument.
-  std::optional<double> Real() {
-    SkipBlanks();
-    // from_chars takes a minus sign but no plus sign.
-    std::string_view text = rest_;
-    if (!text.empty() && text[0] == '+') {
-      text.remove_prefix(1);
-    }
-    // Only digits or a point may follow the sign: no "inf", "nan" or hexadecimal.
-    const std::size_t first = !text.empty() && text[0] == '-' ? 1 : 0;
-    if (text.size() <= first || !(IsDigit(text[first]) || text[first] == '.')) {
-      return std::nullopt;
-    }
-    double value = 0;
-    const auto [end, error] =
-        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
-    if (error != std::errc()) {
-      return std::nullopt;
-    }
-    rest_ = text.substr(static_cast<std::size_t>(end - text.data()));
-    return value;
-  }
+  // The next word as a real number (see RealNumber).
+  std::optional<double> Real() { return RealNumber(Word()); }
 
-  // Optional sign and decimal digits as an unsigned 32-bit value; a minus sign
-  // wraps it around.
-  std::optional<std::uint32_t> Count() {
-    SkipBlanks();
-    std::string_view text = rest_;
-    bool negative = false;
-    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
-      negative = text[0] == '-';
-      text.remove_prefix(1);
-    }
-    std::size_t count = 0;
-    const std::optional<std::uint32_t> value = LeadingDecimal(text, count);
-    if (!value) {
-      return std::nullopt;
-    }
-    rest_ = text.substr(count);
-    return negative ? static_cast<std::uint32_t>(0u - *value) : *value;
-  }
+  // The next word as optional sign and decimal digits, an unsigned 32-bit
+  // value; a minus sign wraps it around.
+  std::optional<std::uint32_t> Count() { return WholeNumber(Word(), 10); }
 
   bool AtEnd() {
     SkipBlanks();
@@ -225,7 +261,8 @@ bool ParseButtons(std::string_view word, ScriptStep& step) {
   }
 }
 
-// The offset after a hit or pointer form: nothing, or "+" and a hexadecimal number.
+// The offset after a hit or pointer form: nothing, or "+" and a hexadecimal
+// number that ends the word.
 std::optional<std::uint32_t> AddressOffset(std::string_view after) {
   if (after.empty()) {
     return 0;
@@ -233,8 +270,7 @@ std::optional<std::uint32_t> AddressOffset(std::string_view after) {
   if (after[0] != '+') {
     return std::nullopt;
   }
-  std::size_t count = 0;
-  return LeadingHex(after.substr(1), count);
+  return HexWord(after.substr(1));
 }
 
 // An address form: "hitN[+OFFSET]", "*POINTER[+OFFSET]" or a hexadecimal word.
@@ -250,15 +286,13 @@ std::optional<std::uint32_t> ParseAddress(std::string_view word, ScriptStep& ste
     return AddressOffset(word.substr(3 + count));
   }
   if (word.starts_with("*")) {
-    std::string_view pointer = word.substr(1);
-    SkipHexPrefix(pointer);
     std::size_t count = 0;
-    const std::optional<std::uint32_t> address = LeadingHex(pointer, count);
+    const std::optional<std::uint32_t> address = LeadingSignedNumber(word.substr(1), 16, count);
     if (!address) {
       return std::nullopt;
     }
     step.pointer_address = *address;
-    return AddressOffset(pointer.substr(count));
+    return AddressOffset(word.substr(1 + count));
   }
   return HexWord(word);
 }
@@ -274,8 +308,12 @@ bool ParseHexWords(const std::vector<std::string_view>& words, std::vector<std::
   return true;
 }
 
-// The step of one command, or nothing when the line cannot be parsed. wait
-// yields no step and moves time.
+bool WithinScriptTime(double seconds) {
+  return seconds >= -kMaxScriptSeconds && seconds <= kMaxScriptSeconds;
+}
+
+// The step of one command line, or the reason it cannot be parsed. wait yields
+// no step and moves time.
 class LineParser {
  public:
   LineParser(std::string_view command, std::string_view rest, double& time)
@@ -283,24 +321,40 @@ class LineParser {
     step_.time = time;
   }
 
-  // False when the line cannot be parsed; step() then holds nothing useful.
+  // False when the line cannot be parsed; why() then says what is wrong.
   bool Parse() {
-    if (command_ == "wait") {
-      time_ += args_.Real().value_or(0.0);
-      return true;
+    const std::optional<std::string_view> usage = UsageOf(command_);
+    if (!usage) {
+      return Refuse("no such command");
     }
-    const bool parsed = ParseStep();
-    if (parsed) {
-      has_step_ = true;
-      time_ += step_.duration;
+    const bool wait = command_ == "wait";
+    const std::optional<double> moved = wait ? args_.Real() : std::nullopt;
+    if (wait ? !moved : !ParseStep()) {
+      return why_.empty() ? Refuse(fmt::format("usage: {}", *usage)) : false;
     }
-    return parsed;
+    if (!args_.AtEnd()) {
+      return Refuse(fmt::format("'{}' left over; usage: {}", args_.Rest(), *usage));
+    }
+    const double end = time_ + (wait ? *moved : step_.duration);
+    if (!WithinScriptTime(end)) {
+      return Refuse(fmt::format("the script's time would reach {} s; it stays within -{} to {} s",
+                                end, kMaxScriptSeconds, kMaxScriptSeconds));
+    }
+    time_ = end;
+    has_step_ = !wait;
+    return true;
   }
 
+  const std::string& why() const { return why_; }
   bool has_step() const { return has_step_; }
   ScriptStep& step() { return step_; }
 
  private:
+  bool Refuse(std::string why) {
+    why_ = std::move(why);
+    return false;
+  }
+
   bool ParseStep() {
     if (command_ == "tap") {
       step_.duration = kTapSeconds;
@@ -329,7 +383,11 @@ class LineParser {
     if (command_ == "key") {
       step_.kind = StepKind::Key;
       step_.text = std::string(args_.Word());
-      return rex::ui::ParseVirtualKey(step_.text) != rex::ui::kVirtualKeyNone;
+      if (step_.text.empty()) {
+        return false;
+      }
+      return rex::ui::ParseVirtualKey(step_.text) != rex::ui::kVirtualKeyNone ||
+             Refuse(fmt::format("no key is named '{}'", step_.text));
     }
     if (command_ == "player") {
       step_.kind = StepKind::Player;
@@ -410,11 +468,13 @@ class LineParser {
     return count && *count >= low && *count <= high;
   }
 
-  // An absent count, or one that is not a number, takes the default.
+  // An absent count takes the default.
   bool OptionalCountIn(std::uint32_t fallback, std::uint32_t low, std::uint32_t high) {
-    const std::optional<std::uint32_t> count = args_.Count();
-    step_.number = count.value_or(fallback);
-    return step_.number >= low && step_.number <= high;
+    if (args_.AtEnd()) {
+      step_.number = fallback;
+      return true;
+    }
+    return CountIn(low, high);
   }
 
   bool Dump() {
@@ -452,6 +512,9 @@ class LineParser {
       return false;
     }
     const std::size_t count = step_.values.size();
+    if (count == 4 && step_.values[3] > kMaxWatchTextWords) {
+      return Refuse(fmt::format("a watch keeps at most {} words of text", kMaxWatchTextWords));
+    }
     return count == 1 || count == 2 || count == 4;
   }
 
@@ -460,50 +523,62 @@ class LineParser {
   double& time_;
   ScriptStep step_;
   bool has_step_ = false;
+  std::string why_;
 };
 
-// The text with CR LF read as one line break and every ";" as another.
-std::string CommandLines(std::string_view text) {
-  std::string lines;
-  lines.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-      continue;
-    }
-    lines.push_back(text[i] == ';' ? '\n' : text[i]);
+// The parts of the text between the separator, the last one also when empty.
+std::vector<std::string_view> SplitAt(std::string_view text, char separator) {
+  std::vector<std::string_view> parts;
+  for (std::size_t end = text.find(separator); end != std::string_view::npos;
+       end = text.find(separator)) {
+    parts.push_back(text.substr(0, end));
+    text.remove_prefix(end + 1);
   }
-  return lines;
+  parts.push_back(text);
+  return parts;
+}
+
+// One command line: the step it makes, if any, and the moved time; false,
+// after logging the line, its line number and why, when it cannot be parsed.
+bool ParseCommandLine(std::string_view line, std::size_t line_number, double& time,
+                      std::vector<ScriptStep>& steps) {
+  line = line.substr(0, line.find('#'));
+  Arguments words(line);
+  const std::string_view command = words.Word();
+  if (command.empty()) {
+    return true;
+  }
+  const std::string_view rest =
+      line.substr(static_cast<std::size_t>(command.data() + command.size() - line.data()));
+  LineParser parser(command, rest, time);
+  if (!parser.Parse()) {
+    REXLOG_ERROR("core", "Input script: cannot parse '{}' (line {}: {})", line, line_number,
+                 parser.why());
+    return false;
+  }
+  if (parser.has_step()) {
+    steps.push_back(std::move(parser.step()));
+  }
+  return true;
 }
 
 }  // namespace
 
 std::optional<std::vector<ScriptStep>> ParseScript(std::string_view text) {
-  const std::string lines = CommandLines(text);
   std::vector<ScriptStep> steps;
   double time = 0;
-  std::size_t start = 0;
-  while (start <= lines.size()) {
-    std::size_t end = lines.find('\n', start);
-    if (end == std::string::npos) {
-      end = lines.size();
+  std::size_t line_number = 0;
+  for (std::string_view line : SplitAt(text, '\n')) {
+    ++line_number;
+    // A CR LF pair is one line break.
+    if (line.ends_with('\r')) {
+      line.remove_suffix(1);
     }
-    std::string_view line = std::string_view(lines).substr(start, end - start);
-    start = end + 1;
-    line = line.substr(0, line.find('#'));
-    Arguments words(line);
-    const std::string_view command = words.Word();
-    if (command.empty()) {
-      continue;
-    }
-    const std::string_view rest =
-        line.substr(static_cast<std::size_t>(command.data() + command.size() - line.data()));
-    LineParser parser(command, rest, time);
-    if (!parser.Parse()) {
-      REXLOG_ERROR("core", "Input script: cannot parse '{}'", line);
-      return std::nullopt;
-    }
-    if (parser.has_step()) {
-      steps.push_back(std::move(parser.step()));
+    // A ";" separates commands everywhere, also in a comment or a log text.
+    for (const std::string_view command_line : SplitAt(line, ';')) {
+      if (!ParseCommandLine(command_line, line_number, time, steps)) {
+        return std::nullopt;
+      }
     }
   }
   return steps;

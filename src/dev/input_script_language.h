@@ -64,8 +64,10 @@ struct ScriptStep {
 };
 
 // The whole script text to its steps, in script order. The first line that
-// cannot be parsed is logged ("Input script: cannot parse '...'") and ends the
-// parse with nothing.
+// cannot be parsed is logged ("Input script: cannot parse '...' (line N: why)")
+// and ends the parse with nothing. A number is a whole word; a line with words
+// left over after its command's arguments cannot be parsed; the script's time
+// stays within a million seconds (about 11 days) of 0 either way.
 //
 //   wait S                 move the time by S seconds (may be negative)
 //   tap BUTTONS            press for 0.12 s; BUTTONS: a+b, lt+rt+start, ...
@@ -81,15 +83,17 @@ struct ScriptStep {
 //   poke ADDR VALUE        write a guest word
 //   dump ADDR COUNT        log COUNT words (1-4096)
 //   save START LENGTH PATH write guest bytes to a file
-//   watch ADDR [VALUE [TEXT_ADDR TEXT_WORDS]]   hardware write watch
+//   watch ADDR [VALUE [TEXT_ADDR TEXT_WORDS]]   hardware write watch (up to
+//                          4096 words of text)
 //   watchread ...          the same, reads included
 //   unwatch                stop the watch and log its report
 //   stacks [N]             N samples (1-50, default 3) of all threads' stacks
 //   renderdoc [N]          capture N frames (default 1) with an attached RenderDoc
 //   quit                   end the program with exit code 0
 //
-// ADDR of dump, watch and watchread is hexadecimal, "hitN[+OFFSET]" (a scan
-// hit) or "*POINTER[+OFFSET]" (the word at POINTER, plus OFFSET).
+// Hexadecimal numbers take an optional sign and "0x". ADDR of dump, watch and
+// watchread is hexadecimal, "hitN[+OFFSET]" (a scan hit) or "*POINTER[+OFFSET]"
+// (the word at POINTER, plus OFFSET).
 std::optional<std::vector<ScriptStep>> ParseScript(std::string_view text);
 
 // The hits of the most recent scan, in the order found. Only the player thread

@@ -2,8 +2,17 @@
 // guest memory, each played at once on the test's thread.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +21,8 @@
 #include "guest_memory_fixture.h"
 #include "log_capture.h"
 #include "portal_rex/portal_menu_input.h"
+#include "rex/input/input_system.h"
+#include "rex/runtime.h"
 #include "rex/ui/binds.h"
 #include "temp_dir.h"
 
@@ -154,6 +165,121 @@ TEST(ScriptPlayerThreadTest, APadStepStartsOnlyOnceTheLinesBeforeItAreLogged) {
   EXPECT_TRUE(PollUntilButtons(driver, 0)) << "the press ends";
 }
 
+// Polls the log until it has the text; false after ten seconds without.
+bool WaitForLine(const LogCapture& log, const std::string& text) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!log.Has(text)) {
+    if (std::chrono::steady_clock::now() > give_up) {
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// The driver's end stops the player wherever it is and waits for it: when the
+// destructor returns, the player's own copy of the services is gone (the token
+// its frame counter holds is free again) and no later step ever plays.
+TEST(ScriptPlayerThreadTest, TheDriversEndStopsThePlayerAndWaitsForIt) {
+  GuestMemory guest;
+  guest.Allocate(16 << 20);
+  const struct {
+    std::string script;
+    std::string reached;  // the line after which the driver goes
+  } cases[] = {
+      {"log reached\nwait 1000\nlog never", "info Input script: reached"},
+      {"log reached\nfps 1000\nlog never", "info Input script: reached"},
+      {"log reached\nscan 12345678 9ABCDEF0\nscan 12345678 9ABCDEF0\nwait 1000\nlog never",
+       "info Input script: reached"},
+      {"wait 1000\nlog never", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    LogCapture log;
+    const auto token = std::make_shared<int>(0);
+    auto driver = std::make_unique<ScriptInputDriver>(
+        Parse(c.script), ScriptPlayerServices{.memory = &guest.memory(),
+                                              .guest_frames = [token] { return std::uint64_t{0}; },
+                                              .post_to_ui_thread = {}});
+    driver->Setup();
+    if (!c.reached.empty()) {
+      ASSERT_TRUE(WaitForLine(log, c.reached));
+    }
+    driver.reset();
+    EXPECT_EQ(token.use_count(), 1) << "the player still runs";
+    EXPECT_FALSE(log.Has("never"));
+    EXPECT_FALSE(log.Has("guest FPS"));
+  }
+}
+
+// The runtime ends its input system, and so the script's player, before its
+// guest memory: a player in the middle of its scans stops and is waited for
+// (under the address sanitizer a read of the freed memory fails the run).
+TEST(ScriptPlayerThreadTest, TheRuntimesEndStopsThePlayerBeforeItsMemoryGoes) {
+  TempDir dir;
+  std::string script = "log scanning\n";
+  for (int i = 0; i < 6; ++i) {
+    script += "scan 12345678 9ABCDEF0\n";
+  }
+  WriteFileBytes(dir / "script.txt", script + "wait 1000\nlog never\n");
+  FLAGS_input_script.Set((dir / "script.txt").string());
+  auto runtime = std::make_unique<rex::Runtime>(dir.path(), rex::PPCImageInfo{});
+  ASSERT_TRUE(runtime->Setup(nullptr, std::make_unique<rex::input::InputSystem>()));
+  runtime->memory()->LookupHeap(0xA0000000)->Alloc(64 << 20, 0, rex::memory::kMemoryProtectRead);
+  const auto token = std::make_shared<int>(0);
+  LogCapture log;
+  dawnrecomp::InstallInputScript(runtime->input_system(), runtime->memory(),
+                                 [token] { return std::uint64_t{0}; }, {});
+  ASSERT_TRUE(WaitForLine(log, "info Input script: scanning"));
+  runtime.reset();
+  FLAGS_input_script.Set("");
+  EXPECT_EQ(token.use_count(), 1) << "the player outlived the runtime";
+  EXPECT_FALSE(log.Has("never"));
+}
+
+// Only a regular file is read: a folder (or a FIFO, whose opening would wait
+// for a writer without end) is refused with a line that says so.
+TEST(InstallInputScriptTest, OnlyARegularFileIsPlayed) {
+  TempDir dir;
+  WriteFileBytes(dir / "script.txt", "log hello\n");
+  std::filesystem::create_directories(dir / "folder");
+  struct Case {
+    std::filesystem::path path;
+    std::vector<std::string> lines;
+  };
+  const std::string folder = (dir / "folder").string();
+  const std::string missing = (dir / "missing.txt").string();
+  std::vector<Case> cases = {
+      {dir / "folder",
+       {"error Input script: '" + folder + "' is not a regular file",
+        "error Input script: cannot use '" + folder + "'"}},
+      {dir / "missing.txt", {"error Input script: cannot use '" + missing + "'"}},
+  };
+#ifndef _WIN32
+  const std::string fifo = (dir / "fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  cases.push_back({dir / "fifo",
+                   {"error Input script: '" + fifo + "' is not a regular file",
+                    "error Input script: cannot use '" + fifo + "'"}});
+#endif
+  rex::input::InputSystem input;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.string());
+    FLAGS_input_script.Set(c.path.string());
+    LogCapture log;
+    dawnrecomp::InstallInputScript(&input, nullptr, [] { return std::uint64_t{0}; }, {});
+    EXPECT_EQ(log.AllLines(), c.lines);
+  }
+  FLAGS_input_script.Set((dir / "script.txt").string());
+  LogCapture log;
+  dawnrecomp::InstallInputScript(&input, nullptr, [] { return std::uint64_t{0}; }, {});
+  FLAGS_input_script.Set("");
+  EXPECT_TRUE(log.Has("info Input script: playing '" + (dir / "script.txt").string() + "'"));
+  const std::vector<rex::input::DeviceEntry> devices = input.RefreshDevices();
+  ASSERT_EQ(devices.size(), 1u);
+  EXPECT_EQ(devices[0].id, kScriptPadId);
+}
+
 class ScriptPlayerTest : public ::testing::Test {
  protected:
   void TearDown() override { dawnrecomp::ScanHits().clear(); }
@@ -231,6 +357,59 @@ TEST_F(ScriptPlayerTest, SaveWritesTheRangeWithZerosWhereUnmapped) {
   EXPECT_TRUE(log.Has("info Input script: saved 00000000+4 to " + dir.path().string() +
                       "/no/such/folder.bin (failed)"));
 }
+
+// Both in children of the test process, through POSIX calls; the Windows form
+// of the player is the same code.
+#ifndef _WIN32
+// The whole 4 GiB guest space, saved: made and written a chunk at a time, it
+// never holds much of it. A file-size limit of 64 KiB stops it early with the
+// system's reason, and no file is left.
+TEST_F(ScriptPlayerTest, ASaveOfTheWholeSpaceIsWrittenChunkByChunk) {
+  TempDir dir;
+  const std::string target = (dir / "all.bin").string();
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    const rlimit limit{64 << 10, 64 << 10};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    LogCapture log;
+    Play("save 0 FFFFFFFF " + target);
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    const bool small = after.ru_maxrss - before.ru_maxrss < (256 << 10);  // KiB
+    const bool said =
+        log.Has("info Input script: saved 00000000+FFFFFFFF to " + target + " (failed)") &&
+        log.Has("File too large");
+    std::_Exit((small ? 0 : 1) + (said ? 0 : 2));
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status) & 1, 0) << "the save held the whole range at once";
+  EXPECT_EQ(WEXITSTATUS(status) & 2, 0) << "the failure was not said with its reason";
+  EXPECT_TRUE(FolderContents(dir.path()).empty());
+}
+
+// quit ends the process at once: it waits for nothing on the UI thread (whose
+// stand-in here ends the process with 3 at any task) and its line is flushed.
+TEST(ScriptQuitTest, QuitEndsTheProcessAtOnceWithItsLineFlushed) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const ScriptPlayerServices services{
+      .memory = nullptr,
+      .guest_frames = [] { return std::uint64_t{0}; },
+      .post_to_ui_thread = [](const std::function<void()>&) { std::_Exit(3); }};
+  EXPECT_EXIT(
+      {
+        for (const ScriptStep& step : Parse("log before\nquit\nlog after")) {
+          dawnrecomp::PlayScriptStep(step, services);
+        }
+      },
+      ::testing::ExitedWithCode(0), "Input script: before(.|\n)*Input script: quit");
+}
+#endif
 
 TEST_F(ScriptPlayerTest, KeyStepsPressTheBindsKey) {
   int presses = 0;

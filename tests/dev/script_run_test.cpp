@@ -41,14 +41,16 @@ TEST_F(ScriptRunTest, AScriptPlacesAFigurePressesABindChangesGuestMemoryAndQuits
       "key Backtick\n"
       "poke 82D3FFF0 C0FFEE01\n"
       "dump 82D3FFF0 1  # the word just written\n"
+      "wait 0.5  # the key's task on the UI thread: quit does not wait for it\n"
       "quit\n"
       "log never played\n",
       // The title asks for a figure at first; the menu that would open by
       // itself would take the pad.
       {"--log_level=debug", "--portal_menu_auto_open=false"});
   EXPECT_EQ(result.exit_code, 0) << result.err;
+  // Said once the script pad is in place, when the player may have begun.
+  EXPECT_NE(result.err.find("Input script: playing '"), std::string::npos) << result.err;
   ExpectInOrder(result.err, {
-                                "Input script: playing '",
                                 "Input script: begin",
                                 "Input script: placed in slot 1",
                                 "Title portal: read the figure in slot 1",

@@ -59,6 +59,34 @@ TEST(ReplaceFileAtomically, CreatesAndReplacesLeavingOnlyTheTarget) {
   EXPECT_EQ(FolderContents(dir.path()), std::vector<fs::path>{"settings.toml"});
 }
 
+// Content made piece by piece reaches the file in order; content given up
+// half-way leaves the old file and no temporary.
+TEST(ReplaceFileAtomicallyInChunks, WritesEveryChunkOrNothing) {
+  TempDir dir;
+  const fs::path target = dir / "image.bin";
+  WriteFileBytes(target, "old");
+  const auto chunks = [](std::vector<std::string> pieces, bool given_up) {
+    return [pieces = std::move(pieces), given_up,
+            next = std::size_t{0}]() mutable -> std::optional<std::string_view> {
+      if (next < pieces.size()) {
+        return pieces[next++];
+      }
+      return given_up ? std::nullopt : std::optional<std::string_view>(std::string_view());
+    };
+  };
+  std::string why;
+  EXPECT_FALSE(ReplaceFileAtomicallyInChunks(target, chunks({"half", "way"}, true), &why));
+  EXPECT_EQ(why, "its content could not be made");
+  EXPECT_EQ(ReadFileBytes(target), "old");
+  EXPECT_EQ(FolderContents(dir.path()), std::vector<fs::path>{"image.bin"});
+
+  ASSERT_TRUE(ReplaceFileAtomicallyInChunks(target, chunks({"one ", "two ", "three"}, false)));
+  EXPECT_EQ(ReadFileBytes(target), "one two three");
+  ASSERT_TRUE(ReplaceFileAtomicallyInChunks(target, chunks({}, false)));
+  EXPECT_EQ(ReadFileBytes(target), "");
+  EXPECT_EQ(FolderContents(dir.path()), std::vector<fs::path>{"image.bin"});
+}
+
 // Names up to the file systems' limit: each is written and replaced, and its
 // temporaries stay within the limit too, with the longest ids there are.
 class LongNames : public testing::TestWithParam<std::size_t> {};

@@ -6,6 +6,7 @@
 #include <optional>
 #include <system_error>
 #include <type_traits>
+#include <utility>
 
 #include "portal/file_replace_io.h"
 
@@ -16,6 +17,20 @@ void SetReason(std::string* why, std::string text) {
   if (why != nullptr) {
     *why = std::move(text);
   }
+}
+
+bool WriteChunks(const FileChunks& chunks, const std::function<bool(std::string_view)>& write_all,
+                 std::string* why) {
+  for (std::optional<std::string_view> chunk = chunks(); chunk; chunk = chunks()) {
+    if (chunk->empty()) {
+      return true;
+    }
+    if (!write_all(*chunk)) {
+      return false;
+    }
+  }
+  SetReason(why, "its content could not be made");
+  return false;
 }
 
 }  // namespace file_io
@@ -134,7 +149,15 @@ fs::path NextTemporary(const fs::path& target) {
          TemporaryFileName(target.filename(), file_io::ProcessId(), ++counter);
 }
 
-bool WriteWhole(const fs::path& requested, std::string_view bytes, bool replace, std::string* why) {
+// The bytes as the one chunk of a file (an empty file has none).
+FileChunks OneChunk(std::string_view bytes) {
+  return [bytes, given = false]() mutable -> std::optional<std::string_view> {
+    return std::exchange(given, true) ? std::string_view() : bytes;
+  };
+}
+
+bool WriteWhole(const fs::path& requested, const FileChunks& chunks, bool replace,
+                std::string* why) {
   if (requested.filename().empty()) {
     file_io::SetReason(why, "it names no file");
     return false;
@@ -146,7 +169,7 @@ bool WriteWhole(const fs::path& requested, std::string_view bytes, bool replace,
   const fs::path folder = target->has_parent_path() ? target->parent_path() : fs::path(".");
   RemoveStaleTemporaries(folder, TemporaryStem(target->filename().native()));
   const fs::path temporary = NextTemporary(*target);
-  if (!file_io::WriteNewFile(temporary, bytes, *target, why) ||
+  if (!file_io::WriteNewFile(temporary, chunks, *target, why) ||
       !file_io::RenameFile(temporary, *target, replace, why)) {
     file_io::RemoveFile(temporary);
     return false;
@@ -164,11 +187,16 @@ fs::path TemporaryFileName(const fs::path& target_name, std::uint64_t process_id
 }
 
 bool ReplaceFileAtomically(const fs::path& target, std::string_view bytes, std::string* why) {
-  return WriteWhole(target, bytes, true, why);
+  return WriteWhole(target, OneChunk(bytes), true, why);
+}
+
+bool ReplaceFileAtomicallyInChunks(const fs::path& target, const FileChunks& chunks,
+                                   std::string* why) {
+  return WriteWhole(target, chunks, true, why);
 }
 
 bool CreateNewFile(const fs::path& target, std::string_view bytes, std::string* why) {
-  return WriteWhole(target, bytes, false, why);
+  return WriteWhole(target, OneChunk(bytes), false, why);
 }
 
 }  // namespace brightkins::portal

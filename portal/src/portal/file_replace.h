@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +22,17 @@ namespace brightkins::portal {
 // no temporary is left.
 bool ReplaceFileAtomically(const std::filesystem::path& target, std::string_view bytes,
                            std::string* why = nullptr);
+
+// The content of a file made piece by piece: each call gives the next piece,
+// valid until the next call; an empty piece ends the file, and nothing gives
+// the file up.
+using FileChunks = std::function<std::optional<std::string_view>()>;
+
+// As ReplaceFileAtomically, for content too large to hold at once: written
+// as it is made. Given up, the write fails with "its content could not be
+// made".
+bool ReplaceFileAtomicallyInChunks(const std::filesystem::path& target, const FileChunks& chunks,
+                                   std::string* why = nullptr);
 
 // As ReplaceFileAtomically, but never overwrites: fails with "it already exists" when the
 // target is there, also when another program creates it while this one writes.

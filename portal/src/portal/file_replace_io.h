@@ -8,13 +8,20 @@
 #include <string>
 #include <string_view>
 
+#include "portal/file_replace.h"
+
 namespace brightkins::portal::file_io {
 
 // Creates the file (failing when it exists) with the permission bits of
-// `like` when that is an existing file, writes the bytes, flushes them to the
+// `like` when that is an existing file, writes the chunks, flushes them to the
 // disk and closes it; the file is complete only when true.
-bool WriteNewFile(const std::filesystem::path& path, std::string_view bytes,
+bool WriteNewFile(const std::filesystem::path& path, const FileChunks& chunks,
                   const std::filesystem::path& like, std::string* why);
+
+// Every chunk in turn through write_all until the empty one; false when
+// write_all fails (it gives the reason) or the chunks are given up.
+bool WriteChunks(const FileChunks& chunks, const std::function<bool(std::string_view)>& write_all,
+                 std::string* why);
 
 // Renames from to to in one step. With replace, a file at to is replaced;
 // without, the rename fails when anything is at to.

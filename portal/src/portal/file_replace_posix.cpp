@@ -56,7 +56,7 @@ bool RenameWithoutReplacing(const std::filesystem::path& from, const std::filesy
 
 }  // namespace
 
-bool WriteNewFile(const std::filesystem::path& path, std::string_view bytes,
+bool WriteNewFile(const std::filesystem::path& path, const FileChunks& chunks,
                   const std::filesystem::path& like, std::string* why) {
   IgnoreFileSizeSignal();
   struct stat existing {};
@@ -70,8 +70,16 @@ bool WriteNewFile(const std::filesystem::path& path, std::string_view bytes,
   if (keep_mode && fchmod(fd, existing.st_mode & 07777) != 0) {
     SetReason(why, Failed("cannot keep its permissions"));
     done = false;
-  } else if (!WriteAll(fd, bytes)) {
-    SetReason(why, Failed("cannot write it"));
+  } else if (!WriteChunks(
+                 chunks,
+                 [fd, why](std::string_view bytes) {
+                   if (WriteAll(fd, bytes)) {
+                     return true;
+                   }
+                   SetReason(why, Failed("cannot write it"));
+                   return false;
+                 },
+                 why)) {
     done = false;
   } else if (fsync(fd) != 0) {
     SetReason(why, Failed("cannot flush it to the disk"));

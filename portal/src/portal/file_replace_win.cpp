@@ -87,7 +87,7 @@ bool RenameReplacingOpenFile(const std::filesystem::path& from, const std::files
 
 }  // namespace
 
-bool WriteNewFile(const std::filesystem::path& path, std::string_view bytes,
+bool WriteNewFile(const std::filesystem::path& path, const FileChunks& chunks,
                   const std::filesystem::path& /*like*/, std::string* why) {
   HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -96,8 +96,16 @@ bool WriteNewFile(const std::filesystem::path& path, std::string_view bytes,
     return false;
   }
   bool done = true;
-  if (!WriteAll(file, bytes)) {
-    SetReason(why, Failed("cannot write it", GetLastError()));
+  if (!WriteChunks(
+          chunks,
+          [file, why](std::string_view bytes) {
+            if (WriteAll(file, bytes)) {
+              return true;
+            }
+            SetReason(why, Failed("cannot write it", GetLastError()));
+            return false;
+          },
+          why)) {
     done = false;
   } else if (!FlushFileBuffers(file)) {
     SetReason(why, Failed("cannot flush it to the disk", GetLastError()));
