@@ -221,6 +221,9 @@ TEST_F(SettingsMenuDrawing, AButtonRowsLegendFollowsTheKeyboardOrTheController) 
   const std::string drawn = Drawn();
   EXPECT_EQ(drawn.find("mnk_mode"), std::string::npos) << "a pad in use: the controller picture";
   EXPECT_NE(drawn.find("Off:nocontrollerbutton"), std::string::npos) << drawn;
+  Preset("menu_draw_buttons", "back+start,hold_b");
+  Turn();
+  EXPECT_NE(Drawn().find("Back+StartholdB"), std::string::npos) << "one legend line per entry";
 }
 
 TEST_F(SettingsMenuDrawing, TheMouseSelectsOnlyWhenMovedAndStepsValuesInTheirBoxes) {
