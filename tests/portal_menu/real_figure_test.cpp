@@ -123,6 +123,10 @@ class HybridMenuFixture : public PortalMenuFixture {
   void SetUp() override {
     brightkins::portal::SetHidTransport(&Fake());
     SetFlag("portal_mode", "hybrid");
+    // The fake lives for the process: an earlier test's figures come off.
+    for (int slot = 0; slot < 16; ++slot) {
+      Fake().LiftFigure(slot);
+    }
     Fake().Plug();
     PortalMenuFixture::SetUp();
   }
