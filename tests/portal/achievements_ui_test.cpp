@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "demo_game.h"
+#include "drawn_text.h"
 #include "log_capture.h"
 #include "menu_input_fixture.h"
 #include "portal_rex/portal_menu_input.h"
@@ -30,45 +31,12 @@
 namespace brightkins {
 namespace {
 
+using dawn::test::DrawnText;
 using rex::system::AchievementRecord;
 
 constexpr std::int64_t kMs = 1'000'000;
 // 2023-01-15 12:00 UTC as a FILETIME.
 constexpr std::uint64_t kJanuary15 = 133182576000000000ull;
-
-// The text a window drew in the last frame, read back from its glyph quads
-// (blanks draw nothing, so they are missing).
-std::string DrawnText(const rex::ui::ImGuiDrawer& drawer, std::string_view window) {
-  ImGuiContext* previous = ImGui::GetCurrentContext();
-  ImGui::SetCurrentContext(drawer.context());
-  std::map<std::array<float, 4>, char> glyphs;
-  for (const ImFont* font : ImGui::GetIO().Fonts->Fonts) {
-    for (const ImFontGlyph& glyph : font->Glyphs) {
-      if (glyph.Visible && glyph.Codepoint < 128) {
-        glyphs[{glyph.U0, glyph.V0, glyph.U1, glyph.V1}] = static_cast<char>(glyph.Codepoint);
-      }
-    }
-  }
-  std::string text;
-  const ImDrawData* data = ImGui::GetDrawData();
-  for (int l = 0; data != nullptr && l < data->CmdListsCount; ++l) {
-    const ImDrawList* list = data->CmdLists[l];
-    if (list->_OwnerName == nullptr || window != list->_OwnerName) {
-      continue;
-    }
-    for (int v = 0; v + 2 < list->VtxBuffer.Size; ++v) {
-      const ImVec2 a = list->VtxBuffer[v].uv;
-      const ImVec2 c = list->VtxBuffer[v + 2].uv;
-      const auto found = glyphs.find({a.x, a.y, c.x, c.y});
-      if (found != glyphs.end()) {
-        text += found->second;
-        v += 3;
-      }
-    }
-  }
-  ImGui::SetCurrentContext(previous);
-  return text;
-}
 
 struct Bounds {
   float min_x = 1e9f;

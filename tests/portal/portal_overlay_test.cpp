@@ -9,8 +9,11 @@
 #include <memory>
 #include <string>
 
+#include "fake_real_portal.h"
 #include "figure_fixtures.h"
 #include "log_capture.h"
+#include "portal/usb/hid_transport.h"
+#include "portal/usb/usb_portal.h"
 #include "portal_rex/portal_rex.h"
 #include "rex/cvar.h"
 #include "rex/ui/binds.h"
@@ -76,6 +79,7 @@ FigureDump LevelledFigure(std::uint16_t toy_id, std::uint16_t gold, std::u16stri
 class PortalOverlayTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    brightkins::portal::SetHidTransport(nullptr);  // the system's, as a player has
     ASSERT_TRUE(rex::cvar::SetFlagByName("portal_audio", "off"));
     ASSERT_TRUE(rex::cvar::SetFlagByName("portal_mode", "software"));
     ASSERT_TRUE(rex::cvar::SetFlagByName("portal_figures_dir", PathToUtf8(figures_)));
@@ -207,6 +211,33 @@ TEST_F(PortalOverlayTest, AVillainOnlyFilterShowsCagewardenWithItsVillains) {
   const std::string text = Frame(overlay);
   ExpectShown(text, {"Browse", "Cagewarden", "Villains", "Baron Rustcog", "Create"});
   EXPECT_EQ(text.find("Dawnrise"), std::string::npos) << "no figure of that name";
+}
+
+// One failed transfer and good ones after it: the error line stays, although
+// the good transfers reset the count of failures in a row.
+TEST_F(PortalOverlayTest, TheUsbErrorLineStaysAfterGoodTransfers) {
+  // Never freed: the portal opened through it keeps its device until the end.
+  static auto* fake = new FakeRealPortal();
+  fake->Plug();
+  brightkins::portal::SetHidTransport(fake);
+  ASSERT_TRUE(rex::cvar::SetFlagByName("portal_mode", "usb"));
+  brightkins::InstallPortal(dir_ / "shared");
+  brightkins::portal::UsbPortal* usb = brightkins::ActiveUsbPortal();
+  ASSERT_NE(usb, nullptr);
+  brightkins::PortalOverlayDialog overlay(&drawer_);
+  const std::string error = "A read or write error occurred -- see the log for details.";
+  const std::string before = Frame(overlay);
+  ExpectShown(before, {"Real USB portal connected."});
+  EXPECT_EQ(before.find(error), std::string::npos);
+  fake->FailNext(1);
+  usb->Write(brightkins::portal::PortalCommand('R'));
+  for (int transfer = 0; transfer < 3; ++transfer) {
+    usb->Write(brightkins::portal::PortalCommand('R'));
+    usb->Read();
+  }
+  EXPECT_EQ(usb->ErrorCount(), 0);
+  ExpectShown(Frame(overlay), {error});
+  ExpectShown(Frame(overlay), {error});
 }
 
 TEST(MatchesFilter, LowerCasesTheTextOnly) {

@@ -2,9 +2,13 @@
 // once, saving, the "Save changes?" answers, key capture and action rows.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "menu_input_fixture.h"
 #include "portal_rex/portal_menu_input.h"
 #include "portal_rex/settings_menu/menu_input.h"
 #include "portal_rex/settings_menu/menu_values.h"
@@ -142,6 +146,166 @@ TEST_F(SettingsMenuDialogTest, AnActionRowRunsAfterTheMenuHasClosed) {
   EXPECT_EQ(actions_, 1);
   EXPECT_FALSE(menu_open_when_run_);
 }
+
+enum class Intent { kUp, kDown, kLeft, kRight, kConfirm, kBack };
+
+// The confirmation box and the "Save changes?" prompt, moved through with the
+// keyboard and with a controller's D-pad, A and B.
+class SettingsMenuBoxes : public dawn::test::SettingsMenuTest,
+                          public ::testing::WithParamInterface<bool> {
+ protected:
+  ~SettingsMenuBoxes() override { dawn::test::ResetMenuInput(); }
+  // Rows: choice, an action that asks first.
+  void SetUp() override {
+    Setting choice = brightkins::FlagSetting("menu_nav_choice", "Choice", "Wahl", "", "",
+                                             {{"a", "A", "A"}, {"b", "B", "B"}, {"c", "C", "C"}});
+    Setting action = brightkins::FlagSetting("", "Act", "Tun", "", "");
+    action.confirm_en = "Really?";
+    action.confirm_de = "Wirklich?";
+    action.action = [this] { ++actions_; };
+    Register({SettingsPage{"Game", "Spiel", {choice, action}}});
+    pad_ = rig_.Plug();
+    rig_.Poll(pad_);
+  }
+  void Open() {
+    rex::ui::KeyEvent f4;
+    f4.virtual_key = rex::ui::ParseVirtualKey("F4");
+    rex::ui::ProcessKeyEvent(f4);
+    Turn();  // nothing held: the menu takes input from now on
+    ASSERT_TRUE(brightkins::IsMenuOpen());
+  }
+  // One press, from the keyboard or, with the parameter set, from the pad.
+  void Press(Intent intent) {
+    if (GetParam()) {
+      static constexpr std::uint16_t kButtons[] = {
+          rex::input::kButtonDpadUp,    rex::input::kButtonDpadDown, rex::input::kButtonDpadLeft,
+          rex::input::kButtonDpadRight, rex::input::kButtonA,        rex::input::kButtonB};
+      for (const std::uint16_t buttons : {kButtons[static_cast<int>(intent)], std::uint16_t{0}}) {
+        rig_.pads().SetButtons(pad_, buttons);
+        rig_.Poll(pad_);
+        Turn();
+      }
+      return;
+    }
+    static constexpr ImGuiNamedKey kKeys[] = {ImGuiNamedKey_UpArrow,   ImGuiNamedKey_DownArrow,
+                                              ImGuiNamedKey_LeftArrow, ImGuiNamedKey_RightArrow,
+                                              ImGuiNamedKey_Enter,     ImGuiNamedKey_Escape};
+    Tap(kKeys[static_cast<int>(intent)]);
+  }
+  void Press(std::initializer_list<Intent> intents) {
+    for (const Intent intent : intents) {
+      Press(intent);
+    }
+  }
+  bool Saved() const {
+    return std::filesystem::exists(settings_file()) &&
+           dawn::test::ReadFileBytes(settings_file()).find("menu_nav_choice = \"b\"") !=
+               std::string::npos;
+  }
+
+  dawn::test::MenuInputRig rig_;
+  rex::input::DeviceId pad_ = 0;
+  int actions_ = 0;
+};
+
+TEST_P(SettingsMenuBoxes, EveryDirectionFlipsTheConfirmationBetweenNoAndYes) {
+  struct Case {
+    std::vector<Intent> moves;
+    bool yes;
+  } cases[] = {
+      {{}, false},           {{Intent::kLeft}, true}, {{Intent::kRight}, true},
+      {{Intent::kUp}, true}, {{Intent::kDown}, true}, {{Intent::kLeft, Intent::kRight}, false},
+  };
+  for (const Case& c : cases) {
+    Open();
+    Press({Intent::kDown, Intent::kConfirm});  // the action row asks first, No chosen
+    EXPECT_EQ(actions_, 0);
+    for (const Intent move : c.moves) {
+      Press(move);
+    }
+    Press(Intent::kConfirm);
+    EXPECT_EQ(actions_, c.yes ? 1 : 0) << c.moves.size() << " moves";
+    EXPECT_EQ(brightkins::IsMenuOpen(), !c.yes) << "Yes closes the menu and then acts";
+    if (!c.yes) {
+      Press(Intent::kBack);  // nothing unsaved: closes at once
+      ASSERT_FALSE(brightkins::IsMenuOpen());
+    }
+    actions_ = 0;
+  }
+}
+
+TEST_P(SettingsMenuBoxes, BackClosesTheConfirmationOnly) {
+  Open();
+  Press({Intent::kDown, Intent::kConfirm, Intent::kLeft, Intent::kBack});
+  EXPECT_TRUE(brightkins::IsMenuOpen());
+  Press(Intent::kConfirm);  // the action row again, not a Yes left over
+  Press(Intent::kConfirm);
+  EXPECT_EQ(actions_, 0);
+  EXPECT_TRUE(brightkins::IsMenuOpen());
+}
+
+TEST_P(SettingsMenuBoxes, YesWithUnsavedChangesAsksToSaveFirst) {
+  Open();
+  Press({Intent::kRight, Intent::kDown, Intent::kConfirm, Intent::kLeft, Intent::kConfirm});
+  EXPECT_TRUE(brightkins::IsMenuOpen()) << "Save changes?";
+  EXPECT_EQ(actions_, 0);
+  Press(Intent::kConfirm);  // Save
+  EXPECT_FALSE(brightkins::IsMenuOpen());
+  EXPECT_TRUE(Saved());
+  EXPECT_EQ(actions_, 1);
+}
+
+TEST_P(SettingsMenuBoxes, TheSavePromptsChoiceWrapsAround) {
+  enum class Outcome { kSave, kDiscard, kBackToTheMenu };
+  struct Case {
+    std::vector<Intent> moves;
+    Outcome outcome;
+  } cases[] = {
+      {{}, Outcome::kSave},
+      {{Intent::kDown}, Outcome::kDiscard},
+      {{Intent::kRight}, Outcome::kDiscard},
+      {{Intent::kDown, Intent::kDown}, Outcome::kBackToTheMenu},
+      {{Intent::kUp}, Outcome::kBackToTheMenu},
+      {{Intent::kLeft}, Outcome::kBackToTheMenu},
+      {{Intent::kUp, Intent::kUp}, Outcome::kDiscard},
+      {{Intent::kDown, Intent::kDown, Intent::kDown}, Outcome::kSave},
+  };
+  for (const Case& c : cases) {
+    // Each case from the start: nothing saved this run, the choice at "a".
+    std::filesystem::remove(settings_file());
+    brightkins::settings_menu::State().saved_values.clear();
+    Preset("menu_nav_choice", "a");
+    Open();
+    Press({Intent::kRight, Intent::kBack});
+    ASSERT_TRUE(brightkins::IsMenuOpen()) << "Save changes?";
+    for (const Intent move : c.moves) {
+      Press(move);
+    }
+    Press(Intent::kConfirm);
+    const std::size_t moves = c.moves.size();
+    switch (c.outcome) {
+      case Outcome::kSave:
+        EXPECT_FALSE(brightkins::IsMenuOpen()) << moves;
+        EXPECT_TRUE(Saved()) << moves;
+        break;
+      case Outcome::kDiscard:
+        EXPECT_FALSE(brightkins::IsMenuOpen()) << moves;
+        EXPECT_FALSE(Saved()) << moves;
+        EXPECT_EQ(FLAGS_menu_nav_choice.Get(), "a") << moves;
+        break;
+      case Outcome::kBackToTheMenu:
+        EXPECT_TRUE(brightkins::IsMenuOpen()) << moves;
+        EXPECT_EQ(FLAGS_menu_nav_choice.Get(), "b") << moves << ": still changed";
+        Press({Intent::kBack, Intent::kDown, Intent::kConfirm});  // leave without saving
+        break;
+    }
+    ASSERT_FALSE(brightkins::IsMenuOpen()) << moves;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Input, SettingsMenuBoxes, ::testing::Bool(), [](const auto& param_info) {
+  return std::string(param_info.param ? "Pad" : "Keys");
+});
 
 }  // namespace
 

@@ -109,6 +109,24 @@ TEST_F(SettingsSchemaTest, TextsAreEscapedAndMadeValidUtf8) {
   EXPECT_EQ(json["pages"][0]["settings"][0]["help_en"], "bad \xEF\xBF\xBD byte");
 }
 
+TEST_F(SettingsSchemaTest, EachByteOfATextIsWrittenAsTheLauncherReadsIt) {
+  struct Case {
+    std::string text;
+    std::string written;
+  } cases[] = {
+      {"\t\n\r", R"(\t\n\r)"},     {"\"\\", R"(\"\\)"},
+      {"\b\f", R"(\u0008\u000c)"}, {std::string("\0\x1f", 2), R"(\u0000\u001f)"},
+      {"\x7f/ ü", "\x7f/ ü"},
+  };
+  for (const Case& c : cases) {
+    Setting row = Row("test_schema_bool");
+    row.en = c.text;
+    const std::string document = SettingsSchemaJson({{"P", "P", {row}}}, "f");
+    const std::string member = "\"en\": \"" + c.written + "\", ";
+    EXPECT_NE(document.find(member), std::string::npos) << member << " in " << document;
+  }
+}
+
 TEST_F(SettingsSchemaTest, NoPagesGiveAnEmptyList) {
   EXPECT_EQ(SettingsSchemaJson({}, "f"),
             "{\"version\": 1, \"config_file\": \"f\", \"pages\": []}\n");

@@ -178,6 +178,26 @@ TEST_F(UsbPortalTest, OneSuccessResetsTheErrorCount) {
   EXPECT_EQ(usb.ErrorCount(), 0);
 }
 
+TEST_F(UsbPortalTest, AFailedSendOrReadStaysMarkedAfterGoodTransfers) {
+  const std::function<void(UsbPortal&)> transfers[] = {
+      [](UsbPortal& usb) { usb.Write(PortalCommand('C')); },
+      [](UsbPortal& usb) { usb.Read(); },
+  };
+  for (const auto& failing : transfers) {
+    UsbPortal usb(fake_, clock_.Function());
+    usb.Write(PortalCommand('C'));
+    usb.Read();
+    EXPECT_FALSE(usb.HasSeenTransferError());
+    fake_.FailNext(1);
+    failing(usb);
+    EXPECT_TRUE(usb.HasSeenTransferError());
+    usb.Write(PortalCommand('C'));
+    usb.Read();
+    EXPECT_EQ(usb.ErrorCount(), 0);
+    EXPECT_TRUE(usb.HasSeenTransferError());
+  }
+}
+
 TEST_F(UsbPortalTest, SpeakerSamplesReachThePortalInPackets) {
   UsbPortal usb(fake_, clock_.Function());
   usb.WriteAudio(std::vector<std::int16_t>(33, 5));

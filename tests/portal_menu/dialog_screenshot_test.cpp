@@ -6,6 +6,7 @@
 
 #include "figure_fixtures.h"
 #include "menu_fixture.h"
+#include "portal_rex/menu_look.h"
 #include "portal_rex/portal_menu/check_dialog.h"
 #include "portal_rex/portal_menu/overview_dialog.h"
 #include "portal_rex/portal_menu/services.h"
@@ -35,26 +36,17 @@ const brightkins::portal::BrightkinInfo& FirstIn(std::string_view category) {
 }
 
 class DialogScreenshot : public MenuScreenFixture,
-                         public ::testing::WithParamInterface<DialogShot> {
- protected:
-  void Place(int slot, const brightkins::portal::BrightkinInfo& figure) {
-    const std::filesystem::path file = temp_ / ("figure" + std::to_string(slot) + ".dump");
-    WriteFileBytes(file, FileBytes(FixtureFigure(figure.toy_id, figure.variant)));
-    ASSERT_TRUE(brightkins::PlaceFigureFile(slot, file));
-  }
-};
+                         public ::testing::WithParamInterface<DialogShot> {};
 
 TEST_P(DialogScreenshot, DrawsTheDialog) {
   const DialogShot& test = GetParam();
-  SetFlag("language", test.german ? "german" : "english");
-  SetFlag("portal_mode", "software");
-  SetFlag("portal_menu_games", "Dawnrise");
-  brightkins::InstallPortal(temp_ / "Figures");
+  InstallSoftwarePortal(test.german);
   Place(0, CatalogueFigure("Runewhistle"));
   Place(1, FirstIn("Sidekicks"));
   Place(2, FirstIn("Sidekicks"));
   Place(3, FirstIn("Items"));
   brightkins::MenuState().player_slots[0] = {0};
+  brightkins::SetKeyLabelsShown(false, true);  // opened with a controller in hand
   if (test.overview) {
     brightkins::ShowPortalOverview();
     ASSERT_NE(brightkins::CurrentPortalOverview(), nullptr);

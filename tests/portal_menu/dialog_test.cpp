@@ -7,10 +7,12 @@
 #include <optional>
 #include <thread>
 
+#include "drawn_text.h"
 #include "figure_fixtures.h"
 #include "log_capture.h"
 #include "menu_fixture.h"
 #include "portal/figure_file.h"
+#include "portal_rex/menu_look.h"
 #include "portal_rex/portal_menu/auto_open.h"
 #include "portal_rex/portal_menu/figure_kinds.h"
 #include "portal_rex/portal_menu/recent_lists.h"
@@ -123,6 +125,23 @@ INSTANTIATE_TEST_SUITE_P(Paths, RevealRule,
                                            RevealCase{"ScreenComing", "2500", true, true, 600}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
+TEST_F(PortalMenuDialogTest, TheHintsShowKeyNamesFromTheFirstFrameOnlyWhenTheKeyboardOpened) {
+  for (const bool keyboard_opened : {true, false}) {
+    // The hints still show what the last menu left behind.
+    brightkins::SetKeyLabelsShown(!keyboard_opened, true);
+    OpenMenu(0, 1, keyboard_opened, false);
+    ASSERT_NE(Menu(), nullptr);
+    Frame();
+    const std::string drawn = DrawnText(drawer_, "##portal_menu");
+    EXPECT_EQ(drawn.find("Esc") != std::string::npos, keyboard_opened) << drawn;
+    Menu()->Cancel();
+    Advance(350);
+    Frame();
+    Frame();
+    ASSERT_EQ(Menu(), nullptr);
+  }
+}
+
 TEST_F(PortalMenuDialogTest, NothingLiftedShowsAtOnceWithoutTheShownLine) {
   LogCapture log;
   OpenMenu(0, 1, true, false);
@@ -183,6 +202,83 @@ TEST_F(PortalMenuDialogTest, ConfirmingAFigureWithoutAFileMakesABlankOneAndPlace
   }
   EXPECT_EQ(NextStatusOf(0), kPresent);
   EXPECT_EQ(MenuState().player_slots[0], (std::vector<std::int32_t>{0}));
+}
+
+TEST_F(PortalMenuDialogTest, ASwappedHalfOfARecentPairGetsItsOwnFileAndBothArePlaced) {
+  const BrightkinInfo& top = CatalogueFigure("Riddlewing Top");
+  const BrightkinInfo& old_bottom = CatalogueFigure("Spellaroo Bottom");
+  const BrightkinInfo& new_bottom = CatalogueFigure("Boulderbound Bottom");
+  SetFlag("portal_menu_games", "Mixmorph");
+  const std::filesystem::path top_file = WriteFigureFile(top, "Mixmorph/Riddlewing Top.dump");
+  const std::filesystem::path old_bottom_file =
+      WriteFigureFile(old_bottom, "Mixmorph/Spellaroo Bottom.dump");
+  brightkins::RememberRecentChoice(0, {top_file, old_bottom_file});
+  ActivatePortal();
+  OpenMenu(0, 0, true, false);
+  ASSERT_NE(Menu(), nullptr);
+  ASSERT_EQ(Menu()->pages.recent.size(), 1u);
+  const brightkins::RecentEntry pair = Menu()->pages.recent.front();
+  // The player opened the pair in the halves builder and chose another bottom.
+  Menu()->OpenHalvesBuilder(&top, &new_bottom, 1, &pair);
+  Frame();  // every key is up: the menu now takes input
+  LogCapture log;
+  PressKey(ImGuiNamedKey_Enter, true);
+  Frame();
+  PressKey(ImGuiNamedKey_Enter, false);
+  EXPECT_FALSE(log.Has("could not create a figure file"));
+  const std::filesystem::path new_bottom_file = figures_ / "Mixmorph" / "Boulderbound Bottom.dump";
+  EXPECT_TRUE(std::filesystem::exists(new_bottom_file));
+  EXPECT_EQ(brightkins::ReadRecentList(0).front(),
+            (std::vector<std::filesystem::path>{top_file, new_bottom_file}));
+  Advance(350);
+  Frame();
+  std::vector<std::filesystem::path> placed;
+  for (unsigned slot = 0; slot < 16; ++slot) {
+    if (const auto path = Portal().GetFigurePath(slot)) {
+      placed.push_back(*path);
+    }
+  }
+  EXPECT_EQ(placed, (std::vector<std::filesystem::path>{top_file, new_bottom_file}));
+}
+
+TEST_F(PortalMenuDialogTest, AnAutoOpenForAPlayerWithoutFigureGoesToTheFirstSuchPlayer) {
+  PutTwoFiguresOn();
+  struct Case {
+    const char* name;
+    std::vector<std::vector<std::int32_t>> slots;  // players 0 to 3
+    std::uint32_t player;
+  } cases[] = {
+      {"only player 1 has a figure", {{2}, {}, {}, {}}, 1},
+      {"players 1 to 3 have one", {{2}, {5}, {2}, {}}, 3},
+      {"an empty slot counts as none", {{2}, {7}, {}, {}}, 1},
+  };
+  for (const Case& c : cases) {
+    for (std::uint32_t player = 0; player < 4; ++player) {
+      MenuState().player_slots[player] = c.slots[player];
+    }
+    brightkins::AutoOpenPortalMenuForPlayerWithoutFigure();
+    context_.ExecutePendingFunctions();
+    EXPECT_EQ(Menu(), nullptr) << c.name << ": the opening is a task of its own";
+    context_.ExecutePendingFunctions();
+    ASSERT_NE(Menu(), nullptr) << c.name;
+    EXPECT_EQ(Menu()->player, c.player) << c.name;
+    EXPECT_TRUE(Menu()->auto_opened) << c.name;
+    Menu()->Cancel();
+    Advance(350);
+    Frame();
+    Frame();
+    ASSERT_EQ(Menu(), nullptr) << c.name;
+  }
+}
+
+TEST_F(PortalMenuDialogTest, AnAutoOpenForAPlayerWithoutFigureNeedsAPortal) {
+  SetFlag("portal_mode", "none");
+  brightkins::InstallPortal(figures_);
+  ASSERT_EQ(brightkins::ActiveSoftwarePortal(), nullptr);
+  brightkins::AutoOpenPortalMenuForPlayerWithoutFigure();
+  context_.ExecutePendingFunctions();
+  context_.ExecutePendingFunctions();
+  EXPECT_EQ(Menu(), nullptr);
 }
 
 TEST_F(PortalMenuDialogTest, PlayerOneAdoptsOnlyFiguresNobodyOwnsAndNoItemOrSidekick) {

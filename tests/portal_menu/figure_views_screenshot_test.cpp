@@ -14,6 +14,7 @@
 
 #include "figure_fixtures.h"
 #include "menu_fixture.h"
+#include "own_process.h"
 #include "portal/brightkin_catalog.h"
 #include "portal/picture_files.h"
 #include "portal_rex/menu_look.h"
@@ -97,6 +98,7 @@ constexpr std::uint32_t kPictureRgba = 0xff00ffff;  // magenta
 
 class FigureViewScreens : public MenuScreenFixture, public ::testing::WithParamInterface<bool> {
  protected:
+  void ShowAHatFromAnotherGamesFolder();
   void SetUp() override {
     MenuScreenFixture::SetUp();
     german_ = GetParam();
@@ -377,7 +379,7 @@ TEST_P(FigureViewScreens, TheAppsElementPictureStandsInForTheDrawnEmblem) {
       << "the column's fire emblem is the app's picture";
 }
 
-TEST_P(FigureViewScreens, AHatWithoutAPictureOfItsOwnIsFoundInAnotherGamesFolder) {
+void FigureViewScreens::ShowAHatFromAnotherGamesFolder() {
   const std::filesystem::path pictures = temp_ / "Pictures";
   std::filesystem::create_directories(pictures / "Wheelborn");
   WriteFileBytes(pictures / "Wheelborn" / "hat-12.png", "not a picture");
@@ -398,6 +400,11 @@ TEST_P(FigureViewScreens, AHatWithoutAPictureOfItsOwnIsFoundInAnotherGamesFolder
   EXPECT_TRUE(Near(Pixel(p.x + S(28) + S(35), hat_top + S(35)), RgbOf(0xffffff00), 8))
       << "the damaged Wheelborn picture is passed over for Dreamforge's "
       << Pixel(p.x + S(28) + S(35), hat_top + S(35));
+}
+
+TEST_P(FigureViewScreens, AHatWithoutAPictureOfItsOwnIsFoundInAnotherGamesFolder) {
+  // The picture cache keeps the first pictures folder for the whole process.
+  ExpectPassesInAProcessOfItsOwn([this] { ShowAHatFromAnotherGamesFolder(); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, FigureViewScreens, ::testing::Values(false, true),

@@ -12,6 +12,7 @@
 
 #include "menu_fixture.h"
 #include "portal/brightkin_catalog.h"
+#include "portal_rex/menu_look.h"
 #include "portal_rex/portal_menu/detail_column.h"
 #include "portal_rex/portal_menu/details_panel.h"
 #include "portal_rex/portal_menu/dialog.h"
@@ -399,6 +400,7 @@ UpgradeHitArea Tile(float x, float y) {
 }
 
 TEST(FigureViewRules, DetailChoiceMovesToTheNearestTileInTheDirection) {
+  brightkins::SetUiScale(1.0f);  // the lengths below are unscaled
   // Two rows of three tiles 74 apart, a lone tile further right and 30 lower.
   const std::vector<UpgradeHitArea> tiles = {Tile(0, 0),   Tile(74, 0),   Tile(148, 0),
                                              Tile(0, 108), Tile(74, 108), Tile(148, 108),
@@ -431,6 +433,7 @@ TEST(FigureViewRules, DetailChoiceMovesToTheNearestTileInTheDirection) {
 }
 
 TEST(FigureViewRules, HalvesCardWidth) {
+  brightkins::SetUiScale(1.0f);  // the lengths below are unscaled
   struct Case {
     float width, height;
     std::size_t groups, tops, bottoms;

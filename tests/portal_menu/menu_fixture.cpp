@@ -3,6 +3,7 @@
 #include "figure_fixtures.h"
 #include "portal/portal_device.h"
 #include "portal_rex/portal_menu/services.h"
+#include "portal_rex/portal_menu_providers.h"
 #include "portal_rex/portal_rex.h"
 
 namespace dawn::test {
@@ -37,6 +38,10 @@ ImVec2 MenuListLayout::PopupMin(ImVec2 size) const {
 }
 
 void PortalMenuFixture::SetUp() {
+  for (std::string& name : rex::cvar::ListFlags()) {
+    std::string value = rex::cvar::GetFlagExactText(name);
+    flags_before_.emplace_back(std::move(name), std::move(value));
+  }
   figures_ = temp_ / "Figures";
   std::filesystem::create_directories(figures_);
   SetFlag("portal_audio", "off");
@@ -44,13 +49,31 @@ void PortalMenuFixture::SetUp() {
   SetFlag("portal_menu_games", "Dawnrise");
   SetFlag("portal_menu_hidden_categories", "");
   brightkins::SetPortalMenuClock([this] { return now_.load(); });
+  // The module's state lives as long as the process: each test starts afresh.
+  brightkins::MenuState() = brightkins::PortalMenuState{};
   brightkins::InstallPortal(figures_);
   brightkins::RegisterPortalMenu(&drawer_, &context_, nullptr);
 }
 
 void PortalMenuFixture::TearDown() {
+  brightkins::ClearPortalMenuRequest();
   brightkins::ShutdownPortalMenu();
   brightkins::SetPortalMenuClock(nullptr);
+  brightkins::SetFigureImageProvider({});
+  brightkins::SetFigureNameProvider({});
+  brightkins::SetLocationPieceLabel("");
+  brightkins::SetNamedImageProvider({});
+  brightkins::SetUpgradesProvider({});
+  brightkins::SetHatProvider({});
+  brightkins::SetPromptOnScreenProvider({});
+  brightkins::SetItemDurationProvider({});
+  brightkins::SetFigureBadgeProvider({});
+  brightkins::SetFigureStatsBadgeProvider({});
+  for (const auto& [name, value] : flags_before_) {
+    if (rex::cvar::GetFlagExactText(name) != value) {
+      rex::cvar::SetFlagByName(name, value);
+    }
+  }
 }
 
 void PortalMenuFixture::Frame() {

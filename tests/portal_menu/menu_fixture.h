@@ -10,7 +10,10 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "portal/brightkin_catalog.h"
 #include "portal/software_portal.h"
@@ -64,6 +67,8 @@ class PortalMenuFixture : public ::testing::Test {
 
   TempDir temp_;
   std::filesystem::path figures_;
+  // Every flag's value before the test, put back after it.
+  std::vector<std::pair<std::string, std::string>> flags_before_;
   std::atomic<std::int64_t> now_{1'000'000'000};
   rex::ui::WindowedAppContext context_;
   rex::ui::ImGuiDrawer drawer_{nullptr, nullptr, nullptr};

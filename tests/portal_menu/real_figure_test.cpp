@@ -14,7 +14,9 @@
 #include "log_capture.h"
 #include "menu_fixture.h"
 #include "portal/usb/hid_transport.h"
+#include "portal_rex/portal_menu/recent_lists.h"
 #include "portal_rex/portal_menu/services.h"
+#include "portal_rex/portal_menu/toast.h"
 #include "portal_rex/portal_rex.h"
 
 namespace dawn::test {
@@ -115,12 +117,16 @@ FakeRealPortal& Fake() {
   return *fake;
 }
 
-class RealFigureArrival : public PortalMenuFixture,
-                          public ::testing::WithParamInterface<ArrivalCase> {
+// The menu in hybrid mode over the fake real portal.
+class HybridMenuFixture : public PortalMenuFixture {
  protected:
   void SetUp() override {
     brightkins::portal::SetHidTransport(&Fake());
     SetFlag("portal_mode", "hybrid");
+    // The fake lives for the process: an earlier test's figures come off.
+    for (int slot = 0; slot < 16; ++slot) {
+      Fake().LiftFigure(slot);
+    }
     Fake().Plug();
     PortalMenuFixture::SetUp();
   }
@@ -138,6 +144,9 @@ class RealFigureArrival : public PortalMenuFixture,
     });
   }
 };
+
+class RealFigureArrival : public HybridMenuFixture,
+                          public ::testing::WithParamInterface<ArrivalCase> {};
 
 TEST_P(RealFigureArrival, GivesTheSlotToItsOwner) {
   const ArrivalCase& test = GetParam();
@@ -234,6 +243,75 @@ INSTANTIATE_TEST_SUITE_P(
                                   Fig::kSecond,
                                   {{{}, {15}, {}, {}}},
                                   "Mirelock from the real portal is player 2's"}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// A refusal while a figure stands on the real portal: a toast, and the menu
+// stays as it was.
+struct RefusalCase {
+  const char* name;
+  Fig real;
+  const char* toast;
+};
+
+void PrintTo(const RefusalCase& test, std::ostream* out) {
+  *out << test.name;
+}
+
+class RealFigureRefusal : public HybridMenuFixture,
+                          public ::testing::WithParamInterface<RefusalCase> {};
+
+const BrightkinInfo& SecondIn(std::string_view category) {
+  const BrightkinInfo& first = FirstIn(category);
+  for (const BrightkinInfo& entry : brightkins::portal::BrightkinCatalog()) {
+    if (entry.category == category && &entry != &first) {
+      return entry;
+    }
+  }
+  ADD_FAILURE() << "one " << category << " only";
+  return first;
+}
+
+TEST_P(RealFigureRefusal, AFigureHeldOnTheRealPortalIsRefusedWithAToast) {
+  const RefusalCase& test = GetParam();
+  constexpr std::uint32_t kUid = 0x0A0B0C0D;
+  const BrightkinInfo& hero = Record(Fig::kHero);
+  // The hero's file is the very figure on the real portal: the same UID.
+  WriteFileBytes(figures_ / "Dawnrise" / "Runewhistle.dump",
+                 FileBytes(CataloguedFigure(IndexOf(hero), kUid)));
+  PlaceReal(kRealSlot, test.real, kUid);
+  ASSERT_TRUE(FramesUntil([&] { return Portal().IsOccupied(kMirrored); }));
+  ASSERT_TRUE(FramesUntil([&] { return !brightkins::MirroredFigureUids().empty(); }));
+  brightkins::OpenMenu(0, 1, true, false);  // the player the real figure does not belong to
+  ASSERT_NE(Menu(), nullptr);
+  const BrightkinInfo* chosen = &hero;
+  switch (test.real) {
+    case Fig::kItem:
+      Menu()->ToggleItem(SecondIn("Items"));
+      break;
+    case Fig::kSidekick:
+      Menu()->ToggleSidekick(SecondIn("Sidekicks"));
+      break;
+    default:
+      Menu()->Confirm(std::span(&chosen, 1), nullptr);
+      break;
+  }
+  ASSERT_NE(MenuState().current_toast, nullptr);
+  EXPECT_EQ(MenuState().current_toast->message(), test.toast);
+  EXPECT_NE(Menu()->screen, brightkins::kScreenClosing);
+  EXPECT_FALSE(Menu()->item_change);
+  EXPECT_FALSE(Menu()->companion_change);
+  EXPECT_TRUE(Menu()->chosen_files.empty());
+  EXPECT_TRUE(brightkins::ReadRecentList(1).empty()) << "the recent list is not touched";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Toasts, RealFigureRefusal,
+    ::testing::Values(RefusalCase{"AnItem", Fig::kItem,
+                                  "A magic item is on the real portal: lift it off there first."},
+                      RefusalCase{"ASidekick", Fig::kSidekick,
+                                  "A sidekick is on the real portal: lift it off there first."},
+                      RefusalCase{"TheChosenFigureItself", Fig::kHero,
+                                  "This figure is on the real portal."}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include "screen_fixture.h"
 
+#include "figure_fixtures.h"
 #include "flag_fixtures.h"
 #include "menu_fixture.h"
 #include "portal_rex/menu_look.h"
 #include "portal_rex/portal_menu/services.h"
 #include "portal_rex/portal_menu_providers.h"
+#include "portal_rex/portal_rex.h"
 #include "screenshot.h"
 
 namespace dawn::test {
@@ -39,6 +41,19 @@ void MenuScreenFixture::Frame() {
   drawer_->BuildFrame();
   presenter_->Paint([this] { drawer_->RenderFrame(); });
   context_.ExecuteDeferredFunctions();
+}
+
+void MenuScreenFixture::InstallSoftwarePortal(bool german) {
+  SetFlag("language", german ? "german" : "english");
+  SetFlag("portal_mode", "software");
+  SetFlag("portal_menu_games", "Dawnrise");
+  brightkins::InstallPortal(temp_ / "Figures");
+}
+
+void MenuScreenFixture::Place(int slot, const brightkins::portal::BrightkinInfo& figure) {
+  const std::filesystem::path file = temp_ / ("figure" + std::to_string(slot) + ".dump");
+  WriteFileBytes(file, FileBytes(FixtureFigure(figure.toy_id, figure.variant)));
+  ASSERT_TRUE(brightkins::PlaceFigureFile(slot, file));
 }
 
 void MenuScreenFixture::Save(const std::string& name) {

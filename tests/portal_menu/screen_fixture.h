@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "portal/brightkin_catalog.h"
 #include "rex/ui/imgui_drawer.h"
 #include "rex/ui/immediate_drawer.h"
 #include "rex/ui/presenter.h"
@@ -26,6 +27,10 @@ class MenuScreenFixture : public ::testing::Test {
   void TearDown() override;
 
   void Frame();
+  // The language and the software portal with the first game's figures.
+  void InstallSoftwarePortal(bool german);
+  // A figure file of the catalogue entry placed into the slot.
+  void Place(int slot, const brightkins::portal::BrightkinInfo& figure);
   // Keeps the last frame as test-artifacts/portal_menu/<name>.png.
   void Save(const std::string& name);
 

@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "drawn_text.h"
 #include "menu_fixture.h"
+#include "portal_rex/portal_menu/overview_dialog.h"
 #include "portal_rex/portal_menu/services.h"
 #include "portal_rex/portal_menu_providers.h"
 #include "portal_rex/portal_rex.h"
@@ -66,6 +68,60 @@ INSTANTIATE_TEST_SUITE_P(
         ShotCase{"options_en", false, true, "", 1, brightkins::kScreenOptions},
         ShotCase{"options_de", true, true, "", 1, brightkins::kScreenOptions}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
+
+struct ToastShot {
+  const char* name;
+  bool german;
+  bool overview;  // else the portal menu
+};
+
+void PrintTo(const ToastShot& test, std::ostream* out) {
+  *out << test.name;
+}
+
+class ToastScreenshot : public MenuScreenFixture,
+                        public ::testing::WithParamInterface<ToastShot> {};
+
+// The toast window lives on between toasts: a menu focused after the first
+// one must still lie below the next.
+TEST_P(ToastScreenshot, ALaterToastLiesAboveTheMenuUnderIt) {
+  const ToastShot& test = GetParam();
+  InstallSoftwarePortal(test.german);
+  brightkins::PostToast("first");
+  Frame();
+  now_ += 2'500'000'000;  // the first toast runs out and is deleted
+  Frame();
+  Frame();
+  ASSERT_EQ(brightkins::MenuState().current_toast, nullptr);
+  if (test.overview) {
+    Place(0, CatalogueFigure("Runewhistle"));
+    Place(1, CatalogueFigure("Nubbin"));
+    brightkins::ShowPortalOverview();
+    ASSERT_NE(brightkins::CurrentPortalOverview(), nullptr);
+    Frame();
+    brightkins::CurrentPortalOverview()->TakeOff(1);  // the sidekick: the overview stays
+  } else {
+    brightkins::OpenMenu(0, 1, true, false);
+    Frame();
+    brightkins::PostToast(test.german ? "Diese Figur steht auf dem echten Portal."
+                                      : "This figure is on the real portal.");
+  }
+  Frame();
+  now_ += 500'000'000;  // past the fade-in
+  Frame();
+  Save(test.name);
+  const std::vector<std::string> windows = DrawnWindows(*drawer_);
+  ASSERT_GE(windows.size(), 2u);
+  EXPECT_EQ(windows.back(), "##portal_toast");
+  EXPECT_EQ(windows[windows.size() - 2], test.overview ? "##portal_overview" : "##portal_menu");
+}
+
+INSTANTIATE_TEST_SUITE_P(Toasts, ToastScreenshot,
+                         ::testing::Values(ToastShot{"toast_over_menu_en", false, false},
+                                           ToastShot{"toast_over_menu_de", true, false},
+                                           ToastShot{"toast_over_overview_en", false, true},
+                                           ToastShot{"toast_over_overview_de", true, true}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace dawn::test

@@ -116,6 +116,9 @@ TEST(PortalMenuFlags, DefaultsAndTheTextsEachTypeTakes) {
     EXPECT_EQ(rex::cvar::SetFlagByName(c.flag, c.text), c.accepted) << c.flag << " " << c.text;
     EXPECT_EQ(rex::cvar::GetFlagByName(c.flag), c.value) << c.flag << " " << c.text;
   }
+  for (const FlagCase& c : cases) {
+    rex::cvar::SetFlagByName(c.flag, rex::cvar::GetFlagInfo(c.flag)->default_value);
+  }
 }
 
 }  // namespace

@@ -164,7 +164,7 @@ void PortalOverlayDialog::OnDraw(ImGuiIO&) {
 
 void PortalOverlayDialog::DrawUsbView(portal::UsbPortal& usb) {
   ImGui::TextUnformatted("Real USB portal connected.");
-  if (usb.ErrorCount() > 0) {
+  if (usb.HasSeenTransferError()) {
     ImGui::TextColored(kErrorColour, "A read or write error occurred -- see the log for details.");
   }
   ImGui::Separator();

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -100,18 +101,58 @@ std::optional<Json> SettingJson(const Setting& setting) {
   return row;
 }
 
+// The text with each invalid UTF-8 sequence as U+FFFD, so the launcher can
+// read every document.
+std::string ValidUtf8(const std::string& text) {
+  return Json::parse(Json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace))
+      .get<std::string>();
+}
+
+// Tab, LF, CR, the quote and the backslash by their short escapes, every other
+// byte below 0x20 as \u00XX; every byte from 0x20 up as it is.
+std::string JsonString(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    switch (c) {
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          std::array<char, 7> escaped{};
+          std::snprintf(escaped.data(), escaped.size(), "\\u%04x",
+                        static_cast<unsigned>(static_cast<unsigned char>(c)));
+          out += escaped.data();
+        } else {
+          out.push_back(c);
+        }
+    }
+  }
+  out.push_back('"');
+  return out;
+}
+
 // One line, a comma and a space between members and elements, a colon and a
-// space after each key; invalid UTF-8 becomes U+FFFD.
+// space after each key.
 void AppendJson(const Json& value, std::string& out) {
-  const auto text = [](const Json& item) {
-    return item.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  };
   if (value.is_object()) {
     out.push_back('{');
     const char* separator = "";
     for (const auto& [key, member] : value.items()) {
       out += separator;
-      out += text(Json(key));
+      out += JsonString(ValidUtf8(key));
       out += ": ";
       AppendJson(member, out);
       separator = ", ";
@@ -126,8 +167,10 @@ void AppendJson(const Json& value, std::string& out) {
       separator = ", ";
     }
     out.push_back(']');
+  } else if (value.is_string()) {
+    out += JsonString(ValidUtf8(value.get<std::string>()));
   } else {
-    out += text(value);
+    out += value.dump();
   }
 }
 

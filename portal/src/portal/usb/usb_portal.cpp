@@ -84,9 +84,13 @@ int UsbPortal::ErrorCount() const {
   return error_count_.load();
 }
 
-void UsbPortal::LogFailure(std::atomic<bool>& logged, const char* what) {
+bool UsbPortal::HasSeenTransferError() const {
+  return send_failure_seen_.load() || read_failure_seen_.load();
+}
+
+void UsbPortal::RecordFailure(std::atomic<bool>& seen, const char* what) {
   ++error_count_;
-  if (logged.exchange(true)) {
+  if (seen.exchange(true)) {
     return;
   }
   std::string text = device_->LastError();
@@ -103,7 +107,7 @@ void UsbPortal::SendRaw(const PortalReport& command) {
   std::array<std::uint8_t, kPortalReportSize + 1> report{};
   std::copy(command.begin(), command.end(), report.begin() + 1);
   if (device_->SendOutputReport(report) < 0) {
-    LogFailure(send_failure_logged_, "hid_send_output_report");
+    RecordFailure(send_failure_seen_, "hid_send_output_report");
   } else {
     error_count_ = 0;
   }
@@ -116,7 +120,7 @@ PortalReport UsbPortal::ReceiveRaw() {
   }
   const int count = device_->ReadTimeout(report, kReadTimeoutMs);
   if (count < 0) {
-    LogFailure(read_failure_logged_, "hid_read");
+    RecordFailure(read_failure_seen_, "hid_read");
     return PortalReport{};
   }
   error_count_ = 0;

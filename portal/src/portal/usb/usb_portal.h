@@ -44,6 +44,9 @@ class UsbPortal : public PortalDevice {
   // Consecutive failed sends and reads; 0 after any success. 5 or more means
   // the portal has gone.
   int ErrorCount() const;
+  // A send or a read has failed since the portal opened; no later success
+  // clears it.
+  bool HasSeenTransferError() const;
 
   // Dropped while a dump runs, unless dumps are kept out of reads: then it is
   // sent between two of the dump's transfers.
@@ -101,7 +104,8 @@ class UsbPortal : public PortalDevice {
   void ObserveBlock(const PortalReport& report);
   int WriteSpeakerReport(std::span<const std::uint8_t> report);
   bool DumpBlock(unsigned slot, unsigned block, FigureDump& image);
-  void LogFailure(std::atomic<bool>& logged, const char* what);
+  // Marks the failure kind as seen and logs its first failure.
+  void RecordFailure(std::atomic<bool>& seen, const char* what);
 
   SteadyClock clock_;
   SpeakerWriter speaker_;
@@ -109,9 +113,9 @@ class UsbPortal : public PortalDevice {
   // one transfer, not for the dump.
   TransferLock device_lock_;
   std::unique_ptr<HidDevice> device_;
-  // Each failure kind is logged once per object.
-  std::atomic<bool> send_failure_logged_ = false;
-  std::atomic<bool> read_failure_logged_ = false;
+  // Each failure kind is logged once per object, when it is first seen.
+  std::atomic<bool> send_failure_seen_ = false;
+  std::atomic<bool> read_failure_seen_ = false;
   std::atomic<int> error_count_ = 0;
   std::array<std::atomic<bool>, kPortalSlotCount> present_{};
   mutable std::mutex toy_mutex_;

@@ -8,6 +8,7 @@
 #include "portal_rex/menu_language.h"
 #include "portal_rex/menu_look.h"
 #include "portal_rex/portal_menu/dialog.h"
+#include "portal_rex/portal_menu/figure_cards.h"
 #include "portal_rex/portal_menu/menu_state.h"
 #include "portal_rex/portal_menu_input.h"
 #include "portal_rex/portal_rex.h"
@@ -312,8 +313,8 @@ void PortalCheckDialog::Draw(ImGuiIO& io) {
     }
     const float picture = row_height - Scaled(16);
     const ImVec2 picture_min(row_min.x + Scaled(10), row_top + Scaled(8));
-    DrawFigureTile(list, picture_min, ImVec2(picture_min.x + picture, picture_min.y + picture),
-                   group.figures.empty() ? nullptr : group.figures.front(), Scaled(10));
+    DrawFigurePicture(list, picture_min, ImVec2(picture_min.x + picture, picture_min.y + picture),
+                      group.figures.empty() ? nullptr : group.figures.front(), Scaled(10));
     const float text_left = row_min.x + picture + Scaled(24);
     DrawMenuText(list, BodyFont(), Scaled(24), ImVec2(text_left, row_top + Scaled(12)),
                  IM_COL32_WHITE, PortalGroupName(group.figures));
@@ -335,8 +336,8 @@ void PortalCheckDialog::Draw(ImGuiIO& io) {
   if (!closed) {
     ImVec2 hint(left + Scaled(36), top + panel_height - Scaled(56));
     hint.x += DrawButtonHint(list, hint, "A", 0xFF50AF4C,
-                             selected < count ? kHintMark() : kContinue(), "Enter");
-    DrawButtonHint(list, hint, "B", 0xFF2B49E8, kHintClose(), "Esc");
+                             selected < count ? kHintMark() : kContinue(), true, "Enter");
+    DrawButtonHint(list, hint, "B", 0xFF2B49E8, kHintClose(), true, "Esc");
   }
   EndWindow(list);
 }

@@ -209,6 +209,8 @@ void PortalMenuDialog::Confirm(std::span<const BrightkinInfo* const> figures,
     if (figure == nullptr) {
       continue;
     }
+    // A recent entry's files serve only its own figures: a half swapped in
+    // the halves builder gets its file as any other figure does.
     std::optional<std::filesystem::path> file;
     if (recent != nullptr) {
       for (std::size_t i = 0; i < recent->figures.size(); ++i) {
@@ -216,7 +218,8 @@ void PortalMenuDialog::Confirm(std::span<const BrightkinInfo* const> figures,
           file = recent->files[i];
         }
       }
-    } else {
+    }
+    if (!file) {
       file = FileOf(*figure);
     }
     if (!file) {
@@ -461,6 +464,7 @@ void OpenMenu(rex::input::DeviceId device, std::uint32_t player, bool keyboard_o
   SetMenuCloseHandler([menu] { menu->Cancel(); });
   const std::optional<rex::input::DeviceId> keyboard = KeyboardDevice();
   menu->keyboard_plays = keyboard_opened || (keyboard && PlayerOfDevice(*keyboard) == player);
+  SetKeyLabelsShown(keyboard_opened, true);
   portal::SoftwarePortal* software = ActiveSoftwarePortal();
   menu->has_portal = software != nullptr;
   menu->request = CurrentPortalRequest();

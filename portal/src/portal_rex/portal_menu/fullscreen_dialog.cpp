@@ -45,6 +45,10 @@ MenuEvents FullScreenInput::Gather(bool extra_key_up) {
                 pad->right_trigger <= kReleasedTrigger;
     events |= pad_events;
   }
+  if (!wait_for_release_ && events.Any()) {
+    // A controller in use: the hints show its glyphs, not the key names.
+    SetKeyLabelsShown(false, false);
+  }
   if (wait_for_release_) {
     if (released && extra_key_up) {
       wait_for_release_ = false;
@@ -121,41 +125,6 @@ ImVec2 DrawTag(ImDrawList* list, ImVec2 pos, std::string_view text, ImU32 fill, 
   DrawMenuText(list, BodyFont(), Scaled(font_size),
                ImVec2(pos.x + Scaled(7), pos.y + (size.y - text_size.y) * 0.5f), text_colour, text);
   return size;
-}
-
-float DrawButtonHint(ImDrawList* list, ImVec2 pos, std::string_view button, ImU32 colour,
-                     std::string_view label, std::string_view key) {
-  const float radius = Scaled(16);
-  const ImVec2 centre(pos.x + radius, pos.y + radius);
-  list->AddCircleFilled(centre, radius, colour);
-  const ImVec2 letter = TextSize(BodyFont(), Scaled(20), button);
-  DrawMenuText(list, BodyFont(), Scaled(20),
-               ImVec2(centre.x - letter.x * 0.5f, centre.y - letter.y * 0.5f), IM_COL32_WHITE,
-               button);
-  float x = pos.x + 2 * radius + Scaled(8);
-  const std::string key_text = "[" + std::string(key) + "]";
-  DrawMenuText(list, BodyFont(), Scaled(18), ImVec2(x, CenteredTextTop(centre.y, Scaled(18))),
-               kBodyText, key_text);
-  x += TextSize(BodyFont(), Scaled(18), key_text).x + Scaled(8);
-  DrawMenuText(list, BodyFont(), Scaled(22), ImVec2(x, CenteredTextTop(centre.y, Scaled(22))),
-               IM_COL32_WHITE, label);
-  x += TextSize(BodyFont(), Scaled(22), label).x + Scaled(30);
-  return x - pos.x;
-}
-
-void DrawFigureTile(ImDrawList* list, ImVec2 min, ImVec2 max, const portal::BrightkinInfo* figure,
-                    float rounding) {
-  const int element = figure != nullptr ? portal::ElementOf(*figure) : 0;
-  list->AddRectFilled(min, max, ColoursOfElement(element).glow, rounding);
-  if (figure == nullptr || figure->name.empty()) {
-    return;
-  }
-  const float size = (max.y - min.y) * 0.5f;
-  const std::string initial(1, figure->name.front());
-  const ImVec2 text = TextSize(TitleFont(), size, initial);
-  DrawMenuText(list, TitleFont(), size,
-               ImVec2((min.x + max.x - text.x) * 0.5f, (min.y + max.y - text.y) * 0.5f),
-               IM_COL32_WHITE, initial);
 }
 
 }  // namespace brightkins

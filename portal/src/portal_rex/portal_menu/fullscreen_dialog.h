@@ -2,8 +2,7 @@
 
 // What the portal check and the portal overview share: input from every
 // connected controller and the keyboard, ignored until all pads are let go,
-// and the small pieces they draw (tags, button hints, figure tiles, element
-// colours). UI thread.
+// and the small pieces they draw (tags, element colours). UI thread.
 
 #include <imgui.h>
 
@@ -81,13 +80,4 @@ ElementColours ColoursOfElement(int element);
 // A filled, rounded tag with the text; its size in pixels is returned.
 ImVec2 DrawTag(ImDrawList* list, ImVec2 pos, std::string_view text, ImU32 fill, ImU32 text_colour,
                float font_size);
-// A face button with its letter, the keyboard key and the label; returns the
-// width taken, gap included.
-float DrawButtonHint(ImDrawList* list, ImVec2 pos, std::string_view button, ImU32 colour,
-                     std::string_view label, std::string_view key);
-// The figure's tile: a rounded square in its element colour with its initial
-// (a blank tile without a record).
-void DrawFigureTile(ImDrawList* list, ImVec2 min, ImVec2 max, const portal::BrightkinInfo* figure,
-                    float rounding);
-
 }  // namespace brightkins

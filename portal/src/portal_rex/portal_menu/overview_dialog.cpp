@@ -10,6 +10,7 @@
 #include "portal_rex/menu_look.h"
 #include "portal_rex/portal_menu/check_dialog.h"
 #include "portal_rex/portal_menu/element_symbols.h"
+#include "portal_rex/portal_menu/figure_cards.h"
 #include "portal_rex/portal_menu/figure_kinds.h"
 #include "portal_rex/portal_menu/menu_state.h"
 #include "portal_rex/portal_menu/toast.h"
@@ -210,8 +211,8 @@ void PortalOverviewDialog::Draw(ImGuiIO& io) {
                   is_selected ? Scaled(3) : Scaled(1.5f));
     const float picture = std::min(Scaled(150), card_width - Scaled(28));
     const ImVec2 picture_min(card_left + (card_width - picture) / 2, card_top + Scaled(16));
-    DrawFigureTile(list, picture_min, ImVec2(picture_min.x + picture, picture_min.y + picture),
-                   group.figures.empty() ? nullptr : group.figures.front(), Scaled(12));
+    DrawFigurePicture(list, picture_min, ImVec2(picture_min.x + picture, picture_min.y + picture),
+                      group.figures.empty() ? nullptr : group.figures.front(), Scaled(12));
     DrawMenuText(list, BodyFont(), Scaled(20),
                  ImVec2(card_left + Scaled(12), card_top + Scaled(28) + picture), IM_COL32_WHITE,
                  PortalGroupName(group.figures), card_width - Scaled(24));
@@ -222,9 +223,9 @@ void PortalOverviewDialog::Draw(ImGuiIO& io) {
   if (!taken) {
     ImVec2 hint(left + Scaled(36), top + panel_height - Scaled(56));
     if (count > 0) {
-      hint.x += DrawButtonHint(list, hint, "A", 0xFF50AF4C, kHintTakeOff(), "Enter");
+      hint.x += DrawButtonHint(list, hint, "A", 0xFF50AF4C, kHintTakeOff(), true, "Enter");
     }
-    DrawButtonHint(list, hint, "B", 0xFF2B49E8, kHintClose(), "Esc");
+    DrawButtonHint(list, hint, "B", 0xFF2B49E8, kHintClose(), true, "Esc");
   }
   EndWindow(list);
 }

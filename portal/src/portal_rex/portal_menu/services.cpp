@@ -81,14 +81,17 @@ bool PlayerHasFigureOnPortal(std::uint32_t player, const portal::SoftwarePortal&
   return false;
 }
 
+// Posts the auto-open as a task of its own, so that it runs after this one.
 void AutoOpenForPlayerWithoutFigure() {
-  portal::SoftwarePortal* software = ActiveSoftwarePortal();
+  const portal::SoftwarePortal* software = ActiveSoftwarePortal();
+  if (software == nullptr) {
+    return;
+  }
   std::uint32_t player = 0;
-  while (player < kMenuPlayers - 1 && software != nullptr &&
-         PlayerHasFigureOnPortal(player, *software)) {
+  while (player < kMenuPlayers - 1 && PlayerHasFigureOnPortal(player, *software)) {
     ++player;
   }
-  AutoOpenTask(player);
+  PostForPlayer(player, AutoOpenTask);
 }
 
 void ArmRevealDeadline(std::uint32_t player) {

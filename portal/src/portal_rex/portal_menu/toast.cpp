@@ -5,6 +5,9 @@
 
 #include "portal_rex/menu_look.h"
 #include "portal_rex/portal_menu/menu_state.h"
+#include "rex/ui/imgui_compat.h"
+
+#include <imgui_internal.h>
 
 namespace brightkins {
 namespace {
@@ -66,6 +69,9 @@ void Toast::OnDraw(ImGuiIO& io) {
   ImGui::SetNextWindowPos(ImVec2(0, 0));
   ImGui::SetNextWindowSize(io.DisplaySize);
   ImGui::Begin("##portal_toast", nullptr, kWindowFlags);
+  // The window lives on between toasts, so a menu focused meanwhile would sit
+  // above the next toast: it is brought up each frame.
+  ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
   ImDrawList* list = ImGui::GetWindowDrawList();
   const int first_vertex = list->VtxBuffer.Size;
   const float size = Scaled(26);
