@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -20,6 +19,7 @@
 #include "portal/figure_file.h"
 #include "portal/figure_lists.h"
 #include "scratch_path.h"
+#include "time_reporter.h"
 #include "verdict.h"
 
 namespace {
@@ -91,31 +91,6 @@ void BM_FindAndRead(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kFileCount);
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      seconds_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-  }
-
-  // Our time as a multiple of the peer's; 0 unless both runs took place.
-  double PrintRatio() const {
-    const auto ours = seconds_.find("BM_ListFigureDumps/real_time");
-    const auto peer = seconds_.find("BM_FindAndRead/real_time");
-    if (ours == seconds_.end() || peer == seconds_.end()) {
-      return 0.0;
-    }
-    const double ratio = ours->second / peer->second;
-    std::printf("Listing 5,000 figure files: %.2fx the time of find plus reading them\n", ratio);
-    return ratio;
-  }
-
- private:
-  std::map<std::string, double> seconds_;
-};
-
 }  // namespace
 
 BENCHMARK(BM_FindAndRead)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -126,12 +101,15 @@ int main(int argc, char** argv) {
   const dawn::bench::ScratchPath folder("dawn-figure-list-bench");
   WriteFigureFiles(folder.path());
   g_folder = &folder.path();
-  RatioReporter reporter;
+  dawn::bench::TimeReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  const double ratio = reporter.Ratio("BM_ListFigureDumps/real_time", "BM_FindAndRead/real_time",
+                                      dawn::bench::TimeReporter::Clock::kReal);
+  std::printf("Listing 5,000 figure files: %.2fx the time of find plus reading them\n", ratio);
   // Listing reads every file as the peer does and also names each from the
-  // catalogue: at most twice the peer's time.
-  dawn::bench::PrintVerdict("figure_list", "time vs find plus reads", reporter.PrintRatio(), "x",
-                            dawn::bench::Goal::kAtMost, 2.0);
+  // catalogue, in no more time.
+  dawn::bench::PrintVerdict("figure_list", "listing 5,000 figure files", "find + reading them",
+                            ratio, "x", dawn::bench::Goal::kAtMost, 1.0);
   benchmark::Shutdown();
   return 0;
 }

@@ -1,9 +1,15 @@
 // Building the font atlas again, as a change of the menus' UI scale does: the
-// overlay's ImGui font and the demo game's title and body fonts at the scale
-// steps a window from 720 to 2160 lines gives. Such a rebuild runs only in the
-// frame after the scale changed; the time here is what that frame pays.
+// demo game's title and body fonts at the scale steps a window from 720 to 2160
+// lines gives. Such a rebuild runs only in the frame after the scale changed;
+// the time here is what that frame pays. The peer is ImGui's own build of an
+// atlas of the same sizes from the TrueType fonts the game fonts fall back on;
+// the end of the run prints our time as a multiple of the peer's at each size.
+// Ours builds the atlas once per game font and resamples the game's glyphs into
+// it: at most four times the peer's single build.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -12,6 +18,8 @@
 #include "portal_rex/menu_look.h"
 #include "portal_rex/portal_menu_providers.h"
 #include "rex/ui/imgui_drawer.h"
+#include "time_reporter.h"
+#include "verdict.h"
 
 namespace {
 
@@ -42,6 +50,44 @@ BENCHMARK(BM_RebuildMenuFonts)
     ->Arg(2160)
     ->Unit(benchmark::kMillisecond);
 
+// The menus bake their fonts at quarter steps of the scale, 72 and 44 pixels
+// at 1.
+void BM_ImGuiAtlasBuild(benchmark::State& state) {
+  const float scale = static_cast<float>(state.range(0)) / 1080;
+  const float step = std::max(0.25f, std::ceil(scale * 4) / 4);
+  ImFontAtlas atlas;
+  for (auto _ : state) {
+    atlas.Clear();
+    atlas.AddFontFromFileTTF("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", 72 * step);
+    atlas.AddFontFromFileTTF("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 44 * step);
+    unsigned char* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    atlas.GetTexDataAsAlpha8(&pixels, &width, &height);
+    benchmark::DoNotOptimize(pixels);
+  }
+}
+BENCHMARK(BM_ImGuiAtlasBuild)
+    ->Arg(720)
+    ->Arg(1080)
+    ->Arg(1440)
+    ->Arg(2160)
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  dawn::bench::TimeReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  for (const int lines : {720, 1080, 1440, 2160}) {
+    const std::string figure = "atlas rebuild, " + std::to_string(lines) + " lines";
+    const std::string arg = "/" + std::to_string(lines);
+    const double ratio = reporter.Ratio("BM_RebuildMenuFonts" + arg, "BM_ImGuiAtlasBuild" + arg,
+                                        dawn::bench::TimeReporter::Clock::kProcessor);
+    dawn::bench::PrintVerdict("menu_fonts", figure.c_str(), "ImGui's own atlas build", ratio, "x",
+                              dawn::bench::Goal::kAtMost, 4.0);
+  }
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,11 +1,10 @@
 // One frame of the open portal menu on its largest page (every game of the
 // demo catalogue shown, the tab with the most cards selected), beside an empty
 // ImGui frame of the same drawer: the menu's own share of a frame's CPU time.
-// Target: under 1 ms per frame, 6% of a 60 Hz frame.
+// Target: at most 0.25 ms per frame, 1.5% of a 60 Hz frame.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <map>
 #include <string>
 
 #include "portal_rex/portal_menu/dialog.h"
@@ -14,26 +13,10 @@
 #include "rex/cvar.h"
 #include "rex/ui/imgui_drawer.h"
 #include "rex/ui/windowed_app_context.h"
+#include "time_reporter.h"
 #include "verdict.h"
 
 namespace {
-
-class CpuTimeReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      cpu_ns_[run.benchmark_name()] = run.GetAdjustedCPUTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double CpuNs(const std::string& name) const {
-    const auto found = cpu_ns_.find(name);
-    return found != cpu_ns_.end() ? found->second : 0;
-  }
-
- private:
-  std::map<std::string, double> cpu_ns_;
-};
 
 void BM_EmptyImGuiFrame(benchmark::State& state) {
   rex::ui::ImGuiDrawer drawer(nullptr, nullptr, nullptr);
@@ -87,13 +70,14 @@ BENCHMARK(BM_PortalMenuFrame)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  CpuTimeReporter reporter;
+  dawn::bench::TimeReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double empty_ms = reporter.CpuNs("BM_EmptyImGuiFrame") / 1e3;
-  const double menu_ms = reporter.CpuNs("BM_PortalMenuFrame") / 1e3;
+  using Clock = dawn::bench::TimeReporter::Clock;
+  const double empty_ms = reporter.Time("BM_EmptyImGuiFrame", Clock::kProcessor) / 1e3;
+  const double menu_ms = reporter.Time("BM_PortalMenuFrame", Clock::kProcessor) / 1e3;
   std::printf("empty ImGui frame %.3f ms, portal menu frame %.3f ms\n", empty_ms, menu_ms);
-  dawn::bench::PrintVerdict("portal_menu_frame", "CPU time per menu frame", menu_ms, "ms",
-                            dawn::bench::Goal::kAtMost, 1.0);
+  dawn::bench::PrintVerdict("portal_menu_frame", "CPU time per menu frame", "empty ImGui frame",
+                            menu_ms, "ms", dawn::bench::Goal::kAtMost, 0.25);
   benchmark::Shutdown();
   return 0;
 }

@@ -170,10 +170,10 @@ void ReportSaveBack() {
               Percentile(synchronous, 0.5), synchronous_p99, synchronous_p99 / game_p99);
   std::printf("From the block write to the file: p50 %.2f ms, max %.2f ms\n",
               Percentile(to_disk, 0.5) / 1000, Percentile(to_disk, 1.0) / 1000);
-  PrintVerdict("portal_road", "block write on game thread p99", game_p99, "us", Goal::kAtMost,
-               20.0);
-  PrintVerdict("portal_road", "block write to file max", Percentile(to_disk, 1.0) / 1000, "ms",
-               Goal::kAtMost, 50.0);
+  PrintVerdict("portal_road", "block write on game thread p99", "saving on the game's thread",
+               game_p99, "us", Goal::kAtMost, 20.0);
+  PrintVerdict("portal_road", "block write to file max", "none", Percentile(to_disk, 1.0) / 1000,
+               "ms", Goal::kAtMost, 50.0);
 }
 
 }  // namespace
@@ -188,7 +188,8 @@ int main(int argc, char** argv) {
   const double round_trip_us = reporter.round_trip_ns() / 1000;
   std::printf("Query round trip: %.3f us, %.4fx a real portal's 1 ms report\n", round_trip_us,
               round_trip_us / 1000);
-  PrintVerdict("portal_road", "query round trip", round_trip_us, "us", Goal::kAtMost, 10.0);
+  PrintVerdict("portal_road", "query round trip", "a real portal's 1 ms report",
+               round_trip_us * 1000, "ns", Goal::kAtMost, 150.0);
   ReportSaveBack();
   brightkins::FinishFigureWrites();
   benchmark::Shutdown();

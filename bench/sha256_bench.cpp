@@ -2,7 +2,9 @@
 // bytes; the end of the run prints our throughput as a share of OpenSSL's. Our
 // portable code is also set beside OpenSSL with its SHA-extension path masked
 // (OPENSSL_ia32cap, read when the library loads, so measured in a child run of
-// this program): the fair peer for code without those instructions.
+// this program): the fair peer for code without those instructions. The child
+// builds its buffer before any clock starts and times both sides in turns, in
+// the same window.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <unistd.h>
@@ -48,32 +50,37 @@ const std::filesystem::path& File() {
 
 constexpr const char* kMaskedPeerArgument = "--masked-openssl-peer";
 
-// OpenSSL's buffer throughput over about a second of processor time (as the
-// benchmark library counts), in bytes per second.
-double OpenSslBufferThroughput();
+struct PortableAndPeer {
+  double portable = 0.0;  // bytes per second
+  double openssl = 0.0;
+};
 
-// The same measured in a child run with OpenSSL's SHA-extension path masked
-// (bit 29 of CPUID leaf 7's EBX, the second word of OPENSSL_ia32cap); 0 when
-// the child cannot be run.
-double MaskedOpenSslBufferThroughput() {
+// Our portable code and OpenSSL on the buffer in turns, until each has had
+// about a second of processor time (as the benchmark library counts).
+PortableAndPeer TakingTurns();
+
+// The same in a child run with OpenSSL's SHA-extension path masked (bit 29 of
+// CPUID leaf 7's EBX, the second word of OPENSSL_ia32cap); zeros when the child
+// cannot be run.
+PortableAndPeer BesideMaskedOpenSsl() {
   char self[4096];
   const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
   if (length <= 0) {
-    return 0.0;
+    return {};
   }
   self[length] = '\0';
   const std::string command =
       std::string("OPENSSL_ia32cap=':~0x20000000' '") + self + "' " + kMaskedPeerArgument;
   FILE* child = popen(command.c_str(), "r");
   if (child == nullptr) {
-    return 0.0;
+    return {};
   }
-  double bytes_per_second = 0.0;
-  if (std::fscanf(child, "%lf", &bytes_per_second) != 1) {
-    bytes_per_second = 0.0;
+  PortableAndPeer measured;
+  if (std::fscanf(child, "%lf %lf", &measured.portable, &measured.openssl) != 2) {
+    measured = {};
   }
   pclose(child);
-  return bytes_per_second;
+  return measured;
 }
 
 std::string OpenSslDigestOf(const unsigned char* data, std::size_t size) {
@@ -98,15 +105,29 @@ std::string OpenSslHashFile(const std::filesystem::path& path) {
   return std::string(reinterpret_cast<char*>(digest), length);
 }
 
-double OpenSslBufferThroughput() {
+template <typename Work>
+double ProcessorSecondsOf(Work work) {
   const std::clock_t start = std::clock();
-  double seconds = 0.0;
+  work();
+  return static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+}
+
+PortableAndPeer TakingTurns() {
+  const unsigned char* bytes = Buffer().data();
+  double portable_seconds = 0.0;
+  double openssl_seconds = 0.0;
   int rounds = 0;
-  for (; seconds < 1.0; ++rounds) {
-    benchmark::DoNotOptimize(OpenSslDigestOf(Buffer().data(), kSize));
-    seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+  for (; portable_seconds < 1.0 || openssl_seconds < 1.0; ++rounds) {
+    portable_seconds += ProcessorSecondsOf([bytes] {
+      std::uint32_t words[8] = {};
+      dawnrecomp::sha256_compress::CompressPortable(words, bytes, kSize / 64);
+      benchmark::DoNotOptimize(words);
+    });
+    openssl_seconds +=
+        ProcessorSecondsOf([bytes] { benchmark::DoNotOptimize(OpenSslDigestOf(bytes, kSize)); });
   }
-  return static_cast<double>(rounds) * kSize / seconds;
+  const double processed = static_cast<double>(rounds) * kSize;
+  return {.portable = processed / portable_seconds, .openssl = processed / openssl_seconds};
 }
 
 void BM_OpenSslBuffer(benchmark::State& state) {
@@ -158,7 +179,8 @@ BENCHMARK(BM_HashFile)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::string_view(argv[1]) == kMaskedPeerArgument) {
-    std::printf("%.0f\n", OpenSslBufferThroughput());
+    const PortableAndPeer measured = TakingTurns();
+    std::printf("%.0f %.0f\n", measured.portable, measured.openssl);
     return 0;
   }
   using dawn::bench::Goal;
@@ -178,17 +200,19 @@ int main(int argc, char** argv) {
       reporter.PrintRatio("16 MiB buffer", "BM_Sha256Buffer", "BM_OpenSslBuffer", "OpenSSL");
   reporter.PrintRatio("16 MiB buffer, portable code", "BM_Sha256BufferPortable", "BM_OpenSslBuffer",
                       "OpenSSL");
-  const double portable = dawn::bench::PrintThroughputRatio(
-      "16 MiB buffer, portable code", reporter.BytesPerSecond("BM_Sha256BufferPortable"),
-      MaskedOpenSslBufferThroughput(), "OpenSSL without SHA extensions");
+  const PortableAndPeer masked = BesideMaskedOpenSsl();
+  const double portable =
+      dawn::bench::PrintThroughputRatio("16 MiB buffer, portable code, in turns", masked.portable,
+                                        masked.openssl, "OpenSSL without SHA extensions");
   const double hashed_file =
       reporter.PrintRatio("16 MiB file", "BM_HashFile", "BM_OpenSslFile", "OpenSSL");
-  // With the SHA extensions ours should keep up with OpenSSL, within a tenth
-  // for noise. Without them OpenSSL still has its vector assembly for the
-  // message schedule; plain C++ should stay within half of it.
-  PrintVerdict("sha256", "buffer vs OpenSSL", buffer, "x", Goal::kAtLeast, 0.9);
-  PrintVerdict("sha256", "portable vs OpenSSL without SHA-NI", portable, "x", Goal::kAtLeast, 0.5);
-  PrintVerdict("sha256", "file vs OpenSSL", hashed_file, "x", Goal::kAtLeast, 0.9);
+  // With the SHA extensions ours should keep up with OpenSSL, within 3 % for
+  // noise. Without them OpenSSL still has its vector assembly for the message
+  // schedule; plain C++ should stay within half of it.
+  PrintVerdict("sha256", "16 MiB buffer", "OpenSSL", buffer, "x", Goal::kAtLeast, 0.97);
+  PrintVerdict("sha256", "16 MiB buffer, portable code", "OpenSSL without SHA extensions", portable,
+               "x", Goal::kAtLeast, 0.5);
+  PrintVerdict("sha256", "16 MiB file", "OpenSSL", hashed_file, "x", Goal::kAtLeast, 0.97);
   benchmark::Shutdown();
   return 0;
 }

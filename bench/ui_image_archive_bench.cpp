@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
     const double share =
         reporter.PrintRatio(label.c_str(), run + "/16777216", run + "/1048576", "the 1 MiB scan");
     const std::string figure = std::string(kind) + " 16 MiB throughput share of 1 MiB";
-    dawn::bench::PrintVerdict("ui_image_archive", figure.c_str(), share, "x",
+    dawn::bench::PrintVerdict("ui_image_archive", figure.c_str(), "the 1 MiB scan", share, "x",
                               dawn::bench::Goal::kAtLeast, 0.5);
   }
   benchmark::Shutdown();

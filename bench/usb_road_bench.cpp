@@ -163,7 +163,7 @@ int Run() {
       "%d reads that slept, at most %lld in those that did not (%lld transfers in the run)\n",
       static_cast<long long>(most_waited), slept, static_cast<long long>(most_seen_awake),
       static_cast<long long>(g_transfers.load()));
-  PrintVerdict("usb_road", "most transfers a game read waited for",
+  PrintVerdict("usb_road", "most transfers a game read waited for", "none",
                static_cast<double>(most_waited), "transfers", Goal::kAtMost, 1.0);
   return 0;
 }

@@ -3,7 +3,7 @@
 // run; the end of the run prints each decoder's throughput as a share of memcpy's.
 // The former decoder, which walked the tiled layout in output order pixel by
 // pixel, reached 0.05x memcpy's throughput here for DXT1 and 0.03x for
-// DXT4/5; the target is three times that. The portable decoder, which runs
+// DXT4/5; the target for both is 0.15x. The portable decoder, which runs
 // where the processor lacks SSSE3, is measured beside it.
 #include <benchmark/benchmark.h>
 
@@ -95,8 +95,8 @@ int main(int argc, char** argv) {
       reporter.PrintRatio("DXT4/5 tiled 1024x1024", "BM_Decode/2/0", "BM_Memcpy", "memcpy");
   reporter.PrintRatio("DXT1 portable decoder", "BM_Decode/0/1", "BM_Memcpy", "memcpy");
   reporter.PrintRatio("DXT4/5 portable decoder", "BM_Decode/2/1", "BM_Memcpy", "memcpy");
-  PrintVerdict("xbox_texture", "DXT1 share of memcpy", dxt1, "x", Goal::kAtLeast, 3 * 0.05);
-  PrintVerdict("xbox_texture", "DXT4/5 share of memcpy", dxt45, "x", Goal::kAtLeast, 3 * 0.03);
+  PrintVerdict("xbox_texture", "DXT1 decode", "memcpy", dxt1, "x", Goal::kAtLeast, 0.15);
+  PrintVerdict("xbox_texture", "DXT4/5 decode", "memcpy", dxt45, "x", Goal::kAtLeast, 0.15);
   benchmark::Shutdown();
   return 0;
 }

@@ -29,10 +29,12 @@ function(dawn_console_entry target)
   endif()
 endfunction()
 
-# dawn_add_test(NAME name SOURCES ... [LIBS ...] [LABELS ...])
+# dawn_add_test(NAME name SOURCES ... [LIBS ...] [LABELS ...] [SLOW gtest-filter])
 # A GoogleTest executable registered with CTest, one CTest entry per test case.
+# The cases SLOW names take the label "slow" as well and start first, so that
+# they run beside the rest rather than after it.
 function(dawn_add_test)
-  cmake_parse_arguments(ARG "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME;SLOW" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT TARGET GTest::gtest)
     find_package(GTest REQUIRED)
   endif()
@@ -62,7 +64,7 @@ function(dawn_add_test)
   # The discovered tests take one label: several are joined ("unit-threads"),
   # which ctest -L, a regular expression, still finds by each part.
   list(JOIN ARG_LABELS "-" label)
-  set(properties LABELS "${label}")
+  set(properties)
   # Whole-program runs driven by an input script play against the wall clock:
   # at most two at once (the test presets' resource file has two "scripted"
   # slots; the address-sanitizer and Windows presets', whose runs are several
@@ -71,7 +73,16 @@ function(dawn_add_test)
   if("scripted" IN_LIST ARG_LABELS)
     list(APPEND properties RESOURCE_GROUPS "scripted:1" PROCESSORS 4)
   endif()
-  gtest_discover_tests(${ARG_NAME} PROPERTIES ${properties} DISCOVERY_TIMEOUT 60)
+  if(NOT ARG_SLOW)
+    gtest_discover_tests(${ARG_NAME} PROPERTIES LABELS "${label}" ${properties}
+                         DISCOVERY_TIMEOUT 60)
+    return()
+  endif()
+  gtest_discover_tests(${ARG_NAME} TEST_FILTER "-${ARG_SLOW}"
+                       PROPERTIES LABELS "${label}" ${properties} DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(${ARG_NAME} TEST_FILTER "${ARG_SLOW}"
+                       PROPERTIES LABELS "${label}-slow" COST 1000 ${properties}
+                       DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # dawn_add_benchmark(NAME name SOURCES ... [LIBS ...])

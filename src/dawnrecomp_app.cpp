@@ -1,5 +1,6 @@
 #include "dawnrecomp_app.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "portal/path_names.h"
 #include "portal/shared_figures_dir.h"
 #include "portal_rex/achievements_ui.h"
+#include "portal_rex/launcher_exports/export_steps.h"
 #include "portal_rex/launcher_exports/picture_export.h"
 #include "portal_rex/menu_language.h"
 #include "portal_rex/menu_look.h"
@@ -66,6 +68,7 @@ REX_DEFINE_FLAG(double, ui_scale, 1.0, "UI",
                  .range = rex::cvar::Range{0.25, 8.0}});
 
 REX_DECLARE_FLAG(std::string, scene_size);
+REX_DECLARE_FLAG(std::uint32_t, title_export_pause_ms);
 
 namespace dawnrecomp {
 namespace {
@@ -275,6 +278,8 @@ void DawnrecompApp::OnCreateDialogs(rex::ui::ImGuiDrawer* drawer) {
 void DawnrecompApp::OnPostSetup() {
   brightkins::InstallPortal(
       brightkins::SharedFiguresDir(paths().user_data_root, brightkins::portal::SeriesNames()));
+  brightkins::SetExportTimings(
+      {.pause_step = std::chrono::milliseconds(FLAGS_title_export_pause_ms.Get())});
   // The portal's figures folder (the shared one unless portal_figures_dir names
   // another) is where the user's figures are, whatever folder the export goes to.
   brightkins::StartFigurePictureCache(

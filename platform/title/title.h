@@ -41,6 +41,10 @@
 //   title_frames  the main thread ends after this many frames; 0: no limit.
 //   title_unlock_together  achievement ids ("3,2") the play scene unlocks in
 //                one frame, in this order, when its list appears.
+//   title_export_pause_ms  one step of the launcher export's pauses, 500 ms
+//                by default as the game's content needs; the program reads it,
+//                and tests shorten it, since the simulated title's content is
+//                there at once.
 //   title_paced   true (the default): one frame every 1/60 s by the real clock;
 //                 false: frames follow one another at once, for tests that do
 //                 not watch the title on the clock.

@@ -35,6 +35,9 @@ REX_DEFINE_FLAG(std::uint32_t, title_frames, 0, "Title",
 REX_DEFINE_FLAG(std::string, title_unlock_together, "", "Title",
                 "Achievement ids, comma-separated, that the play scene unlocks in one frame, in "
                 "this order, when its achievement list appears");
+REX_DEFINE_FLAG(std::uint32_t, title_export_pause_ms, 500, "Title",
+                "One step of the launcher export's pauses, in ms, which wait for the game's "
+                "content to load; the simulated title's is there at once (tests)");
 REX_DEFINE_FLAG(bool, title_paced, true, "Title",
                 "The simulated title's frames follow the 60 Hz clock; false: each frame follows "
                 "the last at once (tests)");

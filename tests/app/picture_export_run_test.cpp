@@ -1,5 +1,7 @@
 // The launcher's export run: the whole program on the demo game with
-// export_pictures, as the launcher starts it, in a child process.
+// export_pictures, as the launcher starts it, in a child process. The runs
+// shorten the export's pauses (title_export_pause_ms), which wait for content
+// the simulated title has at once; one run keeps the real ones (label slow).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,7 +30,12 @@ class PictureExportRunTest : public ::testing::Test {
     ASSERT_TRUE(dawn::demo::WriteDemoGame(dir_ / "game", error)) << error;
   }
 
-  ChildResult Export(const std::filesystem::path& folder) const {
+  // Short enough that the passes follow one another quickly, long enough that
+  // the character archives the first answers ask for load between them.
+  static constexpr int kShortPauseMs = 200;
+  static constexpr int kRealPauseMs = 500;
+
+  ChildResult Export(const std::filesystem::path& folder, int pause_ms = kShortPauseMs) const {
     const dawn::test::ChildOptions options{.working_dir = dir_.path(),
                                            .env = {{"SDL_VIDEODRIVER", "dummy"},
                                                    {"SDL_AUDIODRIVER", "dummy"},
@@ -40,7 +47,8 @@ class PictureExportRunTest : public ::testing::Test {
                                 {"dawnrecomp", "--game_data_root=" + (dir_ / "game").string(),
                                  "--title_scene=play", "--title_paced=false", "--portal_audio=off",
                                  "--config_file=" + (dir_ / "dawnrecomp.toml").string(),
-                                 "--export_pictures=" + folder.string()},
+                                 "--export_pictures=" + folder.string(),
+                                 "--title_export_pause_ms=" + std::to_string(pause_ms)},
                                 options);
   }
 
@@ -122,14 +130,11 @@ void ExpectAchievementList(const std::filesystem::path& folder) {
   EXPECT_TRUE(std::filesystem::exists(folder / "ach-101.png"));
 }
 
-TEST_F(PictureExportRunTest, WritesTheLauncherFilesAndEndsWithZeroTwice) {
-  dawn::test::WriteFileBytes(FiguresFolder() / "Hero.dump",
-                             dawn::test::FileBytes(dawn::test::FixtureFigure(0x0003, 0x0000)));
-  const auto folder = dir_ / "export";
-  dawn::test::WriteFileBytes(folder / "achievements.txt", "title\tleft by an earlier run\n");
-
-  const ChildResult first = Export(folder);
-  ASSERT_EQ(first.exit_code, 0) << first.err;
+// A first run into a folder an earlier run left only its achievement list in;
+// the number of figure pictures it wrote.
+std::size_t ExpectFirstRunWritesTheLauncherFiles(const ChildResult& first,
+                                                 const std::filesystem::path& folder) {
+  EXPECT_EQ(first.exit_code, 0) << first.err;
   EXPECT_TRUE(Contains(first.err, "Pictures export: ")) << "no progress line\n" << first.err;
   EXPECT_TRUE(Contains(first.err, "Achievements: 4 (2 pictures) for the launcher in "))
       << first.err;
@@ -138,6 +143,17 @@ TEST_F(PictureExportRunTest, WritesTheLauncherFilesAndEndsWithZeroTwice) {
   EXPECT_TRUE(std::filesystem::exists(folder / "3-0.png"));
   EXPECT_TRUE(std::filesystem::exists(folder / "upgrades-3-0.txt"));
   ExpectAchievementList(folder);
+  return figure_pictures;
+}
+
+TEST_F(PictureExportRunTest, WritesTheLauncherFilesAndEndsWithZeroTwice) {
+  dawn::test::WriteFileBytes(FiguresFolder() / "Hero.dump",
+                             dawn::test::FileBytes(dawn::test::FixtureFigure(0x0003, 0x0000)));
+  const auto folder = dir_ / "export";
+  dawn::test::WriteFileBytes(folder / "achievements.txt", "title\tleft by an earlier run\n");
+
+  const std::size_t figure_pictures = ExpectFirstRunWritesTheLauncherFiles(Export(folder), folder);
+  ASSERT_FALSE(HasFailure());
 
   const ChildResult second = Export(folder);
   ASSERT_EQ(second.exit_code, 0) << second.err;
@@ -145,6 +161,14 @@ TEST_F(PictureExportRunTest, WritesTheLauncherFilesAndEndsWithZeroTwice) {
   EXPECT_EQ(FigurePicturesLogged(second.err), 0u) << "existing pictures are not written again";
   EXPECT_EQ(ExpectWellFormed(folder), figure_pictures);
   ExpectAchievementList(folder);
+}
+
+TEST_F(PictureExportRunTest, AtTheRealPausesWritesTheLauncherFiles) {
+  dawn::test::WriteFileBytes(FiguresFolder() / "Hero.dump",
+                             dawn::test::FileBytes(dawn::test::FixtureFigure(0x0003, 0x0000)));
+  const auto folder = dir_ / "export";
+  dawn::test::WriteFileBytes(folder / "achievements.txt", "title\tleft by an earlier run\n");
+  ExpectFirstRunWritesTheLauncherFiles(Export(folder, kRealPauseMs), folder);
 }
 
 TEST_F(PictureExportRunTest, AnUnwritableFolderEndsWithTheFailureCode) {

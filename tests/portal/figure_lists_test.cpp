@@ -117,6 +117,35 @@ TEST(ListFigureDumps, ListsWrongSizedFilesByStemAndWarnsOnce) {
   EXPECT_EQ(lines.size(), 3u) << log.Text();
 }
 
+// The listing reads each file once: an entry carries the bytes of a figure, and
+// the reason for any other file names its real size, however far past a
+// figure's it goes.
+TEST(ListFigureDumps, CarriesEachFiguresBytesAndTheRealSizeOfOthers) {
+  dawn::test::LogCapture log;
+  TempDir dir;
+  const std::string good = Figure(1, 0);
+  WriteFileBytes(dir / "good.dump", good);
+  const std::vector<std::pair<std::string, std::size_t>> refused = {
+      {"one more", 1025}, {"four pages", 4096}, {"one less", 1023}};
+  for (const auto& [stem, size] : refused) {
+    WriteFileBytes(dir / (stem + ".dump"), std::string(size, 'x'));
+  }
+  for (const FigureDumpEntry& entry : ListFigureDumps(dir.path())) {
+    if (entry.file_stem == "good") {
+      ASSERT_NE(entry.dump, nullptr);
+      EXPECT_EQ(FileBytes(*entry.dump), good);
+    } else {
+      EXPECT_EQ(entry.dump, nullptr) << entry.file_stem;
+    }
+  }
+  for (const auto& [stem, size] : refused) {
+    EXPECT_TRUE(log.Has("'" + (dir / (stem + ".dump")).string() +
+                        "' is listed but cannot be placed: it holds " + std::to_string(size) +
+                        " bytes, not 1024"))
+        << log.Text();
+  }
+}
+
 TEST(ListFigureDumps, ListsAFileItMayNotReadByStem) {
   TempDir dir;
   WriteFileBytes(dir / "locked.dump", Figure(1, 0));
@@ -178,10 +207,10 @@ TEST(SeriesOrder, PlacesSeriesFolders) {
 }
 
 TEST(FigureDumpLess, IsAStrictOrder) {
-  const FigureDumpEntry top{"b", "", "", {}};
-  const FigureDumpEntry series{"a", "", "Dreamforge", {}};
-  const FigureDumpEntry other{"a", "", "Attic", {}};
-  const FigureDumpEntry other_upper{"B", "", "attic", {}};
+  const FigureDumpEntry top{"b", "", "", {}, {}};
+  const FigureDumpEntry series{"a", "", "Dreamforge", {}, {}};
+  const FigureDumpEntry other{"a", "", "Attic", {}, {}};
+  const FigureDumpEntry other_upper{"B", "", "attic", {}, {}};
   EXPECT_TRUE(FigureDumpLess(top, series));
   EXPECT_TRUE(FigureDumpLess(series, other));
   EXPECT_TRUE(FigureDumpLess(other, other_upper));

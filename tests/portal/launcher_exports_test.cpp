@@ -140,6 +140,8 @@ class LauncherExportsTest : public ::testing::Test {
   static const portal::BrightkinInfo& Record(std::size_t index) {
     return portal::BrightkinCatalog()[index];
   }
+  // The failures of this test's export: the account is the process's.
+  std::uint64_t FilesFailedHere() const { return ExportFilesFailed() - failed_before_; }
   std::filesystem::path folder() const { return dir_ / "Pictures" / "Dawnrise"; }
   std::filesystem::path figures() const { return dir_ / "Figures"; }
   void AddFigure(const std::string& name, std::uint16_t toy_id, std::uint16_t variant) {
@@ -150,6 +152,7 @@ class LauncherExportsTest : public ::testing::Test {
   dawn::test::LogCapture log_;
   dawn::test::TempDir dir_;
   Asked asked_;
+  const std::uint64_t failed_before_ = ExportFilesFailed();
 };
 
 TEST_F(LauncherExportsTest, FigurePassesEndFiveEmptyAnswersAfterTheLastPicture) {
@@ -170,7 +173,7 @@ TEST_F(LauncherExportsTest, FigurePassesEndFiveEmptyAnswersAfterTheLastPicture) 
   EXPECT_EQ(asked_.Count(FigureKey(Record(2))), 1) << "nor is one with an unusable picture";
   EXPECT_EQ(asked_.Count(FigureKey(Record(3))), 6) << "one pass with pictures, five without";
   EXPECT_TRUE(log_.Has("Portal menu: 2 figure pictures for the launcher in")) << log_.Text();
-  EXPECT_EQ(ExportFilesFailed(), 0u);
+  EXPECT_EQ(FilesFailedHere(), 0u);
 }
 
 TEST_F(LauncherExportsTest, WithoutAnyPictureAllSixtyFigurePassesRun) {
@@ -209,7 +212,7 @@ TEST_F(LauncherExportsTest, AHatListThatCannotBeWrittenIsReportedAndLeavesNoFile
   ProvideHats();
   RunFigurePictureCache(folder(), figures());
   EXPECT_TRUE(log_.Has("Pictures export: could not write")) << log_.Text();
-  EXPECT_EQ(ExportFilesFailed(), 1u);
+  EXPECT_EQ(FilesFailedHere(), 1u);
   EXPECT_FALSE(std::filesystem::exists(folder() / "hats.txt")) << "the next start asks again";
 }
 
@@ -309,7 +312,7 @@ TEST_F(UpgradeListsTest, AListThatCannotBeWrittenIsNotCounted) {
   UiThread ui;
   WriteUpgradeCache(folder(), figures());
   EXPECT_TRUE(log_.Has("Pictures export: could not write")) << log_.Text();
-  EXPECT_EQ(ExportFilesFailed(), 1u);
+  EXPECT_EQ(FilesFailedHere(), 1u);
   EXPECT_EQ(asked_.Count("upgrades 3-0"), 6) << "asked again at the next start, not in this one";
   EXPECT_FALSE(log_.Has("the upgrades of")) << log_.Text();
 }

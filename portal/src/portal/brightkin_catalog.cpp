@@ -2,6 +2,9 @@
 
 #include <array>
 #include <cctype>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "portal/catalog_tables.h"
 #include "portal/trap_contents.h"
@@ -51,22 +54,42 @@ bool InRun(std::uint16_t toy_id, std::uint16_t first, std::uint16_t count) {
   return toy_id >= first && toy_id < first + count;
 }
 
+// The match keys of the character table, in its order: the menus ask for a
+// figure's character every frame, and the table never changes.
+const std::vector<std::string>& CharacterMatchKeys() {
+  static const std::vector<std::string> keys = [] {
+    std::vector<std::string> built;
+    built.reserve(CharacterElementTable().size());
+    for (const auto& character : CharacterElementTable()) {
+      built.push_back(NameMatchKey(character.name));
+    }
+    return built;
+  }();
+  return keys;
+}
+
 const CharacterElement* CharacterOf(const BrightkinInfo& record) {
   if (record.category == kUnreleased || record.category == kItems || record.category == kTraps) {
     return nullptr;
   }
   const std::string key = NameMatchKey(record.name);
+  const std::span<const CharacterElement> characters = CharacterElementTable();
+  const std::vector<std::string>& candidates = CharacterMatchKeys();
   const CharacterElement* best = nullptr;
   std::size_t best_length = 0;
-  for (const auto& character : CharacterElementTable()) {
-    const std::string candidate = NameMatchKey(character.name);
+  for (std::size_t i = 0; i < characters.size(); ++i) {
+    const std::string& candidate = candidates[i];
     if (candidate.size() > best_length && candidate.size() <= key.size() &&
         key.find(candidate) != std::string::npos) {
-      best = &character;
+      best = &characters[i];
       best_length = candidate.size();
     }
   }
   return best;
+}
+
+std::uint32_t RecordKey(std::uint16_t toy_id, std::uint16_t variant) {
+  return std::uint32_t{toy_id} << 16 | variant;
 }
 
 void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
@@ -79,12 +102,17 @@ void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
 }  // namespace
 
 const BrightkinInfo* FindBrightkinInfo(std::uint16_t toy_id, std::uint16_t variant) {
-  for (const auto& record : BrightkinCatalog()) {
-    if (record.toy_id == toy_id && record.variant == variant) {
-      return &record;
+  // Asked for every listed figure file: the first record of each key, looked up
+  // by hash rather than along the catalogue.
+  static const std::unordered_map<std::uint32_t, const BrightkinInfo*> first_of_key = [] {
+    std::unordered_map<std::uint32_t, const BrightkinInfo*> index;
+    for (const auto& record : BrightkinCatalog()) {
+      index.try_emplace(RecordKey(record.toy_id, record.variant), &record);
     }
-  }
-  return nullptr;
+    return index;
+  }();
+  const auto found = first_of_key.find(RecordKey(toy_id, variant));
+  return found != first_of_key.end() ? found->second : nullptr;
 }
 
 std::string FigureDisplayName(const FigureDump& dump) {

@@ -1,7 +1,9 @@
 #include "portal/figure_file.h"
 
+#include <cctype>
 #include <cstdint>
 #include <system_error>
+#include <type_traits>
 
 #include "portal/figure_file_io.h"
 #include "portal/file_replace.h"
@@ -15,6 +17,23 @@ std::string WrongSizeReason(std::uint64_t size) {
 
 std::string ShortReadReason(std::size_t filled) {
   return "it ended after " + std::to_string(filled) + " bytes";
+}
+
+bool HasDumpExtension(std::basic_string_view<std::filesystem::path::value_type> name) {
+  constexpr std::string_view kExtension = ".dump";
+  const std::size_t dot = name.rfind('.');
+  // A name whose only dot leads it (".dump") has no extension.
+  if (dot == std::string_view::npos || dot == 0 || name.size() - dot != kExtension.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < kExtension.size(); ++i) {
+    using Unit = std::make_unsigned_t<std::filesystem::path::value_type>;
+    const auto code = static_cast<std::uint32_t>(static_cast<Unit>(name[dot + i]));
+    if (code > 0x7f || std::tolower(static_cast<int>(code)) != kExtension[i]) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace file_io

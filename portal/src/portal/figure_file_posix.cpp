@@ -1,39 +1,45 @@
 // Figure files through the POSIX calls.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
+#include <optional>
+#include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "portal/figure_file_io.h"
 
 namespace brightkins::portal::file_io {
 namespace {
 
-std::optional<FigureDump> ReadOpenFigureFile(int fd, std::string* why) {
-  struct stat info {};
-  if (fstat(fd, &info) != 0) {
-    SetReason(why, "cannot read its state (" + LastErrorText() + ")");
-    return std::nullopt;
-  }
+// Why a file in this state is no figure file; nothing for a regular file of a
+// figure's size.
+std::optional<std::string> StateRefusal(const struct stat& info) {
   if (S_ISDIR(info.st_mode)) {
-    SetReason(why, "it is a folder, not a figure file");
-    return std::nullopt;
+    return "it is a folder, not a figure file";
   }
   if (!S_ISREG(info.st_mode)) {
-    SetReason(why, "it is not a regular file");
-    return std::nullopt;
+    return "it is not a regular file";
   }
   if (info.st_size != static_cast<off_t>(kFigureDumpSize)) {
-    SetReason(why, WrongSizeReason(static_cast<std::uint64_t>(info.st_size)));
-    return std::nullopt;
+    return WrongSizeReason(static_cast<std::uint64_t>(info.st_size));
   }
-  FigureDump dump{};
+  return std::nullopt;
+}
+
+// Reads until size bytes are in or a read comes back short, which a regular
+// file's read does only at its end; the bytes read, or nothing after an error.
+std::optional<std::size_t> ReadUpTo(int fd, std::uint8_t* data, std::size_t size,
+                                    std::string* why) {
   std::size_t filled = 0;
-  while (filled < dump.size()) {
-    const ssize_t got = read(fd, dump.data() + filled, dump.size() - filled);
+  while (filled < size) {
+    const ssize_t got = read(fd, data + filled, size - filled);
     if (got < 0 && errno == EINTR) {
       continue;
     }
@@ -41,16 +47,155 @@ std::optional<FigureDump> ReadOpenFigureFile(int fd, std::string* why) {
       SetReason(why, "cannot read it (" + LastErrorText() + ")");
       return std::nullopt;
     }
-    if (got == 0) {
-      SetReason(why, ShortReadReason(filled));
-      return std::nullopt;
-    }
+    const bool short_read = static_cast<std::size_t>(got) < size - filled;
     filled += static_cast<std::size_t>(got);
+    if (short_read) {
+      break;
+    }
   }
-  return dump;
+  return filled;
 }
 
+std::optional<FigureDump> ReadOpenFigureFile(int fd, std::string* why) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0) {
+    SetReason(why, "cannot read its state (" + LastErrorText() + ")");
+    return std::nullopt;
+  }
+  if (std::optional<std::string> refusal = StateRefusal(info)) {
+    SetReason(why, std::move(*refusal));
+    return std::nullopt;
+  }
+  FigureDump dump{};
+  const std::optional<std::size_t> filled = ReadUpTo(fd, dump.data(), dump.size(), why);
+  if (filled && *filled != dump.size()) {
+    SetReason(why, ShortReadReason(*filled));
+  }
+  return filled == dump.size() ? std::optional(dump) : std::nullopt;
+}
+
+// For a file the folder listing calls regular: one read of a byte more than a
+// figure holds tells a figure from a longer file without asking for the file's
+// state; only a refusal asks, for its reason.
+std::optional<FigureDump> ReadListedRegularFile(int fd, std::string* why) {
+  std::array<std::uint8_t, kFigureDumpSize + 1> bytes{};
+  const std::optional<std::size_t> filled = ReadUpTo(fd, bytes.data(), bytes.size(), why);
+  if (!filled) {
+    return std::nullopt;
+  }
+  if (*filled == kFigureDumpSize) {
+    FigureDump dump{};
+    std::copy_n(bytes.begin(), dump.size(), dump.begin());
+    return dump;
+  }
+  struct stat info {};
+  std::optional<std::string> refusal =
+      fstat(fd, &info) == 0 ? StateRefusal(info) : WrongSizeReason(*filled);
+  SetReason(why, refusal ? std::move(*refusal) : ShortReadReason(*filled));
+  return std::nullopt;
+}
+
+// Reads the entry name of the folder open as folder_fd; listed_regular when the
+// listing already said regular file, so that no state is asked for.
+std::optional<FigureDump> ReadEntry(int folder_fd, const char* name, bool listed_regular,
+                                    std::string* why) {
+  const int fd = openat(folder_fd, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    SetReason(why, "cannot open it (" + LastErrorText() + ")");
+    return std::nullopt;
+  }
+  auto result = listed_regular ? ReadListedRegularFile(fd, why) : ReadOpenFigureFile(fd, why);
+  close(fd);
+  return result;
+}
+
+enum class EntryKind { kFolder, kRegularFile, kOther };
+
+// What the walk makes of an entry: a folder only when it is one itself (a link
+// to a folder is not entered), a regular file also through a link.
+EntryKind KindOf(int folder_fd, const dirent& entry) {
+  if (entry.d_type == DT_DIR) {
+    return EntryKind::kFolder;
+  }
+  if (entry.d_type == DT_REG) {
+    return EntryKind::kRegularFile;
+  }
+  if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) {
+    return EntryKind::kOther;
+  }
+  struct stat info {};
+  if (entry.d_type == DT_UNKNOWN &&
+      fstatat(folder_fd, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode)) {
+    return EntryKind::kFolder;
+  }
+  if (fstatat(folder_fd, entry.d_name, &info, 0) == 0 && S_ISREG(info.st_mode)) {
+    return EntryKind::kRegularFile;
+  }
+  return EntryKind::kOther;
+}
+
+class FolderWalk {
+ public:
+  explicit FolderWalk(const std::function<void(WalkedFigureFile&)>& visit) : visit_(visit) {}
+
+  // False when an error ended the walk.
+  bool Walk(DIR* folder, const std::filesystem::path& path, int depth) {
+    const int folder_fd = dirfd(folder);
+    while (true) {
+      errno = 0;
+      const dirent* entry = readdir(folder);
+      if (entry == nullptr) {
+        return errno == 0;
+      }
+      const std::string_view name = entry->d_name;
+      if (name == "." || name == "..") {
+        continue;
+      }
+      const EntryKind kind = KindOf(folder_fd, *entry);
+      if (kind == EntryKind::kFolder && !Enter(folder_fd, entry->d_name, path / name, depth + 1)) {
+        return false;
+      }
+      if (kind == EntryKind::kRegularFile && HasDumpExtension(name)) {
+        WalkedFigureFile file;
+        file.path = path / name;
+        file.depth = depth;
+        file.dump = ReadEntry(folder_fd, entry->d_name, entry->d_type == DT_REG, &file.why);
+        visit_(file);
+      }
+    }
+  }
+
+ private:
+  // Walks a sub-folder; one it may not open is passed over.
+  bool Enter(int folder_fd, const char* name, const std::filesystem::path& path, int depth) {
+    const int fd = openat(folder_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+      return errno == EACCES;
+    }
+    DIR* folder = fdopendir(fd);
+    if (folder == nullptr) {
+      close(fd);
+      return false;
+    }
+    const bool walked = Walk(folder, path, depth);
+    closedir(folder);
+    return walked;
+  }
+
+  const std::function<void(WalkedFigureFile&)>& visit_;
+};
+
 }  // namespace
+
+void WalkFigureFiles(const std::filesystem::path& folder,
+                     const std::function<void(WalkedFigureFile&)>& visit) {
+  DIR* top = opendir(folder.c_str());
+  if (top == nullptr) {
+    return;
+  }
+  FolderWalk(visit).Walk(top, folder, 0);
+  closedir(top);
+}
 
 // One open followed by fstat answers "regular file of 1024 bytes, links
 // followed" without a race between the check and the read. O_NONBLOCK keeps a

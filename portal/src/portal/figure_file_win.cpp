@@ -58,6 +58,25 @@ std::optional<FigureDump> ReadOpenFigureFile(HANDLE file, std::string* why) {
 
 }  // namespace
 
+void WalkFigureFiles(const std::filesystem::path& folder,
+                     const std::function<void(WalkedFigureFile&)>& visit) {
+  std::error_code error;
+  std::filesystem::recursive_directory_iterator walk(
+      folder, std::filesystem::directory_options::skip_permission_denied, error);
+  for (; !error && walk != std::filesystem::recursive_directory_iterator(); walk.increment(error)) {
+    std::error_code status_error;
+    if (!walk->is_regular_file(status_error) || status_error ||
+        !HasDumpExtension(walk->path().filename().native())) {
+      continue;
+    }
+    WalkedFigureFile file;
+    file.path = walk->path();
+    file.depth = walk.depth();
+    file.dump = ReadFigureFile(file.path, &file.why);
+    visit(file);
+  }
+}
+
 // Shared for reading, writing and deleting, so that a save replacing the file
 // while it is read is not refused.
 std::optional<FigureDump> ReadFigureFile(const std::filesystem::path& path, std::string* why) {

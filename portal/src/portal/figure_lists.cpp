@@ -11,6 +11,7 @@
 
 #include "portal/brightkin_catalog.h"
 #include "portal/figure_file.h"
+#include "portal/figure_file_io.h"
 #include "rex/logging.h"
 
 namespace brightkins::portal {
@@ -108,30 +109,23 @@ std::vector<FigureDumpEntry> ListFigureDumps(const std::filesystem::path& folder
     return entries;
   }
   const std::size_t folder_length = folder.native().size();
-  std::filesystem::recursive_directory_iterator walk(
-      folder, std::filesystem::directory_options::skip_permission_denied, error);
-  for (; !error && walk != std::filesystem::recursive_directory_iterator(); walk.increment(error)) {
-    const auto& path = walk->path();
-    std::error_code status_error;
-    if (!walk->is_regular_file(status_error) || status_error ||
-        Lowered(Utf8(path.extension())) != ".dump") {
-      continue;
-    }
-    std::string why;
-    const auto dump = LoadFigureFile(path, &why);
-    if (!dump) {
-      WarnOnceAbout(path, why);
+  file_io::WalkFigureFiles(folder, [&](file_io::WalkedFigureFile& file) {
+    if (!file.dump) {
+      WarnOnceAbout(file.path, file.why);
     }
     FigureDumpEntry entry;
-    entry.file_stem = Utf8(path.stem());
-    entry.display_name = dump ? FigureDisplayName(*dump) : std::string();
+    entry.file_stem = Utf8(file.path.stem());
+    entry.display_name = file.dump ? FigureDisplayName(*file.dump) : std::string();
     if (entry.display_name.empty()) {
       entry.display_name = entry.file_stem;
     }
-    entry.game_folder = GameFolderOf(path, folder_length, walk.depth());
-    entry.path = path;
+    entry.game_folder = GameFolderOf(file.path, folder_length, file.depth);
+    entry.path = std::move(file.path);
+    if (file.dump) {
+      entry.dump = std::make_shared<const FigureDump>(*file.dump);
+    }
     entries.push_back(std::move(entry));
-  }
+  });
   SortEntries(entries);
   return entries;
 }

@@ -100,10 +100,16 @@ void ResampleBilinear(const GameFontPage& page, std::int32_t sx, std::int32_t sy
                       std::int32_t sh, std::int32_t dw, std::int32_t dh, std::uint8_t* target) {
   const float rx = static_cast<float>(sw) / static_cast<float>(dw);
   const float ry = static_cast<float>(sh) / static_cast<float>(dh);
+  // Every row takes the same column taps.
+  std::vector<Taps> columns;
+  columns.reserve(static_cast<std::size_t>(dw));
+  for (std::int32_t j = 0; j < dw; ++j) {
+    columns.push_back(BilinearTaps(j, rx, sx, sw));
+  }
   for (std::int32_t i = 0; i < dh; ++i) {
     const Taps y = BilinearTaps(i, ry, sy, sh);
     for (std::int32_t j = 0; j < dw; ++j) {
-      const Taps x = BilinearTaps(j, rx, sx, sw);
+      const Taps& x = columns[static_cast<std::size_t>(j)];
       const float top = (1 - x.weight) * CoverageAt(page, x.near, y.near) +
                         x.weight * CoverageAt(page, x.far, y.near);
       const float bottom = (1 - x.weight) * CoverageAt(page, x.near, y.far) +

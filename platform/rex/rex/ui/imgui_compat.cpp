@@ -1,6 +1,8 @@
 #include "rex/ui/imgui_compat.h"
 
+#include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <vector>
 
 #include "rex/ui/immediate_drawer.h"
@@ -48,6 +50,55 @@ float Cross(const ImVec2& o, const ImVec2& a, const ImVec2& b) {
 
 bool InsideTriangle(const ImVec2& p, const ImVec2& a, const ImVec2& b, const ImVec2& c) {
   return Cross(a, b, p) >= 0 && Cross(b, c, p) >= 0 && Cross(c, a, p) >= 0;
+}
+
+// A convex corner of a counter-clockwise outline whose triangle holds no other
+// corner; corners index points.
+bool IsEar(const ImVec2* points, const std::vector<int>& corners, std::size_t i) {
+  const std::size_t n = corners.size();
+  const std::size_t before = (i + n - 1) % n;
+  const std::size_t after = (i + 1) % n;
+  const ImVec2& prev = points[corners[before]];
+  const ImVec2& cur = points[corners[i]];
+  const ImVec2& next = points[corners[after]];
+  if (Cross(prev, cur, next) <= 0) {
+    return false;  // a reflex corner is no ear
+  }
+  for (std::size_t j = 0; j < n; ++j) {
+    if (j != i && j != before && j != after &&
+        InsideTriangle(points[corners[j]], prev, cur, next)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Ear clipping: three corner numbers a triangle. The search for the next ear
+// starts beside the last one, where the outline changed, rather than at the
+// first corner again: the menus fill outlines of fifty corners many times a
+// frame. What a self-crossing outline leaves is fanned out as it stands.
+std::vector<int> ClipEars(const ImVec2* points, std::vector<int> corners) {
+  std::vector<int> triangles;
+  triangles.reserve((corners.size() - 2) * 3);
+  std::size_t start = 0;
+  while (corners.size() > 3) {
+    const std::size_t n = corners.size();
+    std::size_t step = 0;
+    while (step < n && !IsEar(points, corners, (start + step) % n)) {
+      ++step;
+    }
+    if (step == n) {
+      break;
+    }
+    const std::size_t i = (start + step) % n;
+    triangles.insert(triangles.end(), {corners[(i + n - 1) % n], corners[i], corners[(i + 1) % n]});
+    corners.erase(corners.begin() + static_cast<std::ptrdiff_t>(i));
+    start = (i + n - 2) % (n - 1);  // the corner before the clipped one
+  }
+  for (std::size_t i = 2; i < corners.size(); ++i) {
+    triangles.insert(triangles.end(), {corners[0], corners[i - 1], corners[i]});
+  }
+  return triangles;
 }
 
 }  // namespace
@@ -110,50 +161,29 @@ void AddConcavePolyFilled(ImDrawList* draw_list, const ImVec2* points, int num_p
   if (num_points < 3 || (col & IM_COL32_A_MASK) == 0) {
     return;
   }
-  // Ear clipping on a counter-clockwise copy; each ear becomes one triangle.
-  std::vector<ImVec2> polygon(points, points + num_points);
   float area = 0;
   for (int i = 0; i < num_points; ++i) {
-    const ImVec2& a = polygon[static_cast<std::size_t>(i)];
-    const ImVec2& b = polygon[static_cast<std::size_t>((i + 1) % num_points)];
+    const ImVec2& a = points[i];
+    const ImVec2& b = points[(i + 1) % num_points];
     area += a.x * b.y - b.x * a.y;
   }
+  std::vector<int> corners(static_cast<std::size_t>(num_points));
+  std::iota(corners.begin(), corners.end(), 0);
   if (area < 0) {
-    std::vector<ImVec2> reversed(polygon.rbegin(), polygon.rend());
-    polygon.swap(reversed);
+    std::reverse(corners.begin(), corners.end());
   }
-  // Anti-aliased fringes would show along the edges shared by the ears.
-  const ImDrawListFlags flags = draw_list->Flags;
-  draw_list->Flags &= ~ImDrawListFlags_AntiAliasedFill;
-  while (polygon.size() > 3) {
-    bool clipped = false;
-    const std::size_t n = polygon.size();
-    for (std::size_t i = 0; i < n && !clipped; ++i) {
-      const ImVec2& prev = polygon[(i + n - 1) % n];
-      const ImVec2& cur = polygon[i];
-      const ImVec2& next = polygon[(i + 1) % n];
-      if (Cross(prev, cur, next) <= 0) {
-        continue;  // a reflex corner is no ear
-      }
-      bool empty = true;
-      for (std::size_t j = 0; j < n && empty; ++j) {
-        if (j != i && j != (i + n - 1) % n && j != (i + 1) % n &&
-            InsideTriangle(polygon[j], prev, cur, next)) {
-          empty = false;
-        }
-      }
-      if (empty) {
-        draw_list->AddTriangleFilled(prev, cur, next, col);
-        polygon.erase(polygon.begin() + static_cast<std::ptrdiff_t>(i));
-        clipped = true;
-      }
-    }
-    if (!clipped) {
-      break;  // a self-crossing outline: fill what remains as it stands
-    }
+  // One batch of the outline's own corners without anti-aliased fringes, which
+  // would show along the edges the triangles share.
+  const std::vector<int> triangles = ClipEars(points, std::move(corners));
+  const ImVec2 uv = ImGui::GetFontTexUvWhitePixel();
+  draw_list->PrimReserve(static_cast<int>(triangles.size()), num_points);
+  for (int i = 0; i < num_points; ++i) {
+    draw_list->PrimWriteVtx(points[i], uv, col);
   }
-  draw_list->AddConvexPolyFilled(polygon.data(), static_cast<int>(polygon.size()), col);
-  draw_list->Flags = flags;
+  const unsigned int first = draw_list->_VtxCurrentIdx - static_cast<unsigned int>(num_points);
+  for (const int corner : triangles) {
+    draw_list->PrimWriteIdx(static_cast<ImDrawIdx>(first + static_cast<unsigned int>(corner)));
+  }
 }
 
 void AddImage(ImDrawList* draw_list, ImTextureRef texture, const ImVec2& p_min, const ImVec2& p_max,

@@ -13,6 +13,7 @@ namespace brightkins {
 namespace {
 
 struct ExportAccount {
+  std::atomic<std::chrono::milliseconds::rep> paused_ms{0};
   std::atomic<std::uint64_t> planned{0};
   std::atomic<std::uint64_t> written{0};
   std::atomic<std::uint64_t> failed{0};
@@ -53,9 +54,15 @@ bool PauseSteps(int steps) {
     if (ExportShuttingDown()) {
       return false;
     }
-    std::this_thread::sleep_for(PauseStep().load());
+    const std::chrono::milliseconds step_length = PauseStep().load();
+    std::this_thread::sleep_for(step_length);
+    Account().paused_ms += step_length.count();
   }
   return !ExportShuttingDown();
+}
+
+std::chrono::milliseconds ExportPausesSlept() {
+  return std::chrono::milliseconds(Account().paused_ms.load());
 }
 
 void PlanExportFiles(std::uint64_t count) {

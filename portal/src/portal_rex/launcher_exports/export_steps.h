@@ -25,7 +25,8 @@ struct ExportTimings {
   std::chrono::milliseconds pause_step{500};
 };
 ExportTimings CurrentExportTimings();
-// Tests only: shorter steps, set before an export starts.
+// Set before an export starts: the program takes the step from a flag of the
+// simulated title, the in-process tests set shorter steps.
 void SetExportTimings(ExportTimings timings);
 
 enum class UiAnswer { kAnswered, kTimedOut, kNoContext };
@@ -53,6 +54,8 @@ UiAnswer AskUiThread(std::function<Answer()> gather, Answer& answer) {
 // false when it did.
 bool PauseSteps(int steps);
 bool ExportShuttingDown();
+// The pause steps slept so far in this process, at their set length.
+std::chrono::milliseconds ExportPausesSlept();
 
 // The run's account, read by the export's progress lines and its exit code.
 void PlanExportFiles(std::uint64_t count);

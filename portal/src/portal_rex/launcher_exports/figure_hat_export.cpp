@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -112,6 +113,23 @@ HatPictureAnswer CollectHatPictures(
 
 enum class Outcome { kGoOn, kEndRun };
 
+struct SavedFigures {
+  std::uint64_t written = 0;
+  bool abandoned = false;  // the menu shut down before every picture was saved
+};
+
+SavedFigures SaveFigurePictures(const std::filesystem::path& folder, const FigureAnswer& answer) {
+  SavedFigures saved;
+  for (const auto& [record, picture] : answer) {
+    if (ExportShuttingDown()) {
+      saved.abandoned = true;
+      return saved;
+    }
+    saved.written += SavePicture(FigurePictureFile(folder, record), picture) ? 1 : 0;
+  }
+  return saved;
+}
+
 // Writes what the passes bring; kEndRun when the menu shut down meanwhile.
 Outcome RunFigurePasses(const std::filesystem::path& folder) {
   const std::size_t catalogue_size = portal::BrightkinCatalog().size();
@@ -137,16 +155,21 @@ Outcome RunFigurePasses(const std::filesystem::path& folder) {
     const bool nothing_yet = written == 0 && missing.size() == catalogue_size;
     no_progress = !answer.empty() || nothing_yet ? 0 : no_progress + 1;
     PlanExportFiles(answer.size());
-    for (const auto& [record, picture] : answer) {
-      if (ExportShuttingDown()) {
-        return Outcome::kEndRun;
-      }
-      if (SavePicture(FigurePictureFile(folder, record), picture)) {
-        ++written;
-      }
-      std::erase(missing, record);
+    for (const auto& entry : answer) {
+      std::erase(missing, entry.first);
     }
+    // The pictures are encoded and written during the pause that follows, which
+    // only waits for the game, rather than before it: the first answer brings
+    // about a hundred of them.
+    std::future<SavedFigures> saving = std::async(
+        std::launch::async,
+        [&folder, answer = std::move(answer)] { return SaveFigurePictures(folder, answer); });
     PauseSteps(4);
+    const SavedFigures saved = saving.get();
+    written += saved.written;
+    if (saved.abandoned) {
+      return Outcome::kEndRun;
+    }
   }
   if (written > 0) {
     REXLOG_INFO("core", "Portal menu: {} figure pictures for the launcher in {}", written,

@@ -96,6 +96,8 @@ void FinishPictureExport(const std::filesystem::path& folder,
     return;
   }
   WaitForAchievementList(list_ended);
+  // For the benchmark, which tells the export's own time from its fixed pauses.
+  REXLOG_DEBUG("core", "Pictures export: {} ms of pauses", ExportPausesSlept().count());
   REXLOG_INFO("core", "Pictures exported: {} PNG files in {}", CountPngFiles(folder),
               rex::cvar::GetFlagByName("export_pictures"));
   if (ExportFilesFailed() != 0) {

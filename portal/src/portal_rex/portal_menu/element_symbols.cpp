@@ -4,6 +4,9 @@
 #include <array>
 #include <cmath>
 #include <initializer_list>
+#include <map>
+#include <optional>
+#include <tuple>
 #include <vector>
 
 #include "portal/brightkin_catalog.h"
@@ -314,7 +317,113 @@ void DrawLightBand(ImDrawList* list, ImVec2 centre, ImVec2 radius, float half, I
   }
 }
 
+// The drawn emblem in shapes, kept per element, size and alpha: every card of
+// an element shows the same one, about a hundred shapes, so a frame copies it
+// moved into place rather than drawing it anew.
+struct EmblemKey {
+  int element;
+  float radius;
+  std::uint32_t alpha;
+  ImVec2 white_pixel;  // the atlas's, which a font rebuild moves
+  ImDrawListFlags flags;
+  float fringe;
+  bool operator<(const EmblemKey& other) const {
+    return std::tie(element, radius, alpha, white_pixel.x, white_pixel.y, flags, fringe) <
+           std::tie(other.element, other.radius, other.alpha, other.white_pixel.x,
+                    other.white_pixel.y, other.flags, other.fringe);
+  }
+};
+
+struct EmblemMesh {
+  std::vector<ImDrawVert> vertices;   // about the emblem's centre
+  std::vector<unsigned int> indices;  // into vertices
+};
+
+// A fade gives many alphas: the kept emblems are dropped now and then.
+constexpr std::size_t kMostKeptEmblems = 256;
+
+std::map<EmblemKey, EmblemMesh>& KeptEmblems() {
+  static std::map<EmblemKey, EmblemMesh> kept;
+  return kept;
+}
+
+void DrawEmblemShapes(ImDrawList* list, ImVec2 c, float r, int element, std::uint32_t alpha) {
+  const ImU32 shadow = IM_COL32(0, 0, 0, alpha / 3);
+  list->AddCircleFilled(ImVec2(c.x, c.y + 0.08f * r), 1.04f * r, shadow);
+  for (int i = 0; i < 8; ++i) {
+    const float o = static_cast<float>(i) / 7;
+    list->AddCircleFilled(ImVec2(c.x - 0.1f * r * o, c.y - 0.12f * r * o), (1 - 0.55f * o) * r,
+                          SphereShade(element, 0.42f + 0.75f * o, alpha));
+  }
+  const auto three_quarters = static_cast<std::uint32_t>(0.75f * static_cast<float>(alpha));
+  list->AddCircle(c, 0.97f * r, WithAlpha(0x54c4f4, alpha), 0, 0.12f * r);
+  list->AddCircle(c, 0.86f * r, WithAlpha(0x0c385a, three_quarters), 0, 0.04f * r);
+  list->PathArcTo(c, 0.97f * r, 3.6f, 4.6f, 12);
+  list->PathStroke(WithAlpha(0xcdf4ff, three_quarters), 0, 0.05f * r);
+  list->PathClear();
+  DrawElementGlyph(list, c, 0.56f * r, element, WithAlpha(0xffffff, alpha), true);
+}
+
+// What the shapes just drawn from first_vertex and first_index on put into the
+// list; nothing when the list began a new vertex range meanwhile.
+std::optional<EmblemMesh> TakeMesh(const ImDrawList& list, ImVec2 c, int first_vertex,
+                                   int first_index, unsigned int first_vertex_index) {
+  const int vertex_count = list.VtxBuffer.Size - first_vertex;
+  if (list._VtxCurrentIdx != first_vertex_index + static_cast<unsigned int>(vertex_count)) {
+    return std::nullopt;
+  }
+  EmblemMesh mesh;
+  for (int i = first_vertex; i < list.VtxBuffer.Size; ++i) {
+    ImDrawVert vertex = list.VtxBuffer[i];
+    vertex.pos = ImVec2(vertex.pos.x - c.x, vertex.pos.y - c.y);
+    mesh.vertices.push_back(vertex);
+  }
+  for (int i = first_index; i < list.IdxBuffer.Size; ++i) {
+    mesh.indices.push_back(list.IdxBuffer[i] - first_vertex_index);
+  }
+  return mesh;
+}
+
+void CopyMesh(ImDrawList* list, const EmblemMesh& mesh, ImVec2 c) {
+  list->PrimReserve(static_cast<int>(mesh.indices.size()), static_cast<int>(mesh.vertices.size()));
+  const unsigned int first = list->_VtxCurrentIdx;
+  for (const ImDrawVert& vertex : mesh.vertices) {
+    list->PrimWriteVtx(ImVec2(vertex.pos.x + c.x, vertex.pos.y + c.y), vertex.uv, vertex.col);
+  }
+  for (const unsigned int index : mesh.indices) {
+    list->PrimWriteIdx(static_cast<ImDrawIdx>(first + index));
+  }
+}
+
 }  // namespace
+
+void DrawElementEmblem(ImDrawList* list, ImVec2 c, float r, int element, std::uint32_t alpha) {
+  if (rex::ui::ImmediateTexture* picture = TextureByName(ElementPictureKey(element))) {
+    list->AddCircleFilled(ImVec2(c.x, c.y + 0.08f * r), 1.02f * r, IM_COL32(0, 0, 0, alpha / 3));
+    ImGuiCompat::AddImage(list, picture, ImVec2(c.x - 1.08f * r, c.y - 1.08f * r),
+                          ImVec2(c.x + 1.08f * r, c.y + 1.08f * r), ImVec2(0, 0), ImVec2(1, 1),
+                          WithAlpha(0xffffff, alpha));
+    return;
+  }
+  const EmblemKey key{element,           r, alpha, ImGui::GetFontTexUvWhitePixel(), list->Flags,
+                      list->_FringeScale};
+  std::map<EmblemKey, EmblemMesh>& kept = KeptEmblems();
+  if (const auto found = kept.find(key); found != kept.end()) {
+    CopyMesh(list, found->second, c);
+    return;
+  }
+  const int first_vertex = list->VtxBuffer.Size;
+  const int first_index = list->IdxBuffer.Size;
+  const unsigned int first_vertex_index = list->_VtxCurrentIdx;
+  DrawEmblemShapes(list, c, r, element, alpha);
+  if (std::optional<EmblemMesh> mesh =
+          TakeMesh(*list, c, first_vertex, first_index, first_vertex_index)) {
+    if (kept.size() >= kMostKeptEmblems) {
+      kept.clear();
+    }
+    kept.emplace(key, std::move(*mesh));
+  }
+}
 
 std::string ElementPictureKey(int element) {
   static constexpr const char* kNames[] = {"magic",  "earth", "water", "fire",  "tech",
@@ -332,30 +441,6 @@ std::string MenuElementName(int element) {
   }
   const std::string_view name = portal::ElementName(element);
   return name.empty() ? "-" : std::string(name);
-}
-
-void DrawElementEmblem(ImDrawList* list, ImVec2 c, float r, int element, std::uint32_t alpha) {
-  const ImU32 shadow = IM_COL32(0, 0, 0, alpha / 3);
-  if (rex::ui::ImmediateTexture* picture = TextureByName(ElementPictureKey(element))) {
-    list->AddCircleFilled(ImVec2(c.x, c.y + 0.08f * r), 1.02f * r, shadow);
-    ImGuiCompat::AddImage(list, picture, ImVec2(c.x - 1.08f * r, c.y - 1.08f * r),
-                          ImVec2(c.x + 1.08f * r, c.y + 1.08f * r), ImVec2(0, 0), ImVec2(1, 1),
-                          WithAlpha(0xffffff, alpha));
-    return;
-  }
-  list->AddCircleFilled(ImVec2(c.x, c.y + 0.08f * r), 1.04f * r, shadow);
-  for (int i = 0; i < 8; ++i) {
-    const float o = static_cast<float>(i) / 7;
-    list->AddCircleFilled(ImVec2(c.x - 0.1f * r * o, c.y - 0.12f * r * o), (1 - 0.55f * o) * r,
-                          SphereShade(element, 0.42f + 0.75f * o, alpha));
-  }
-  const auto three_quarters = static_cast<std::uint32_t>(0.75f * static_cast<float>(alpha));
-  list->AddCircle(c, 0.97f * r, WithAlpha(0x54c4f4, alpha), 0, 0.12f * r);
-  list->AddCircle(c, 0.86f * r, WithAlpha(0x0c385a, three_quarters), 0, 0.04f * r);
-  list->PathArcTo(c, 0.97f * r, 3.6f, 4.6f, 12);
-  list->PathStroke(WithAlpha(0xcdf4ff, three_quarters), 0, 0.05f * r);
-  list->PathClear();
-  DrawElementGlyph(list, c, 0.56f * r, element, WithAlpha(0xffffff, alpha), true);
 }
 
 void DrawElementGlyph(ImDrawList* list, ImVec2 c, float z, int element, ImU32 colour,

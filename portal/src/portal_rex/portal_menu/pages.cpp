@@ -78,7 +78,7 @@ struct Builder {
 void Builder::ScanFiles() {
   for (const portal::FigureDumpEntry& listed :
        portal::ListFigureDumps(PathFromUtf8(FLAGS_portal_figures_dir.Get()))) {
-    const std::optional<portal::FigureDump> dump = portal::LoadFigureFile(listed.path);
+    const std::shared_ptr<const portal::FigureDump>& dump = listed.dump;
     if (!dump) {
       continue;
     }
