@@ -16,7 +16,6 @@
 #include <future>
 #include <iterator>
 #include <memory>
-#include <numeric>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -27,6 +26,7 @@
 #include "portal/file_replace.h"
 #include "portal_rex/portal_menu_input.h"
 #include "portal_rex/portal_rex.h"
+#include "rex/clock.h"
 #include "rex/input/input_system.h"
 #include "rex/logging.h"
 #include "rex/memory.h"
@@ -72,11 +72,11 @@ std::int16_t StickAxis(double position) {
 
 void MeasureFrameRate(const ScriptStep& step, const ScriptPlayerServices& services) {
   const std::uint64_t first_frame = services.guest_frames();
-  const auto first_time = std::chrono::steady_clock::now();
-  std::this_thread::sleep_for(std::chrono::duration<double>(step.duration));
+  const std::int64_t first_time = rex::clock::NowNs();
+  rex::clock::SleepFor(std::chrono::duration_cast<std::chrono::nanoseconds>(
+      std::chrono::duration<double>(step.duration)));
   const std::uint64_t frames = services.guest_frames() - first_frame;
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - first_time).count();
+  const double seconds = static_cast<double>(rex::clock::NowNs() - first_time) / 1e9;
   REXLOG_INFO("core", "Input script: {:.1f} guest FPS ({} frames in {:.2f} s)",
               static_cast<double>(frames) / seconds, frames, seconds);
 }
@@ -232,7 +232,7 @@ using RenderDocGetApi = int (*)(int version, void** api);
 std::uint64_t WaitForFrameAfter(const ScriptPlayerServices& services, std::uint64_t frame) {
   std::uint64_t now = services.guest_frames();
   while (now <= frame) {
-    std::this_thread::sleep_for(kFramePoll);
+    rex::clock::SleepFor(kFramePoll);
     now = services.guest_frames();
   }
   return now;
@@ -334,35 +334,26 @@ void RemoveFigure(const ScriptStep& step, const ScriptPlayerServices& services) 
   std::_Exit(0);
 }
 
+// A time already past means no wait.
 void WaitUntil(std::int64_t start, double seconds) {
-  const auto target = std::chrono::steady_clock::time_point(
-      std::chrono::nanoseconds(start + static_cast<std::int64_t>(seconds * 1e9)));
-  while (std::chrono::steady_clock::now() < target) {
-    std::this_thread::sleep_until(target);
-  }
+  rex::clock::SleepUntilNs(start + static_cast<std::int64_t>(seconds * 1e9));
 }
 
 bool IsPadStep(const ScriptStep& step) {
   return step.kind == StepKind::Buttons || step.kind == StepKind::Stick;
 }
 
+// In script order: a step that comes late (after a long one, or after a
+// negative wait) plays as soon as its turn comes. The pad steps are the pad's
+// own, by the clock.
 void PlaySteps(const std::vector<ScriptStep>& steps, std::int64_t start,
-               const ScriptPlayerServices& services, const ScriptInputDriver::Clock& clock,
-               std::vector<std::atomic<std::int64_t>>& reached_at) {
-  // In the order of their times: a negative wait puts a step before those
-  // written above it.
-  std::vector<std::size_t> order(steps.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&steps](std::size_t a, std::size_t b) {
-    return steps[a].time < steps[b].time;
-  });
-  for (std::size_t i : order) {
-    WaitUntil(start, steps[i].time);
-    if (IsPadStep(steps[i])) {
-      reached_at[i].store(clock(), std::memory_order_release);
-    } else {
-      PlayScriptStep(steps[i], services);
+               const ScriptPlayerServices& services) {
+  for (const ScriptStep& step : steps) {
+    if (IsPadStep(step)) {
+      continue;
     }
+    WaitUntil(start, step.time);
+    PlayScriptStep(step, services);
   }
 }
 
@@ -438,38 +429,19 @@ void PlayScriptStep(const ScriptStep& step, const ScriptPlayerServices& services
   }
 }
 
-std::int64_t ScriptInputDriver::SteadyNanoseconds() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 ScriptInputDriver::ScriptInputDriver(std::vector<ScriptStep> steps, ScriptPlayerServices services,
                                      Clock clock)
     : rex::input::InputDriver(nullptr, 0),
       steps_(std::move(steps)),
       services_(std::move(services)),
       clock_(std::move(clock)),
-      start_(clock_()),
-      reached_at_(std::make_shared<std::vector<std::atomic<std::int64_t>>>(steps_.size())) {}
+      start_(clock_()) {}
 
 std::uint32_t ScriptInputDriver::Setup() {
-  player_started_ = true;
-  std::thread([steps = steps_, start = start_, services = services_, clock = clock_,
-               reached_at = reached_at_] {
-    PlaySteps(steps, start, services, clock, *reached_at);
+  rex::clock::StartCountedThread([steps = steps_, start = start_, services = services_] {
+    PlaySteps(steps, start, services);
   }).detach();
   return kResultSuccess;
-}
-
-bool ScriptInputDriver::PadStepActive(std::size_t index, std::int64_t now) const {
-  const ScriptStep& step = steps_[index];
-  if (!player_started_) {
-    const double seconds = static_cast<double>(now - start_) / 1e9;
-    return seconds >= step.time && seconds < step.time + step.duration;
-  }
-  const std::int64_t reached = (*reached_at_)[index].load(std::memory_order_acquire);
-  return reached != 0 && static_cast<double>(now - reached) / 1e9 < step.duration;
 }
 
 void ScriptInputDriver::ListDevices(std::vector<rex::input::DeviceEntry>& devices) {
@@ -488,13 +460,12 @@ std::uint32_t ScriptInputDriver::GetState(rex::input::DeviceId device,
   if (state == nullptr) {
     return kResultSuccess;
   }
-  const std::int64_t now = clock_();
+  const double now = static_cast<double>(clock_() - start_) / 1e9;
   rex::input::Gamepad pad;
   double stick_x = 0;
   double stick_y = 0;
-  for (std::size_t i = 0; i < steps_.size(); ++i) {
-    const ScriptStep& step = steps_[i];
-    if (!IsPadStep(step) || !PadStepActive(i, now)) {
+  for (const ScriptStep& step : steps_) {
+    if (!IsPadStep(step) || now < step.time || now >= step.time + step.duration) {
       continue;
     }
     if (step.kind == StepKind::Buttons) {

@@ -7,6 +7,7 @@
 #include "portal/file_replace.h"
 #include "portal/path_names.h"
 #include "portal/picture_files.h"
+#include "rex/clock.h"
 #include "rex/logging.h"
 
 namespace brightkins {
@@ -53,7 +54,7 @@ bool PauseSteps(int steps) {
     if (ExportShuttingDown()) {
       return false;
     }
-    std::this_thread::sleep_for(PauseStep().load());
+    rex::clock::SleepFor(PauseStep().load());
   }
   return !ExportShuttingDown();
 }
