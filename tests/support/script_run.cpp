@@ -43,7 +43,10 @@ ChildResult RunScriptedProgram(const std::filesystem::path& program, const TempD
                            {"HOME", (dir / "home").string()},
                            {"XDG_DATA_HOME", (dir / "data").string()},
                            {"XDG_CONFIG_HOME", (dir / "config").string()}},
-                   .timeout_seconds = 90});
+                   // On the simulated clock a loaded machine makes a run slower,
+                   // never different, and every run ends after its script: the
+                   // limit only catches a hang.
+                   .timeout_seconds = 600});
 }
 
 std::filesystem::path ScriptedRunSettingsFile(const TempDir& dir) {

@@ -25,7 +25,7 @@ namespace {
 
 constexpr int kWindowWidth = 1280;
 constexpr int kWindowHeight = 720;
-constexpr int kFramesPerSimulatedPaint = 6;
+constexpr int kFramesPerSimulatedPaint = 60;
 
 std::filesystem::path PathFromFlag(const std::string& text) {
   return std::filesystem::path(std::u8string(text.begin(), text.end()));
@@ -222,7 +222,7 @@ void ReXApp::RunFrame() {
     }
   }
   imgui_drawer_->BuildFrame();
-  // On simulated time (tests) the window is painted for one frame in six only:
+  // On simulated time (tests) the window is painted once a simulated second:
   // painting is a frame's largest cost in the software renderer by far, the
   // title waits for every frame, and nothing there looks at the window.
   if (clock::IsSimulated() && ++unpainted_frames_ < kFramesPerSimulatedPaint) {
