@@ -1,6 +1,6 @@
 #include "frame_rate_sampler.h"
 
-#include <chrono>
+#include "rex/clock.h"
 
 namespace dawnrecomp {
 namespace {
@@ -11,13 +11,7 @@ constexpr double kMinimumWindowSeconds = 0.5;
 }  // namespace
 
 FrameRateSampler::Counter FrameRateSampler::SteadyCounter() {
-  return {
-      [] {
-        return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                              std::chrono::steady_clock::now().time_since_epoch())
-                                              .count());
-      },
-      kNanosecondsPerSecond};
+  return {[] { return static_cast<std::uint64_t>(rex::clock::NowNs()); }, kNanosecondsPerSecond};
 }
 
 FrameRateSampler::FrameRateSampler(Counter counter) : counter_(std::move(counter)) {}

@@ -48,6 +48,12 @@
 //   title_paced   true (the default): one frame every 1/60 s by the real clock;
 //                 false: frames follow one another at once, for tests that do
 //                 not watch the title on the clock.
+//   title_simulated_clock  false (the default): the program's clock is the
+//                 steady clock. true (tests): the program runs on a simulated
+//                 clock (rex/clock.h) that moves 1/60 s with each frame; the
+//                 title is unpaced, and each next frame waits until the UI
+//                 thread has drawn and every timer due by then has run, so a
+//                 scripted run plays the same at any load.
 // The title also ends when the kernel state asks it to (TerminateTitle) or the
 // graphics system shuts down, and deactivates the portal before it ends.
 
@@ -58,7 +64,8 @@ namespace dawn::title {
 // The image description: code base 0x82110000 (the entry point, TitleMain),
 // code size 0x008EBAAC, image 0x82000000 + 0x00D40000, the table of the
 // title's guest functions (the entry and the hooked functions), no own C-runtime
-// heap, no kernel-state callback.
+// heap, and a kernel-state callback that puts the program on the clock
+// title_simulated_clock asks for.
 rex::PPCImageInfo TitleImageInfo();
 
 }  // namespace dawn::title

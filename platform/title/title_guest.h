@@ -45,6 +45,8 @@ inline constexpr std::uint32_t kFaultValue = 0x0BADF00D;
 void sub_82119000(PPCContext& ctx, std::uint8_t* base);
 
 // The title's main thread (the image's entry point).
+// Puts the program on the simulated clock when title_simulated_clock is set.
+void UseClockOfTheFlag(rex::system::KernelState* kernel_state);
 void TitleMain(PPCContext& ctx, std::uint8_t* base);
 
 }  // namespace dawn::title

@@ -29,6 +29,8 @@ rex::PPCImageInfo TitleImageInfo() {
   info.image_base = 0x82000000;
   info.image_size = 0x00D40000;
   info.function_mappings = kFunctionMappings;
+  // Before the program's post-setup: its timers start on the flag's clock.
+  info.kernel_state_callback = &UseClockOfTheFlag;
   return info;
 }
 

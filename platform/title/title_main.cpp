@@ -10,6 +10,7 @@
 #include <string_view>
 #include <thread>
 
+#include "rex/clock.h"
 #include "rex/cvar.h"
 #include "rex/gpu/graphics_system.h"
 #include "rex/kernel/guest_thread.h"
@@ -41,6 +42,10 @@ REX_DEFINE_FLAG(std::uint32_t, title_export_pause_ms, 500, "Title",
 REX_DEFINE_FLAG(bool, title_paced, true, "Title",
                 "The simulated title's frames follow the 60 Hz clock; false: each frame follows "
                 "the last at once (tests)");
+REX_DEFINE_FLAG(bool, title_simulated_clock, false, "Title",
+                "The program runs on a simulated clock that moves 1/60 s with each title frame; "
+                "the title is unpaced and each frame waits for the UI thread and the timers "
+                "(tests)");
 
 namespace dawn::title {
 namespace {
@@ -167,19 +172,26 @@ void Title::Run() {
   } else if (scene_ == Scene::kMovies) {
     movie_queue_ = AllMovieHeaders();
   }
-  const bool paced = FLAGS_title_paced.Get();
-  auto next = std::chrono::steady_clock::now();
+  const bool simulated = rex::clock::IsSimulated();
+  const bool paced = FLAGS_title_paced.Get() && !simulated;
+  std::int64_t next = rex::clock::NowNs();
   while (RunFrame()) {
+    if (simulated) {
+      rex::clock::AdvanceFrame(kFramePeriod);
+      continue;
+    }
     if (!paced) {
       continue;
     }
-    next += kFramePeriod;
-    const auto now = std::chrono::steady_clock::now();
+    next += kFramePeriod.count();
+    const std::int64_t now = rex::clock::NowNs();
     if (next < now) {
       next = now;  // fell behind: keep the pace from here rather than rush
     }
-    std::this_thread::sleep_until(next);
+    rex::clock::SleepUntilNs(next);
   }
+  // No frame moves the clock from here on.
+  rex::clock::ResumeRealTime();
   portal_.Deactivate();
   StopWorker();
   REXLOG_INFO("core", "Title: ends after {} frames", frame_);
@@ -480,6 +492,12 @@ PictureState Title::Picture() const {
 }
 
 }  // namespace
+
+void UseClockOfTheFlag(rex::system::KernelState* /*kernel_state*/) {
+  if (FLAGS_title_simulated_clock.Get()) {
+    rex::clock::UseSimulatedTime();
+  }
+}
 
 void TitleMain(PPCContext& ctx, std::uint8_t* /*base*/) {
   rex::system::KernelState* kernel_state = rex::system::kernel_state();

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "rex/clock.h"
 #include "rex/memory.h"
 #include "rex/system/kernel_state.h"
 #include "title_guest.h"
@@ -23,7 +24,7 @@ void sub_82118000(PPCContext& ctx, std::uint8_t* /*base*/) {
   const rex::memory::Memory& memory = *kernel_state->memory();
   while (!kernel_state->is_title_terminating() &&
          memory.LoadAtomic<std::uint32_t>(kWorkerStopAddress) == 0) {
-    std::this_thread::sleep_for(kWorkerPeriod);
+    rex::clock::SleepFor(kWorkerPeriod);
     ctx.r4 = kWorkerCountAddress;
     ctx.r3 = memory.LoadAtomic<std::uint32_t>(kWorkerCountAddress) + 1;
     memory.StoreAtomic(kWorkerCountAddress, static_cast<std::uint32_t>(ctx.r3));

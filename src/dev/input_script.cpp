@@ -17,7 +17,6 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
-#include <numeric>
 #include <sstream>
 #include <stop_token>
 #include <string>
@@ -29,6 +28,7 @@
 #include "portal/file_replace.h"
 #include "portal_rex/portal_menu_input.h"
 #include "portal_rex/portal_rex.h"
+#include "rex/clock.h"
 #include "rex/input/input_system.h"
 #include "rex/logging.h"
 #include "rex/memory.h"
@@ -73,27 +73,27 @@ std::int16_t StickAxis(double position) {
   return static_cast<std::int16_t>(std::clamp(scaled, -32768.0, 32767.0));
 }
 
-// Sleeps until the steady clock reaches the target; false when the player is
-// stopped first.
-bool SleepUntil(std::chrono::steady_clock::time_point target, const std::stop_token& stop) {
+// Sleeps until the program clock reaches the deadline (a deadline already past
+// means no wait); false when the player is stopped first.
+bool SleepUntil(std::int64_t deadline_ns, const std::stop_token& stop) {
   std::mutex mutex;
-  std::condition_variable_any never_notified;
+  rex::clock::Condition stopped;
+  std::stop_callback wake(stop, [&mutex, &stopped] {
+    std::lock_guard lock(mutex);
+    stopped.notify_all();
+  });
   std::unique_lock lock(mutex);
-  never_notified.wait_until(lock, stop, target, [] { return false; });
-  return !stop.stop_requested();
+  return !stopped.wait_until(lock, deadline_ns, [&stop] { return stop.stop_requested(); });
 }
 
 void MeasureFrameRate(const ScriptStep& step, const ScriptPlayerServices& services) {
   const std::uint64_t first_frame = services.guest_frames();
-  const auto first_time = std::chrono::steady_clock::now();
-  if (!SleepUntil(first_time + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                   std::chrono::duration<double>(step.duration)),
-                  services.stop)) {
+  const std::int64_t first_time = rex::clock::NowNs();
+  if (!SleepUntil(first_time + static_cast<std::int64_t>(step.duration * 1e9), services.stop)) {
     return;
   }
   const std::uint64_t frames = services.guest_frames() - first_frame;
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - first_time).count();
+  const double seconds = static_cast<double>(rex::clock::NowNs() - first_time) / 1e9;
   REXLOG_INFO("core", "Input script: {:.1f} guest FPS ({} frames in {:.2f} s)",
               static_cast<double>(frames) / seconds, frames, seconds);
 }
@@ -266,7 +266,7 @@ using RenderDocGetApi = int (*)(int version, void** api);
 std::uint64_t WaitForFrameAfter(const ScriptPlayerServices& services, std::uint64_t frame) {
   std::uint64_t now = services.guest_frames();
   while (now <= frame && !services.stop.stop_requested()) {
-    std::this_thread::sleep_for(kFramePoll);
+    rex::clock::SleepFor(kFramePoll);
     now = services.guest_frames();
   }
   return now;
@@ -361,36 +361,28 @@ void RemoveFigure(const ScriptStep& step, const ScriptPlayerServices& services) 
   std::_Exit(0);
 }
 
-// False when the player is stopped first.
+// A time already past means no wait; false when the player is stopped first.
 bool WaitUntil(std::int64_t start, double seconds, const std::stop_token& stop) {
-  const auto target = std::chrono::steady_clock::time_point(
-      std::chrono::nanoseconds(start + static_cast<std::int64_t>(seconds * 1e9)));
-  return SleepUntil(target, stop);
+  return SleepUntil(start + static_cast<std::int64_t>(seconds * 1e9), stop);
 }
 
 bool IsPadStep(const ScriptStep& step) {
   return step.kind == StepKind::Buttons || step.kind == StepKind::Stick;
 }
 
+// In script order: a step that comes late (after a long one, or after a
+// negative wait) plays as soon as its turn comes. The pad steps are the pad's
+// own, by the clock.
 void PlaySteps(const std::vector<ScriptStep>& steps, std::int64_t start,
-               const ScriptPlayerServices& services, const ScriptInputDriver::Clock& clock,
-               std::vector<std::atomic<std::int64_t>>& reached_at) {
-  // In the order of their times: a negative wait puts a step before those
-  // written above it.
-  std::vector<std::size_t> order(steps.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&steps](std::size_t a, std::size_t b) {
-    return steps[a].time < steps[b].time;
-  });
-  for (std::size_t i : order) {
-    if (!WaitUntil(start, steps[i].time, services.stop)) {
+               const ScriptPlayerServices& services) {
+  for (const ScriptStep& step : steps) {
+    if (IsPadStep(step)) {
+      continue;
+    }
+    if (!WaitUntil(start, step.time, services.stop)) {
       return;
     }
-    if (IsPadStep(steps[i])) {
-      reached_at[i].store(clock(), std::memory_order_release);
-    } else {
-      PlayScriptStep(steps[i], services);
-    }
+    PlayScriptStep(step, services);
   }
 }
 
@@ -473,39 +465,21 @@ void PlayScriptStep(const ScriptStep& step, const ScriptPlayerServices& services
   }
 }
 
-std::int64_t ScriptInputDriver::SteadyNanoseconds() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 ScriptInputDriver::ScriptInputDriver(std::vector<ScriptStep> steps, ScriptPlayerServices services,
                                      Clock clock)
     : rex::input::InputDriver(nullptr, 0),
       steps_(std::move(steps)),
       services_(std::move(services)),
       clock_(std::move(clock)),
-      start_(clock_()),
-      reached_at_(std::make_shared<std::vector<std::atomic<std::int64_t>>>(steps_.size())) {}
+      start_(clock_()) {}
 
 std::uint32_t ScriptInputDriver::Setup() {
-  player_started_ = true;
-  player_ = std::jthread([steps = steps_, start = start_, services = services_, clock = clock_,
-                          reached_at = reached_at_](std::stop_token stop) mutable {
-    services.stop = std::move(stop);
-    PlaySteps(steps, start, services, clock, *reached_at);
-  });
+  player_ = rex::clock::StartCountedJThread(
+      [steps = steps_, start = start_, services = services_](std::stop_token stop) mutable {
+        services.stop = std::move(stop);
+        PlaySteps(steps, start, services);
+      });
   return kResultSuccess;
-}
-
-bool ScriptInputDriver::PadStepActive(std::size_t index, std::int64_t now) const {
-  const ScriptStep& step = steps_[index];
-  if (!player_started_) {
-    const double seconds = static_cast<double>(now - start_) / 1e9;
-    return seconds >= step.time && seconds < step.time + step.duration;
-  }
-  const std::int64_t reached = (*reached_at_)[index].load(std::memory_order_acquire);
-  return reached != 0 && static_cast<double>(now - reached) / 1e9 < step.duration;
 }
 
 void ScriptInputDriver::ListDevices(std::vector<rex::input::DeviceEntry>& devices) {
@@ -524,13 +498,12 @@ std::uint32_t ScriptInputDriver::GetState(rex::input::DeviceId device,
   if (state == nullptr) {
     return kResultSuccess;
   }
-  const std::int64_t now = clock_();
+  const double now = static_cast<double>(clock_() - start_) / 1e9;
   rex::input::Gamepad pad;
   double stick_x = 0;
   double stick_y = 0;
-  for (std::size_t i = 0; i < steps_.size(); ++i) {
-    const ScriptStep& step = steps_[i];
-    if (!IsPadStep(step) || !PadStepActive(i, now)) {
+  for (const ScriptStep& step : steps_) {
+    if (!IsPadStep(step) || now < step.time || now >= step.time + step.duration) {
       continue;
     }
     if (step.kind == StepKind::Buttons) {

@@ -2,20 +2,19 @@
 
 // The input script's player: the script pad, an emulated Xbox 360 pad whose
 // buttons, triggers and left stick follow the script's pad steps by the clock,
-// and the player thread, which plays every other step at its time. Once the
-// player runs, a pad step starts when the player reaches it, so every line a
-// script logs before a pad step is written before the game can see the pad
-// change. The language is in input_script_language.h.
+// and the player thread, which plays every other step at its time, in script
+// order. Both read the program's clock (rex/clock.h), so a long step of the
+// player never delays a pad step. The language is in input_script_language.h.
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <stop_token>
 #include <thread>
 #include <vector>
 
 #include "dev/input_script_language.h"
+#include "rex/clock.h"
 #include "rex/input/input_driver.h"
 
 namespace rex::memory {
@@ -55,16 +54,16 @@ void PlayScriptStep(const ScriptStep& step, const ScriptPlayerServices& services
 
 class ScriptInputDriver final : public rex::input::InputDriver {
  public:
-  // Nanoseconds of a steady clock; script time 0 is its reading at creation.
+  // Nanoseconds of the pad's clock; script time 0 is its reading at creation.
+  // The player thread waits on the program's clock.
   using Clock = std::function<std::int64_t()>;
-  static std::int64_t SteadyNanoseconds();
 
   ScriptInputDriver(std::vector<ScriptStep> steps, ScriptPlayerServices services,
-                    Clock clock = SteadyNanoseconds);
+                    Clock clock = rex::clock::NowNs);
 
-  // Starts the player thread; 0. Without it the pad follows the clock alone.
-  // The driver's end stops the player and waits for it, so the player never
-  // outlives the guest memory the runtime tears down after its input system.
+  // Starts the player thread; 0. The driver's end stops the player and waits
+  // for it, so the player never outlives the guest memory the runtime tears
+  // down after its input system.
   std::uint32_t Setup() override;
   void ListDevices(std::vector<rex::input::DeviceEntry>& devices) override;
   // The pad as the pad steps active at this moment make it.
@@ -76,16 +75,10 @@ class ScriptInputDriver final : public rex::input::InputDriver {
                              rex::input::Keystroke* keystroke) override;
 
  private:
-  bool PadStepActive(std::size_t index, std::int64_t now) const;
-
   const std::vector<ScriptStep> steps_;
   const ScriptPlayerServices services_;
   const Clock clock_;
   const std::int64_t start_;
-  // Per step, the clock reading at which the player reached it (0: not yet);
-  // shared with the player thread.
-  const std::shared_ptr<std::vector<std::atomic<std::int64_t>>> reached_at_;
-  bool player_started_ = false;
   // The game's polling thread and the menus' reads both count.
   std::atomic<std::uint32_t> packet_number_{0};
   // Last: stopped and joined first when the driver goes.

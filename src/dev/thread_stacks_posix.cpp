@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "dev/thread_stacks.h"
+#include "rex/clock.h"
 #include "rex/kernel/guest_thread.h"
 #include "rex/logging.h"
 #include "rex/memory.h"
@@ -228,7 +229,7 @@ void LogThreadStacks(int samples, int interval_ms) {
   std::lock_guard lock(sampling);
   for (int i = 0; i < samples; ++i) {
     if (i > 0 && interval_ms > 0) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(interval_ms));
+      rex::clock::SleepFor(std::chrono::milliseconds(interval_ms));
     }
     const std::optional<std::vector<pid_t>> threads = ProcessThreads();
     if (!threads) {

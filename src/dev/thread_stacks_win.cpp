@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "dev/thread_stacks.h"
+#include "rex/clock.h"
 #include "rex/logging.h"
 #include "rex/windows_text.h"
 
@@ -155,7 +156,7 @@ std::size_t ReadHostMemory(const void* from, void* to, std::size_t size) {
 void LogThreadStacks(int samples, int interval_ms) {
   for (int i = 0; i < samples; ++i) {
     if (i > 0) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(interval_ms));
+      rex::clock::SleepFor(std::chrono::milliseconds(interval_ms));
     }
     std::vector<int> threads = ProcessThreads().value_or(std::vector<int>{});
     std::erase(threads, CurrentThreadId());

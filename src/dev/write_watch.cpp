@@ -20,6 +20,7 @@
 
 #include "dev/guest_range.h"
 #include "dev/thread_stacks.h"
+#include "rex/clock.h"
 #include "rex/kernel/guest_thread.h"
 #include "rex/logging.h"
 #include "rex/memory.h"
@@ -159,7 +160,7 @@ void SetBreakpointOnAllThreads(std::uint64_t host_address, bool quiet) {
 void RefreshWatch(std::uint8_t* host_address) {
   WatchState& state = State();
   while (state.armed.load() == host_address) {
-    std::this_thread::sleep_for(kRefreshPeriod);
+    rex::clock::SleepFor(kRefreshPeriod);
     if (state.armed.load() == host_address) {
       SetBreakpointOnAllThreads(reinterpret_cast<std::uint64_t>(host_address), true);
     }

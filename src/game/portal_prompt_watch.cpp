@@ -6,6 +6,7 @@
 #include <thread>
 #include <utility>
 
+#include "rex/clock.h"
 #include "rex/logging.h"
 #include "rex/memory.h"
 
@@ -78,15 +79,10 @@ void Watch(rex::memory::Memory* memory, PortalMenuServices services, WatchClock 
 
 WatchClock SteadyWatchClock() {
   return {
-      .now =
-          [] {
-            return std::chrono::duration_cast<std::chrono::nanoseconds>(
-                       std::chrono::steady_clock::now().time_since_epoch())
-                .count();
-          },
+      .now = rex::clock::NowNs,
       .sleep =
           [](std::int64_t nanoseconds) {
-            std::this_thread::sleep_for(std::chrono::nanoseconds(nanoseconds));
+            rex::clock::SleepFor(std::chrono::nanoseconds(nanoseconds));
           },
   };
 }

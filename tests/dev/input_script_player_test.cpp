@@ -1,5 +1,6 @@
-// The script pad against a hand-moved clock, and the player's steps against a
-// guest memory, each played at once on the test's thread.
+// The script pad against a hand-moved clock, the player thread on the
+// simulated program clock, and the player's steps against a guest memory, each
+// played at once on the test's thread.
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
@@ -21,6 +22,7 @@
 #include "guest_memory_fixture.h"
 #include "log_capture.h"
 #include "portal_rex/portal_menu_input.h"
+#include "rex/clock.h"
 #include "rex/input/input_system.h"
 #include "rex/runtime.h"
 #include "rex/ui/binds.h"
@@ -138,31 +140,69 @@ TEST_F(ScriptPadTest, OnlyTheScriptPadAnswers) {
   EXPECT_EQ(capabilities.vibration.right_motor_speed, 0);
 }
 
-// The pad as the game polls it, until it shows the buttons; false after ten
-// seconds without.
-bool PollUntilButtons(ScriptInputDriver& driver, std::uint16_t buttons) {
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  rex::input::PadState state;
-  while (std::chrono::steady_clock::now() < give_up) {
-    driver.GetState(kScriptPadId, &state);
-    if (state.gamepad.buttons == buttons) {
-      return true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+// The player thread on the simulated program clock, the test's thread moving
+// it frame by frame as the title does and polling the pad after each frame.
+class ScriptPlayerThreadTest : public ::testing::Test {
+ protected:
+  static constexpr auto kFrame = std::chrono::nanoseconds(1'000'000'000 / 60);
+
+  void SetUp() override { rex::clock::UseSimulatedTime(); }
+  void TearDown() override { rex::clock::ResumeRealTime(); }
+
+  std::unique_ptr<ScriptInputDriver> Start(const std::string& script) {
+    auto driver = std::make_unique<ScriptInputDriver>(
+        Parse(script), ScriptPlayerServices{.memory = nullptr,
+                                            .guest_frames = [this] { return frames_.load(); },
+                                            .post_to_ui_thread = {}});
+    driver->Setup();
+    return driver;
   }
-  return false;
+
+  // Script time after the frame.
+  double Frame() {
+    rex::clock::AdvanceFrame(kFrame);
+    return static_cast<double>(++frames_) * static_cast<double>(kFrame.count()) / 1e9;
+  }
+
+  std::atomic<std::uint64_t> frames_{0};
+};
+
+// The hold comes at the time of the fps step, which plays for 1 s.
+TEST_F(ScriptPlayerThreadTest, ALongStepOfThePlayerNeverDelaysAPadStep) {
+  LogCapture log;
+  auto driver = Start("wait 0.3\nfps 1\nwait -1\nhold a 300\nwait 1\nlog done");
+  double pressed_at = 0;
+  double released_at = 0;
+  while (!log.Has("info Input script: done")) {
+    const double now = Frame();
+    ASSERT_LT(now, 3.0) << log.Text();
+    rex::input::PadState state;
+    driver->GetState(kScriptPadId, &state);
+    if (state.gamepad.buttons == 0x1000 && pressed_at == 0) {
+      pressed_at = now;
+    }
+    if (state.gamepad.buttons == 0 && pressed_at != 0 && released_at == 0) {
+      released_at = now;
+    }
+  }
+  const double frame = static_cast<double>(kFrame.count()) / 1e9;
+  EXPECT_GE(pressed_at, 0.3);
+  EXPECT_LE(pressed_at, 0.3 + frame) << "pressed while the fps step measures";
+  EXPECT_GE(released_at, 0.6);
+  EXPECT_LE(released_at, 0.6 + frame);
+  EXPECT_TRUE(log.Has("guest FPS (6")) << log.Text();
 }
 
-// With the player thread running, the lines before a pad step are in the log
-// before any poll sees the pad change, however late the player thread wakes.
-TEST(ScriptPlayerThreadTest, APadStepStartsOnlyOnceTheLinesBeforeItAreLogged) {
+// A step whose time has passed plays at once, in script order.
+TEST_F(ScriptPlayerThreadTest, StepsPlayInScriptOrderAfterANegativeWait) {
   LogCapture log;
-  ScriptInputDriver driver(Parse("wait 0.05\nlog before the press\nhold a 200"),
-                           ScriptPlayerServices{});
-  driver.Setup();
-  ASSERT_TRUE(PollUntilButtons(driver, 0x1000));
-  EXPECT_TRUE(log.Has("info Input script: before the press"));
-  EXPECT_TRUE(PollUntilButtons(driver, 0)) << "the press ends";
+  auto driver = Start("log a\nwait 0.3\nlog b\nwait -0.3\nlog c");
+  while (!log.Has("info Input script: c")) {
+    ASSERT_LT(Frame(), 2.0) << log.Text();
+  }
+  EXPECT_EQ(log.AllLines(),
+            (std::vector<std::string>{"info Input script: a", "info Input script: b",
+                                      "info Input script: c"}));
 }
 
 // Polls the log until it has the text; false after ten seconds without.
@@ -180,7 +220,7 @@ bool WaitForLine(const LogCapture& log, const std::string& text) {
 // The driver's end stops the player wherever it is and waits for it: when the
 // destructor returns, the player's own copy of the services is gone (the token
 // its frame counter holds is free again) and no later step ever plays.
-TEST(ScriptPlayerThreadTest, TheDriversEndStopsThePlayerAndWaitsForIt) {
+TEST(ScriptPlayerStopTest, TheDriversEndStopsThePlayerAndWaitsForIt) {
   GuestMemory guest;
   guest.Allocate(16 << 20);
   const struct {
@@ -215,7 +255,7 @@ TEST(ScriptPlayerThreadTest, TheDriversEndStopsThePlayerAndWaitsForIt) {
 // The runtime ends its input system, and so the script's player, before its
 // guest memory: a player in the middle of its scans stops and is waited for
 // (under the address sanitizer a read of the freed memory fails the run).
-TEST(ScriptPlayerThreadTest, TheRuntimesEndStopsThePlayerBeforeItsMemoryGoes) {
+TEST(ScriptPlayerStopTest, TheRuntimesEndStopsThePlayerBeforeItsMemoryGoes) {
   TempDir dir;
   std::string script = "log scanning\n";
   for (int i = 0; i < 6; ++i) {

@@ -31,11 +31,10 @@ class TitleRunTest : public ::testing::Test {
 
   // Sets the runtime up on the demo game with the scene; LaunchModule starts it.
   // Unpaced, the frames follow one another at once.
-  std::unique_ptr<rex::Runtime> Runtime(const char* scene, std::uint32_t frames,
-                                        bool paced = false) {
+  std::unique_ptr<rex::Runtime> Runtime(const char* scene, std::uint32_t frames) {
     EXPECT_TRUE(rex::cvar::SetFlagByName("title_scene", scene));
     EXPECT_TRUE(rex::cvar::SetFlagByName("title_frames", std::to_string(frames)));
-    EXPECT_TRUE(rex::cvar::SetFlagByName("title_paced", paced ? "true" : "false"));
+    EXPECT_TRUE(rex::cvar::SetFlagByName("title_paced", "false"));
     auto runtime = std::make_unique<rex::Runtime>(game_.path(), dawn::title::TitleImageInfo());
     EXPECT_TRUE(runtime->Setup(rex::system::LoadGpuPlugin("xenos", "any"), nullptr));
     EXPECT_TRUE(runtime->LoadXexImage("game:\\default.xex"));
@@ -67,8 +66,8 @@ TEST_F(TitleRunTest, SkippedMoviesPlayOneFrameAndOthersPlayInFull) {
 }
 
 // The prompt scene's first 6.75 s: the asks, the tired figure and the start of the
-// too-many-toys complaint, watched on the real clock: the one test of a title
-// paced at 60 Hz.
+// too-many-toys complaint, on the simulated clock: the watch's polls and the
+// title's frames go in lockstep, so no poll falls behind a screen.
 TEST_F(TitleRunTest, TheWatchFollowsTheTitlesPromptScreens) {
   std::mutex mutex;
   std::vector<std::string> calls;
@@ -76,7 +75,8 @@ TEST_F(TitleRunTest, TheWatchFollowsTheTitlesPromptScreens) {
     std::lock_guard lock(mutex);
     calls.push_back(std::move(call));
   };
-  std::unique_ptr<rex::Runtime> runtime = Runtime("prompts", 405, /*paced=*/true);
+  EXPECT_TRUE(rex::cvar::SetFlagByName("title_simulated_clock", "true"));
+  std::unique_ptr<rex::Runtime> runtime = Runtime("prompts", 405);
   dawnrecomp::StartPortalPromptWatch(
       runtime->memory(),
       {.auto_open_portal_menu = [&](int player) { note("open " + std::to_string(player)); },
@@ -87,8 +87,9 @@ TEST_F(TitleRunTest, TheWatchFollowsTheTitlesPromptScreens) {
   ASSERT_TRUE(runtime->LaunchModule());
   runtime->WaitForMainThread();
   dawnrecomp::StopPortalPromptWatch();
+  rex::cvar::SetFlagByName("title_simulated_clock", "false");
 
-  // In order, whatever else a slow machine lets through.
+  // In order.
   const std::vector<std::string> expected = {"open 0",     "close menu", "open 1",
                                              "close menu", "tired 0",    "open 0",
                                              "tired 0",    "close menu", "check 2"};

@@ -117,25 +117,15 @@ TEST_F(PortalMenuRun, TheScriptPadsGuideButtonOpensTheMenuAndBPutsTheFigureBack)
   ExpectInOrder(result.err, kOpenedAndBackLines);
 }
 
-// The log time of the first line holding the text, in milliseconds of the day;
-// -1 without one.
-std::int64_t LoggedAtMs(const std::string& log, const std::string& text) {
-  const std::size_t found = log.find(text);
-  if (found == std::string::npos) {
-    return -1;
-  }
-  const std::size_t line = log.rfind('\n', found) + 1;
+// The title frame of the first line "Title: frame N ..." holding the text; -1
+// without one. On the simulated clock frame N is polled at N / 60 s of script
+// time.
+std::int64_t TitleFrameOf(const std::string& log, const std::string& text) {
   std::smatch match;
-  const std::string head = log.substr(line, found - line);
-  const std::regex stamp(R"(\[\d+-\d+-\d+ (\d+):(\d+):(\d+)\.(\d+)\])");
-  if (!std::regex_search(head, match, stamp)) {
-    return -1;
-  }
-  return ((std::stoll(match[1]) * 60 + std::stoll(match[2])) * 60 + std::stoll(match[3])) * 1000 +
-         std::stoll(match[4]);
+  const std::regex line("Title: frame ([0-9]+) " + text);
+  return std::regex_search(log, match, line) ? std::stoll(match[1]) : -1;
 }
 
-// Opens with the script pad's guide button once the title has read the hero.
 const char* kOpenWithGuide =
     "place 0 Hero.dump\n"
     "wait 3; log the title has read the figure\n"
@@ -209,17 +199,13 @@ TEST_F(PortalMenuRun, LeavingPressesTheLeaveButtonForTheSecondPlayerAsTheGameSee
   ExpectInOrder(result.err, {"Portal menu: opened for player 2", "Input script: the menu is up",
                              "Portal menu: player 2 leaves the game", "player 2 pad buttons 0080",
                              "player 2 pad buttons 0000", "Input script: left"});
-  // The press waits 100 ms for the menu's own buttons to be let go; the upper
-  // bound leaves room for a slow frame of a loaded machine.
-  const std::int64_t left_at = LoggedAtMs(result.err, "Portal menu: player 2 leaves the game");
-  const std::int64_t seen_at = LoggedAtMs(result.err, "player 2 pad buttons 0080");
-  ASSERT_GE(left_at, 0);
-  ASSERT_GE(seen_at, 0);
-  // A run can cross midnight.
-  constexpr std::int64_t kDayMs = 24 * 60 * 60 * 1000;
-  const std::int64_t waited_ms = (seen_at - left_at + kDayMs) % kDayMs;
+  // The press waits 100 ms for the menu's own buttons to be let go after the
+  // A press at 6.25 s of script time; the menu reads it at its next frame.
+  const std::int64_t seen_frame = TitleFrameOf(result.err, "player 2 pad buttons 0080");
+  ASSERT_GE(seen_frame, 0) << result.err;
+  const std::int64_t waited_ms = seen_frame * 1000 / 60 - 6250;
   EXPECT_GE(waited_ms, 100);
-  EXPECT_LE(waited_ms, 1000);
+  EXPECT_LE(waited_ms, 100 + 3 * 1000 / 60) << "a frame or two after the 100 ms";
 }
 
 // The title's prompts scene on its fixed timeline: the title asks player 1 at

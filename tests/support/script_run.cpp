@@ -5,6 +5,14 @@
 #include "demo_game.h"
 
 namespace dawn::test {
+namespace {
+
+// After the test's script: a run whose awaited line never comes ends soon after
+// the script, not at the harness's limit. A run that ends by itself, or by the
+// script's own quit, never gets here.
+constexpr const char* kScriptEnd = "\nwait 20\nlog the script has ended: the run ends here\nquit\n";
+
+}  // namespace
 
 ChildResult RunScriptedProgram(const std::filesystem::path& program, const TempDir& dir,
                                const std::string& script, std::vector<std::string> args) {
@@ -13,9 +21,11 @@ ChildResult RunScriptedProgram(const std::filesystem::path& program, const TempD
     ADD_FAILURE() << "no demo game: " << error;
     return {};
   }
-  WriteFileBytes(dir / "script.txt", script);
+  WriteFileBytes(dir / "script.txt", script + kScriptEnd);
   std::vector<std::string> argv = {"dawnrecomp", "--game_data_root=" + (dir / "game").string(),
                                    "--title_scene=play", "--portal_audio=off",
+                                   // The same run at any load: its waits are simulated time.
+                                   "--title_simulated_clock=true",
                                    "--input_script=" + (dir / "script.txt").string(),
                                    // Beside the executable it would carry one run's stored
                                    // settings into the next.
@@ -33,7 +43,10 @@ ChildResult RunScriptedProgram(const std::filesystem::path& program, const TempD
                            {"HOME", (dir / "home").string()},
                            {"XDG_DATA_HOME", (dir / "data").string()},
                            {"XDG_CONFIG_HOME", (dir / "config").string()}},
-                   .timeout_seconds = 90});
+                   // On the simulated clock a loaded machine makes a run slower,
+                   // never different, and every run ends after its script: the
+                   // limit only catches a hang.
+                   .timeout_seconds = 600});
 }
 
 std::filesystem::path ScriptedRunSettingsFile(const TempDir& dir) {

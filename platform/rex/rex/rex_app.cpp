@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "rex/clock.h"
 #include "rex/cvar.h"
 #include "rex/gpu/graphics_system.h"
 #include "rex/host_os.h"
@@ -24,6 +25,7 @@ namespace {
 
 constexpr int kWindowWidth = 1280;
 constexpr int kWindowHeight = 720;
+constexpr int kFramesPerSimulatedPaint = 60;
 
 std::filesystem::path PathFromFlag(const std::string& text) {
   return std::filesystem::path(std::u8string(text.begin(), text.end()));
@@ -220,6 +222,13 @@ void ReXApp::RunFrame() {
     }
   }
   imgui_drawer_->BuildFrame();
+  // On simulated time (tests) the window is painted once a simulated second:
+  // painting is a frame's largest cost in the software renderer by far, the
+  // title waits for every frame, and nothing there looks at the window.
+  if (clock::IsSimulated() && ++unpainted_frames_ < kFramesPerSimulatedPaint) {
+    return;
+  }
+  unpainted_frames_ = 0;
   presenter_->Paint([this] { imgui_drawer_->RenderFrame(); });
 }
 

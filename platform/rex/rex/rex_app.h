@@ -124,6 +124,7 @@ class ReXApp : public ui::WindowedApp, public ui::WindowListener, public ui::Win
   RuntimeConfig config_;
   std::unique_ptr<ui::Window> window_;
   std::unique_ptr<ui::Presenter> presenter_;
+  int unpainted_frames_ = 0;
   std::unique_ptr<ui::ImmediateDrawer> immediate_drawer_;
   std::unique_ptr<ui::ImGuiDrawer> imgui_drawer_;
   std::unique_ptr<ui::FrameRateOverlay> frame_rate_overlay_;

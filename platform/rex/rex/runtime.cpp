@@ -3,6 +3,7 @@
 #include <fstream>
 #include <string>
 
+#include "rex/clock.h"
 #include "rex/logging.h"
 
 namespace rex {
@@ -129,6 +130,8 @@ void Runtime::WaitForMainThread() {
 }
 
 void Runtime::TerminateTitle() {
+  // The title's frames stop: waits on a simulated clock must still end.
+  clock::ResumeRealTime();
   if (kernel_state_ != nullptr) {
     kernel_state_->TerminateTitle();
   }

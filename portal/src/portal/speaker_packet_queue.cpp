@@ -20,12 +20,8 @@ void SpeakerPacketQueue::Push(const SpeakerPacket& packet) {
 }
 
 std::optional<SpeakerPacket> SpeakerPacketQueue::Pop(int timeout_ms) {
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point now = Clock::now();
-  const Clock::duration wait = std::chrono::milliseconds(timeout_ms > 0 ? timeout_ms : 0);
-  const Clock::time_point deadline =
-      wait < Clock::time_point::max() - now ? now + wait : Clock::time_point::max();
-
+  const std::int64_t deadline =
+      rex::clock::DeadlineAfter(std::chrono::milliseconds(timeout_ms > 0 ? timeout_ms : 0));
   std::unique_lock lock(mutex_);
   changed_.wait_until(lock, deadline, [this] { return closed_ || !packets_.empty(); });
   if (packets_.empty()) {

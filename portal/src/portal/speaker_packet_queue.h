@@ -4,7 +4,6 @@
 // packets and the thread that writes them to the device. A push never waits:
 // when the queue is full the oldest packet is dropped and counted.
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -12,6 +11,7 @@
 #include <optional>
 
 #include "portal/speaker_packet.h"
+#include "rex/clock.h"
 
 namespace brightkins::portal {
 
@@ -31,7 +31,7 @@ class SpeakerPacketQueue {
 
  private:
   mutable std::mutex mutex_;
-  std::condition_variable changed_;
+  rex::clock::Condition changed_;
   std::deque<SpeakerPacket> packets_;
   std::uint64_t dropped_ = 0;
   bool closed_ = false;

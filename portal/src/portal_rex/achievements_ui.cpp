@@ -21,6 +21,7 @@
 #include "portal_rex/menu_look.h"
 #include "portal_rex/portal_menu/services.h"
 #include "portal_rex/portal_menu_input.h"
+#include "rex/clock.h"
 #include "rex/kernel/xdbf.h"
 #include "rex/logging.h"
 #include "rex/system/kernel_state.h"
@@ -59,9 +60,7 @@ Nanoseconds Now() {
   if (ClockOverride()) {
     return ClockOverride()();
   }
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  return rex::clock::NowNs();
 }
 
 float SecondsBetween(Nanoseconds from, Nanoseconds to) {
@@ -718,7 +717,7 @@ constexpr char kListName[] = "achievements.txt";
 std::vector<rex::system::AchievementInfo> AwaitAchievements(std::unique_lock<std::mutex>& lock) {
   ModuleState& state = State();
   for (int attempt = 0; attempt < kListAttempts && !state.stop.load(); ++attempt) {
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    rex::clock::SleepFor(std::chrono::seconds(1));
     lock.lock();
     if (!state.stop.load() && state.ready.load() && state.manager) {
       if (rex::system::AchievementManager* manager = state.manager()) {

@@ -10,6 +10,7 @@
 
 #include "portal_rex/menu_look.h"
 #include "portal_rex/portal_menu_input.h"
+#include "rex/clock.h"
 #include "rex/input/input_types.h"
 #include "rex/logging.h"
 #include "rex/ui/binds.h"
@@ -28,9 +29,7 @@ constexpr float kFadeSeconds = 0.15f;
 constexpr ImU32 kWhite = 0xffffffff;
 
 std::int64_t Now() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  return rex::clock::NowNs();
 }
 
 std::uint32_t ColumnOf(const InputDeviceInfo& device) {

@@ -7,6 +7,7 @@
 #include "portal_rex/portal_menu_input_combos.h"
 #include "portal_rex/portal_menu_input_remap.h"
 #include "portal_rex/portal_menu_input_state.h"
+#include "rex/clock.h"
 #include "rex/cvar.h"
 #include "rex/input/mnk_input_driver.h"
 #include "rex/input/nop_input_driver.h"
@@ -32,9 +33,7 @@ MenuInputClock& Clock() {
 }
 
 std::int64_t SteadyNow() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  return rex::clock::NowNs();
 }
 
 }  // namespace

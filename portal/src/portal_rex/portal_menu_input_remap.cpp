@@ -4,7 +4,6 @@
 #include <array>
 #include <cctype>
 #include <chrono>
-#include <condition_variable>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "portal_rex/portal_menu_input_state.h"
+#include "rex/clock.h"
 #include "rex/cvar.h"
 
 REX_DECLARE_FLAG(std::string, pad_map_a);
@@ -134,11 +134,11 @@ void SendRumble(const RumbleTarget& target, std::uint16_t speed) {
 // still wait on it while the process ends.
 struct PulseStops {
   struct Stop {
-    std::chrono::steady_clock::time_point at;
+    std::int64_t at_ns;
     RumbleTarget target;
   };
   std::mutex mutex;
-  std::condition_variable wake;
+  rex::clock::Condition wake;
   std::vector<Stop> pending;
   bool worker_started = false;
 };
@@ -153,14 +153,14 @@ void RunPulseStops() {
   std::unique_lock lock(stops.mutex);
   for (;;) {
     if (stops.pending.empty()) {
-      stops.wake.wait(lock);
+      stops.wake.wait(lock, [&stops] { return !stops.pending.empty(); });
       continue;
     }
     const auto first = std::min_element(
         stops.pending.begin(), stops.pending.end(),
-        [](const PulseStops::Stop& a, const PulseStops::Stop& b) { return a.at < b.at; });
-    if (std::chrono::steady_clock::now() < first->at) {
-      stops.wake.wait_until(lock, first->at);
+        [](const PulseStops::Stop& a, const PulseStops::Stop& b) { return a.at_ns < b.at_ns; });
+    if (rex::clock::NowNs() < first->at_ns) {
+      stops.wake.wait_for(lock, std::chrono::nanoseconds(first->at_ns - rex::clock::NowNs()));
       continue;
     }
     const RumbleTarget target = first->target;
@@ -241,7 +241,8 @@ void PulseRumble(std::uint32_t player, int percent) {
     return;
   }
   const auto speed = static_cast<std::uint16_t>(std::clamp(percent, 0, 100) * 65535 / 100);
-  const auto stop_at = std::chrono::steady_clock::now() + menu_input::kPulseLength;
+  const std::int64_t stop_at =
+      rex::clock::DeadlineAfter(std::chrono::nanoseconds(menu_input::kPulseLength));
   for (const menu_input::RumbleTarget& target : targets) {
     menu_input::SendRumble(target, speed);
     stops.pending.push_back({stop_at, target});

@@ -17,6 +17,7 @@
 #include "portal/xam_portal_protocol.h"
 #include "portal_rex/sdl_audio_sink.h"
 #include "portal_rex/settings_actions.h"
+#include "rex/clock.h"
 #include "rex/kernel/xam/non_controller.h"
 #include "rex/logging.h"
 
@@ -282,7 +283,7 @@ void BridgeThread(PortalBridge* bridge, std::int32_t generation) {
       PublishUsbPortal(usb, generation);
     }
     bridge->Poll(usb);
-    std::this_thread::sleep_for(kBridgePollInterval);
+    rex::clock::SleepFor(kBridgePollInterval);
   }
   bridge->Poll(nullptr);
 }

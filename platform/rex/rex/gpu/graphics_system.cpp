@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "rex/clock.h"
 #include "rex/logging.h"
 
 namespace rex::system {
@@ -30,7 +31,11 @@ class XenosGraphicsSystem final : public IGraphicsSystem {
     HoldState& hold = Hold();
     {
       std::unique_lock lock(hold.mutex);
-      hold.changed.wait(lock, [&] { return !hold.held || shutting_down_; });
+      if (hold.held && !shutting_down_) {
+        // The held title moves no simulated clock: time goes on meanwhile.
+        const clock::OffTheClock held;
+        hold.changed.wait(lock, [&] { return !hold.held || shutting_down_; });
+      }
       if (shutting_down_) {
         return false;
       }

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <utility>
 
+#include "rex/clock.h"
 #include "rex/logging.h"
 #include "rex/ui/immediate_drawer.h"
 #include "rex/ui/presenter.h"
@@ -153,6 +154,9 @@ void ImGuiDrawer::BuildFrame() {
   if (window_ != nullptr && presenter_ != nullptr) {
     ImGui_ImplSDLRenderer_NewFrame();
     ImGui_ImplSDL2_NewFrame();
+    if (clock::IsSimulated()) {
+      io.DeltaTime = 1.0f / 60.0f;  // one title frame per frame, not the machine's pace
+    }
   } else {
     io.DisplaySize = ImVec2(1280, 720);
     io.DeltaTime = 1.0f / 60.0f;

@@ -14,11 +14,12 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <thread>
+
+#include "rex/clock.h"
 
 namespace rex::ui {
 
@@ -58,7 +59,7 @@ class WindowedAppContext {
 
   const std::thread::id ui_thread_;
   mutable std::mutex mutex_;
-  std::condition_variable work_posted_;
+  clock::Condition work_posted_;
   std::deque<std::function<void()>> pending_;
   std::deque<std::function<void()>> deferred_;
   std::function<void()> frame_;

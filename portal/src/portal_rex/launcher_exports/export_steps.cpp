@@ -7,6 +7,7 @@
 #include "portal/file_replace.h"
 #include "portal/path_names.h"
 #include "portal/picture_files.h"
+#include "rex/clock.h"
 #include "rex/logging.h"
 
 namespace brightkins {
@@ -55,7 +56,7 @@ bool PauseSteps(int steps) {
       return false;
     }
     const std::chrono::milliseconds step_length = PauseStep().load();
-    std::this_thread::sleep_for(step_length);
+    rex::clock::SleepFor(step_length);
     Account().paused_ms += step_length.count();
   }
   return !ExportShuttingDown();

@@ -15,6 +15,7 @@
 
 #include "portal/figure_image.h"
 #include "portal_rex/portal_menu/menu_state.h"
+#include "rex/clock.h"
 
 namespace brightkins {
 
@@ -43,7 +44,7 @@ UiAnswer AskUiThread(std::function<Answer()> gather, Answer& answer) {
   if (!posted) {
     return UiAnswer::kNoContext;
   }
-  if (future.wait_for(CurrentExportTimings().answer_wait) != std::future_status::ready) {
+  if (!rex::clock::WaitForFuture(future, CurrentExportTimings().answer_wait)) {
     return UiAnswer::kTimedOut;
   }
   answer = future.get();

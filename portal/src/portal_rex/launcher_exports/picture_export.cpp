@@ -15,6 +15,7 @@
 #include "portal_rex/launcher_exports/figure_hat_export.h"
 #include "portal_rex/portal_menu/figure_picture_cache.h"
 #include "portal_rex/portal_menu/portal_menu_flags.h"
+#include "rex/clock.h"
 #include "rex/cvar.h"
 #include "rex/logging.h"
 
@@ -35,9 +36,9 @@ constexpr auto kAchievementListWait = 20s;
 // Export mode only: a progress line every few seconds, and the end of the
 // process once the limit has passed.
 void Watchdog() {
-  const auto start = std::chrono::steady_clock::now();
-  while (std::chrono::steady_clock::now() - start < kWatchdogLimit) {
-    std::this_thread::sleep_for(kProgressEvery);
+  const std::int64_t limit = rex::clock::DeadlineAfter(kWatchdogLimit);
+  while (rex::clock::NowNs() < limit) {
+    rex::clock::SleepFor(kProgressEvery);
     REXLOG_INFO("core", "Pictures export: {} of {} files written", ExportFilesWritten(),
                 ExportFilesPlanned());
   }
@@ -51,7 +52,7 @@ using ListEnded = std::shared_future<void>;
 // up), at most as long as the launcher allows; a list an earlier run left in
 // the folder does not count.
 void WaitForAchievementList(const ListEnded& list_ended) {
-  if (list_ended.wait_for(kAchievementListWait) != std::future_status::ready) {
+  if (!rex::clock::WaitForFuture(list_ended, kAchievementListWait)) {
     REXLOG_WARN("core", "Pictures export: the achievement list was not written in time");
   }
 }

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -14,6 +13,7 @@
 #include "portal_rex/portal_menu/portal_menu_flags.h"
 #include "portal_rex/portal_menu_input.h"
 #include "portal_rex/portal_rex.h"
+#include "rex/clock.h"
 #include "rex/logging.h"
 
 namespace brightkins {
@@ -28,7 +28,7 @@ constexpr auto kStillAsksDelay = std::chrono::milliseconds(1500);
 // none posts into a context that is being torn down.
 struct AutoOpenDelays {
   std::mutex mutex;
-  std::condition_variable wake;
+  rex::clock::Condition wake;
   bool stop = false;
   struct Delay {
     std::thread thread;
@@ -82,7 +82,7 @@ void StartStillAsksDelay(std::uint32_t player) {
   JoinEndedDelays();
   auto done = std::make_shared<std::atomic<bool>>(false);
   const std::int32_t generation = AutoOpenGeneration();
-  delays.push_back({std::thread([player, generation, done] {
+  delays.push_back({rex::clock::StartCountedThread([player, generation, done] {
                       WaitThenAskAgain(player, generation);
                       *done = true;
                       // Joined soon, not only by the next delay: a process

@@ -1,7 +1,6 @@
 #include "portal_rex/portal_menu/item_worker.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -12,6 +11,7 @@
 #include "portal_rex/portal_menu/menu_state.h"
 #include "portal_rex/portal_menu_providers.h"
 #include "portal_rex/portal_rex.h"
+#include "rex/clock.h"
 #include "rex/logging.h"
 
 namespace brightkins {
@@ -34,7 +34,7 @@ struct ItemJob {
 
 struct ItemWorker {
   std::mutex mutex;
-  std::condition_variable wake;
+  rex::clock::Condition wake;
   std::optional<ItemJob> job;
   std::uint64_t generation = 0;
   bool stop = false;
@@ -116,7 +116,7 @@ ItemJob& PrepareItemJob(ItemWorker& worker) {
   }
   worker.job->generation = ++worker.generation;
   if (!worker.thread.joinable()) {
-    worker.thread = std::thread(ItemThread);
+    worker.thread = rex::clock::StartCountedThread(ItemThread);
   }
   worker.wake.notify_all();
   return *worker.job;

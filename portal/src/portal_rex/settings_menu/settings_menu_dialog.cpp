@@ -7,6 +7,7 @@
 #include "portal_rex/menu_look.h"
 #include "portal_rex/portal_menu_input.h"
 #include "portal_rex/settings_menu/menu_values.h"
+#include "rex/clock.h"
 #include "rex/cvar.h"
 #include "rex/logging.h"
 
@@ -19,9 +20,7 @@ constexpr std::int64_t kDeferredStartLimitNs = 3'000'000'000;
 }  // namespace
 
 std::int64_t SteadyNanoseconds() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  return rex::clock::NowNs();
 }
 
 SettingsMenuDialog::SettingsMenuDialog(rex::ui::ImGuiDrawer* drawer,
