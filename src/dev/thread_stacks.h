@@ -105,6 +105,19 @@ void PrepareStackWalks();
 std::optional<std::vector<int>> ProcessThreads();
 int CurrentThreadId();
 
+// One thread of a stack sample: its name and call chain, innermost first, 0
+// after the end of the walk.
+inline constexpr int kSampleFrames = 14;
+struct ThreadSample {
+  int id = 0;
+  std::string name;
+  std::uint64_t frames[kSampleFrames] = {};
+};
+
+// Walks another thread's stack; false when the thread is to be left out of the
+// sample (it ended, or could not be held). One call at a time.
+bool SampleThreadStack(int thread, ThreadSample& sample);
+
 // Logs the call stacks of every other thread of the process, samples times,
 // interval_ms apart.
 void LogThreadStacks(int samples, int interval_ms);
