@@ -24,6 +24,13 @@ struct _CONTEXT;
 
 namespace dawnrecomp {
 
+// The registers of an interrupted thread as its trap handler gets them.
+#ifdef _WIN32
+using HostContext = _CONTEXT;
+#else
+using HostContext = ucontext_t;
+#endif
+
 // The host address of guest address 0, for the tools that look at guest
 // memory from a host context; 0 until set.
 void SetGuestMemoryBase(const std::uint8_t* base);
