@@ -2,7 +2,8 @@
 // files and folders are UTF-8 and reach the Windows file calls unchanged. The
 // whole program makes a new figure in the shared figures folder below the
 // user folder, saves the game's progress back into it and lists it in the
-// menu at the next start; the launcher's schema run writes its file there.
+// menu at the next start, with its log file in the user folder; the
+// launcher's schema run writes its file there.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -81,6 +82,7 @@ TEST_F(NonAsciiFolders, ANewFigureIsMadeSavedBackAndListedAgain) {
   ASSERT_EQ(files.size(), 1u) << made.err;
   EXPECT_EQ(PathToUtf8(files[0].stem()), figure);
   EXPECT_EQ(fs::file_size(files[0]), 1024u);
+  EXPECT_TRUE(fs::is_regular_file(user_ / "Dawnrise" / "dawnrecomp.log"));
 
   // Only figures with files are listed: the one made is the one placed, from its file.
   const ChildResult listed = RunScript(kPlaceTheFirstFigure, {"--portal_menu_owned_only=true"});
