@@ -39,12 +39,15 @@ TEST(MenuFontsWindows, TheFallbacksAreTheWindowsFontsOrSaidMissingOnce) {
     ASSERT_NE(body, nullptr) << "the game font, carried by a fallback or ImGui's own";
     EXPECT_NE(body->FindGlyphNoFallback('H'), nullptr);
   }
+  // Said once in the process: a repeated run of this test has heard it before.
+  static bool told_before = false;
   for (const std::string& file : {files.title, files.body}) {
     const bool there = std::filesystem::is_regular_file(brightkins::PathFromUtf8(file));
     std::cout << file << (there ? " is there\n" : " is missing\n");
-    EXPECT_EQ(log.Lines("Menu look: the fallback font " + file + " is missing"), there ? 0 : 1)
-        << log.Text();
+    const int told = log.Lines("Menu look: the fallback font " + file + " is missing");
+    EXPECT_EQ(told, there || told_before ? 0 : 1) << log.Text();
   }
+  told_before = true;
 }
 
 }  // namespace
