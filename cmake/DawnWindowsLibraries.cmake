@@ -21,8 +21,10 @@ foreach(header_dir spdlog fmt toml++ stb nlohmann)
 endforeach()
 add_library(dawn_host_headers INTERFACE)
 target_include_directories(dawn_host_headers SYSTEM INTERFACE ${DAWN_HOST_HEADERS})
+# spdlog opens its files by wide names, as the paths hold them: a narrow name
+# would be read in the ANSI code page.
 target_compile_definitions(dawn_host_headers INTERFACE SPDLOG_HEADER_ONLY FMT_HEADER_ONLY
-                                                       TOML_HEADER_ONLY=1)
+                                                       TOML_HEADER_ONLY=1 SPDLOG_WCHAR_FILENAMES)
 
 # dawn_windows_library(name [LIBRARIES ...] [INCLUDES ...] [DEFINES ...])
 function(dawn_windows_library name)

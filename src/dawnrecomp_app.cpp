@@ -213,8 +213,7 @@ void DawnrecompApp::OnConfigurePaths(rex::PathConfig& paths) {
   game_folder_ = paths.game_data_root;
   const std::string config_file = FLAGS_config_file.Get();
   if (!config_file.empty()) {
-    paths.settings_file =
-        std::filesystem::path(std::u8string(config_file.begin(), config_file.end()));
+    paths.settings_file = brightkins::PathFromUtf8(config_file);
   }
   settings_file_ = paths.settings_file;
 }

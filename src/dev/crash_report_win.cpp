@@ -27,9 +27,8 @@ std::string AccessText(const EXCEPTION_RECORD& record) {
   if (record.ExceptionCode != EXCEPTION_ACCESS_VIOLATION || record.NumberParameters < 2) {
     return {};
   }
-  const char* kind = record.ExceptionInformation[0] == 1   ? "write"
-                     : record.ExceptionInformation[0] == 8 ? "execute"
-                                                           : "read";
+  // Every access but a write, an execution of data (8) too, is a read.
+  const char* kind = record.ExceptionInformation[0] == 1 ? "write" : "read";
   const std::uint64_t address = record.ExceptionInformation[1];
   const std::uint64_t base = GuestMemoryBase();
   if (base != 0 && address >= base && address - base < kGuestSpace) {

@@ -26,6 +26,7 @@
 #include "dev/thread_stacks.h"
 #include "dev/write_watch.h"
 #include "portal/file_replace.h"
+#include "portal/path_names.h"
 #include "portal_rex/portal_menu_input.h"
 #include "portal_rex/portal_rex.h"
 #include "rex/clock.h"
@@ -38,6 +39,7 @@
 namespace dawnrecomp {
 namespace {
 
+using brightkins::PathFromUtf8;
 using rex::input::kResultDeviceNotConnected;
 using rex::input::kResultEmpty;
 using rex::input::kResultSuccess;
@@ -59,10 +61,6 @@ struct ScanRange {
 };
 constexpr ScanRange kScanRanges[] = {
     {0x40000000, 0x7FFFFFFF}, {0x80000000, 0x9FFFFFFF}, {0xA0000000, 0xBFFFFFFF}};
-
-std::filesystem::path PathFromUtf8(const std::string& text) {
-  return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
 
 std::uint32_t LoadWord(const rex::memory::Memory& memory, std::uint32_t address) {
   return rex::memory::LoadBE<std::uint32_t>(GuestHostAddress(memory, address));

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <iterator>
+#include <mutex>
 #include <string>
+#include <thread>
 
+#include "rex/clock.h"
 #include "rex/logging.h"
 #include "rex/memory.h"
 #include "title.h"
@@ -13,6 +17,7 @@ namespace dawnrecomp {
 namespace {
 
 constexpr std::uint64_t kGuestSpace = rex::memory::kGuestAddressSpaceSize;
+constexpr std::size_t kMaxSampledThreads = 512;
 
 std::atomic<std::uint64_t> g_guest_memory_base{0};
 
@@ -99,6 +104,39 @@ std::string DescribeChain(const std::uint64_t* frames, int count) {
     chain += (i == 0 ? "" : " <- ") + DescribeHostAddress(frames[i]);
   }
   return chain;
+}
+
+void LogThreadStacks(int samples, int interval_ms) {
+  static std::mutex sampling;
+  std::lock_guard lock(sampling);
+  for (int i = 0; i < samples; ++i) {
+    if (i > 0 && interval_ms > 0) {
+      rex::clock::SleepFor(std::chrono::milliseconds(interval_ms));
+    }
+    const std::optional<std::vector<int>> threads = ProcessThreads();
+    if (!threads) {
+      return;
+    }
+    std::vector<ThreadSample> sample;
+    for (const int thread : *threads) {
+      if (thread == CurrentThreadId()) {
+        continue;
+      }
+      if (sample.size() == kMaxSampledThreads) {
+        break;
+      }
+      ThreadSample record;
+      record.id = thread;
+      if (SampleThreadStack(thread, record)) {
+        sample.push_back(std::move(record));
+      }
+    }
+    REXLOG_INFO("core", "Stacks: sample {}/{}, {} threads", i + 1, samples, sample.size());
+    for (const ThreadSample& record : sample) {
+      REXLOG_INFO("core", "Stacks:   {} '{}': {}", record.id, record.name,
+                  DescribeChain(record.frames, kSampleFrames));
+    }
+  }
 }
 
 std::string GuestRegistersText(const HostRegisters& registers) {

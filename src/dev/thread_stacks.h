@@ -24,6 +24,13 @@ struct _CONTEXT;
 
 namespace dawnrecomp {
 
+// The registers of an interrupted thread as its trap handler gets them.
+#ifdef _WIN32
+using HostContext = _CONTEXT;
+#else
+using HostContext = ucontext_t;
+#endif
+
 // The host address of guest address 0, for the tools that look at guest
 // memory from a host context; 0 until set.
 void SetGuestMemoryBase(const std::uint8_t* base);
@@ -104,6 +111,19 @@ void PrepareStackWalks();
 // listed.
 std::optional<std::vector<int>> ProcessThreads();
 int CurrentThreadId();
+
+// One thread of a stack sample: its name and call chain, innermost first, 0
+// after the end of the walk.
+inline constexpr int kSampleFrames = 14;
+struct ThreadSample {
+  int id = 0;
+  std::string name;
+  std::uint64_t frames[kSampleFrames] = {};
+};
+
+// Walks another thread's stack; false when the thread is to be left out of the
+// sample (it ended, or could not be held). One call at a time.
+bool SampleThreadStack(int thread, ThreadSample& sample);
 
 // Logs the call stacks of every other thread of the process, samples times,
 // interval_ms apart.

@@ -10,11 +10,9 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
-#include <mutex>
 #include <thread>
 
 #include "dev/thread_stacks.h"
-#include "rex/clock.h"
 #include "rex/kernel/guest_thread.h"
 #include "rex/logging.h"
 #include "rex/memory.h"
@@ -23,8 +21,6 @@ namespace dawnrecomp {
 namespace {
 
 constexpr std::uint64_t kGuestCodeSlack = 0x10000;
-constexpr int kSampleFrames = 14;
-constexpr std::size_t kMaxSampledThreads = 512;
 // Room for the frames of the signal handler and its trampoline above the
 // interrupted code.
 constexpr int kHandlerFrames = 16;
@@ -88,12 +84,6 @@ int SampleSignal() {
   }();
   return signal_number;
 }
-
-struct ThreadSample {
-  pid_t id = 0;
-  std::string name;
-  std::uint64_t frames[kSampleFrames] = {};
-};
 
 // The thread's name with every byte from 0x80 up as "?".
 std::string ThreadName(pid_t thread) {
@@ -224,40 +214,11 @@ void WalkInterruptedStack(const ucontext_t& context, std::uint64_t* frames, int 
   }
 }
 
-void LogThreadStacks(int samples, int interval_ms) {
-  static std::mutex sampling;
-  std::lock_guard lock(sampling);
-  for (int i = 0; i < samples; ++i) {
-    if (i > 0 && interval_ms > 0) {
-      rex::clock::SleepFor(std::chrono::milliseconds(interval_ms));
-    }
-    const std::optional<std::vector<pid_t>> threads = ProcessThreads();
-    if (!threads) {
-      return;
-    }
-    std::vector<ThreadSample> sample;
-    for (const pid_t thread : *threads) {
-      if (thread == CurrentThreadId()) {
-        continue;
-      }
-      if (sample.size() == kMaxSampledThreads) {
-        break;
-      }
-      ThreadSample record;
-      record.id = thread;
-      record.name = ThreadName(thread);
-      // A thread that ended meanwhile is left out; one that did not answer is
-      // listed without a chain.
-      if (SampleStack(thread, record.frames) != Sampled::kGone) {
-        sample.push_back(std::move(record));
-      }
-    }
-    REXLOG_INFO("core", "Stacks: sample {}/{}, {} threads", i + 1, samples, sample.size());
-    for (const ThreadSample& record : sample) {
-      REXLOG_INFO("core", "Stacks:   {} '{}': {}", record.id, record.name,
-                  DescribeChain(record.frames, kSampleFrames));
-    }
-  }
+bool SampleThreadStack(int thread, ThreadSample& sample) {
+  sample.name = ThreadName(thread);
+  // A thread that ended meanwhile is left out; one that did not answer is
+  // listed without a chain.
+  return SampleStack(thread, sample.frames) != Sampled::kGone;
 }
 
 }  // namespace dawnrecomp

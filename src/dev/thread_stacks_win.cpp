@@ -1,17 +1,20 @@
-// The Windows form of the host-thread calls. A sample of the other threads
-// gives each one's current instruction (the thread held while it is read): a
-// walk through a held thread's unwind data could wait for a lock that thread
-// holds, so only the crash report, on its own thread, walks the callers.
+// The Windows form of the host-thread calls. A stack sample holds each other
+// thread only while its context and the top of its stack are copied into a
+// fixed buffer (plain reads: no lock, no allocation); the unwinding and the
+// naming run after the thread goes on, over the copy. Unwinding the held
+// thread itself could wait for a lock it holds: the loader's function-table
+// lock that RtlLookupFunctionEntry takes, or the heap's.
 #include <windows.h>
 // After windows.h, which it needs.
 #include <tlhelp32.h>
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
+#include <cstring>
+#include <iterator>
+#include <optional>
+#include <string_view>
 
 #include "dev/thread_stacks.h"
-#include "rex/clock.h"
 #include "rex/logging.h"
 #include "rex/windows_text.h"
 
@@ -19,6 +22,48 @@ namespace dawnrecomp {
 namespace {
 
 constexpr std::uint64_t kGuestCodeSlack = 0x10000;
+constexpr std::size_t kStackCopyBytes = 256 * 1024;
+constexpr std::size_t kStackCopySlack = 64 * 1024;
+
+// The named export of the module with the greatest address not above rva; the
+// first in name order among exports at one address. Nothing for a module
+// without named exports or with none at or before rva (one at 0 never counts).
+struct NearestExport {
+  std::string_view name;
+  std::uint64_t distance = 0;
+};
+
+std::optional<NearestExport> FindNearestExport(HMODULE module, std::uint64_t rva) {
+  const auto* base = reinterpret_cast<const std::uint8_t*>(module);
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS64*>(base + dos->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& directory =
+      nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+  if (directory.Size == 0 || directory.VirtualAddress == 0) {
+    return std::nullopt;
+  }
+  const auto* exports =
+      reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + directory.VirtualAddress);
+  const auto* names = reinterpret_cast<const DWORD*>(base + exports->AddressOfNames);
+  const auto* ordinals = reinterpret_cast<const WORD*>(base + exports->AddressOfNameOrdinals);
+  const auto* functions = reinterpret_cast<const DWORD*>(base + exports->AddressOfFunctions);
+  DWORD best = 0;
+  const char* best_name = nullptr;
+  for (DWORD i = 0; i < exports->NumberOfNames; ++i) {
+    if (ordinals[i] >= exports->NumberOfFunctions) {
+      continue;
+    }
+    const DWORD function = functions[ordinals[i]];
+    if (function > best && function <= rva) {
+      best = function;
+      best_name = reinterpret_cast<const char*>(base + names[i]);
+    }
+  }
+  if (best_name == nullptr) {
+    return std::nullopt;
+  }
+  return NearestExport{best_name, rva - best};
+}
 
 std::string ModuleName(HMODULE module) {
   wchar_t path[MAX_PATH] = {};
@@ -28,7 +73,7 @@ std::string ModuleName(HMODULE module) {
 }
 
 // Looked up: the toolchain's headers do not declare it, and Windows before 10
-// has none.
+// has none. Each UTF-16 unit from 0x80 up stands as "?".
 std::string ThreadName(HANDLE thread) {
   using GetDescription = HRESULT(WINAPI*)(HANDLE, PWSTR*);
   static const auto get_description = reinterpret_cast<GetDescription>(reinterpret_cast<void*>(
@@ -37,31 +82,89 @@ std::string ThreadName(HANDLE thread) {
   std::string name;
   if (get_description != nullptr && SUCCEEDED(get_description(thread, &description)) &&
       description != nullptr) {
-    name = rex::windows::Utf8FromWide(description);
+    for (const wchar_t* unit = description; *unit != 0; ++unit) {
+      name += *unit >= 0x80 ? '?' : static_cast<char>(*unit);
+    }
   }
   LocalFree(description);
   return name;
 }
 
-std::string CurrentInstruction(DWORD thread_id, std::string& name) {
+// The top of a held thread's stack with its context. The slack after the
+// copied bytes stays zero: an unwind step that reads past the copy finds a
+// return address of 0 there and ends the walk.
+struct StackCopy {
+  CONTEXT context;
+  std::uint64_t original = 0;  // the thread's stack pointer when it was held
+  std::size_t size = 0;
+  alignas(16) std::uint8_t bytes[kStackCopyBytes + kStackCopySlack];
+};
+
+// Copies from the stack pointer up to the end of its committed region, at most
+// kStackCopyBytes. Only system calls and plain copies: the thread is held.
+void CopyHeldStack(StackCopy& copy) {
+  std::fill(std::begin(copy.bytes), std::end(copy.bytes), 0);
+  copy.original = copy.context.Rsp;
+  MEMORY_BASIC_INFORMATION region{};
+  std::size_t wanted = 0;
+  if (VirtualQuery(reinterpret_cast<const void*>(copy.original), &region, sizeof region) != 0) {
+    const auto end = reinterpret_cast<std::uint64_t>(region.BaseAddress) + region.RegionSize;
+    wanted =
+        static_cast<std::size_t>(std::min<std::uint64_t>(end - copy.original, kStackCopyBytes));
+  }
+  copy.size = ReadHostMemory(reinterpret_cast<const void*>(copy.original), copy.bytes, wanted);
+}
+
+// Points every register and stack word that pointed into the copied stack into
+// the copy, so that the unwinder reads the copy wherever it follows a frame.
+void MoveIntoCopy(StackCopy& copy) {
+  const std::uint64_t from = copy.original;
+  const std::uint64_t to = reinterpret_cast<std::uint64_t>(copy.bytes);
+  const auto moved = [&](std::uint64_t value) {
+    return value >= from && value < from + copy.size ? value - from + to : value;
+  };
+  for (DWORD64* reg : {&copy.context.Rsp, &copy.context.Rbp, &copy.context.Rbx, &copy.context.Rsi,
+                       &copy.context.Rdi, &copy.context.R12, &copy.context.R13, &copy.context.R14,
+                       &copy.context.R15}) {
+    *reg = moved(*reg);
+  }
+  for (std::size_t at = 0; at + sizeof(std::uint64_t) <= copy.size; at += sizeof(std::uint64_t)) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, copy.bytes + at, sizeof word);
+    word = moved(word);
+    std::memcpy(copy.bytes + at, &word, sizeof word);
+  }
+}
+
+enum class Sampled { kLeftOut, kListed };
+
+// Holds the thread while its context and stack are copied, then walks the copy.
+Sampled SampleThread(DWORD thread_id, StackCopy& copy, ThreadSample& sample) {
   HANDLE thread =
       OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT | THREAD_QUERY_LIMITED_INFORMATION,
                  FALSE, thread_id);
   if (thread == nullptr) {
-    return "gone";
+    return Sampled::kLeftOut;
   }
-  name = ThreadName(thread);
-  std::string text = "not sampled";
-  if (SuspendThread(thread) != static_cast<DWORD>(-1)) {
-    CONTEXT context{};
-    context.ContextFlags = CONTEXT_CONTROL;
-    if (GetThreadContext(thread, &context)) {
-      text = DescribeHostAddress(context.Rip);
-    }
-    ResumeThread(thread);
+  std::fill(std::begin(sample.frames), std::end(sample.frames), 0);
+  if (SuspendThread(thread) == static_cast<DWORD>(-1)) {
+    CloseHandle(thread);
+    return Sampled::kLeftOut;
   }
+  copy.context = CONTEXT{};
+  copy.context.ContextFlags = CONTEXT_FULL;
+  const bool have_context = GetThreadContext(thread, &copy.context) != 0;
+  if (have_context) {
+    CopyHeldStack(copy);
+  }
+  ResumeThread(thread);
+  if (have_context) {
+    MoveIntoCopy(copy);
+    WalkInterruptedStack(copy.context, sample.frames, kSampleFrames);
+  }
+  sample.name = ThreadName(thread);
   CloseHandle(thread);
-  return text;
+  return Sampled::kListed;
 }
 
 }  // namespace
@@ -104,8 +207,11 @@ std::string DescribeHostAddress(std::uint64_t host_address) {
       return fmt::format("sub_{:08X}+0x{:X}", function->guest_address, function->offset);
     }
   }
-  return fmt::format("{}+0x{:X}", ModuleName(module),
-                     host_address - reinterpret_cast<std::uint64_t>(module));
+  const std::uint64_t rva = host_address - reinterpret_cast<std::uint64_t>(module);
+  if (const std::optional<NearestExport> named = FindNearestExport(module, rva)) {
+    return fmt::format("{}!{}+0x{:X}", ModuleName(module), named->name, named->distance);
+  }
+  return fmt::format("{}+0x{:X}", ModuleName(module), rva);
 }
 
 HostRegisters& RegistersOf(const CONTEXT& context, HostRegisters& registers) {
@@ -153,20 +259,10 @@ std::size_t ReadHostMemory(const void* from, void* to, std::size_t size) {
   return static_cast<std::size_t>(read);
 }
 
-void LogThreadStacks(int samples, int interval_ms) {
-  for (int i = 0; i < samples; ++i) {
-    if (i > 0) {
-      rex::clock::SleepFor(std::chrono::milliseconds(interval_ms));
-    }
-    std::vector<int> threads = ProcessThreads().value_or(std::vector<int>{});
-    std::erase(threads, CurrentThreadId());
-    REXLOG_INFO("core", "Stacks: sample {}/{}, {} threads", i + 1, samples, threads.size());
-    for (const int thread : threads) {
-      std::string name;
-      const std::string where = CurrentInstruction(static_cast<DWORD>(thread), name);
-      REXLOG_INFO("core", "Stacks:   {} '{}': {}", thread, name, where);
-    }
-  }
+bool SampleThreadStack(int thread, ThreadSample& sample) {
+  // Static: the copy is large, and the sampler runs one call at a time.
+  static StackCopy copy;
+  return SampleThread(static_cast<DWORD>(thread), copy, sample) == Sampled::kListed;
 }
 
 }  // namespace dawnrecomp

@@ -1,25 +1,17 @@
 #include "dev/write_watch.h"
 
-#include <linux/hw_breakpoint.h>
-#include <linux/perf_event.h>
-#include <signal.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <map>
-#include <mutex>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "dev/guest_range.h"
 #include "dev/thread_stacks.h"
+#include "dev/write_watch_host.h"
 #include "rex/clock.h"
 #include "rex/kernel/guest_thread.h"
 #include "rex/logging.h"
@@ -34,9 +26,6 @@ constexpr std::size_t kGuestStackBytes = 1024;
 constexpr std::size_t kTextLineBytes = 96;
 constexpr std::uint32_t kReportedHits = 4;
 constexpr auto kRefreshPeriod = std::chrono::milliseconds(250);
-// Tells the watch's traps from any other SIGTRAP (si_code TRAP_PERF, sig_data).
-constexpr int kTrapPerf = 6;
-constexpr std::uint64_t kWatchSignalData = 0x5741544348ull;  // "WATCH"
 // The context register of a guest thread found as the current one, when no
 // host register points to its record.
 constexpr int kContextOfCurrentThread = kHostRegisterCount;
@@ -70,9 +59,6 @@ struct WatchState {
   std::vector<std::uint8_t> text;
   std::atomic<bool> text_taken{false};
   std::thread refresher;
-  // The perf event of each armed thread.
-  std::mutex events_mutex;
-  std::map<pid_t, int> events;
   WatchHit hits[kMaxRecords];
 };
 
@@ -81,79 +67,17 @@ WatchState& State() {
   return *state;
 }
 
-struct sigaction g_previous_trap_action;
-
-int OpenBreakpoint(pid_t thread, std::uint64_t host_address, bool include_reads) {
-  perf_event_attr attr = {};
-  attr.type = PERF_TYPE_BREAKPOINT;
-  attr.size = sizeof(attr);
-  attr.bp_type = include_reads ? HW_BREAKPOINT_RW : HW_BREAKPOINT_W;
-  attr.bp_addr = host_address;
-  attr.bp_len = HW_BREAKPOINT_LEN_4;
-  attr.sample_period = 1;
-  attr.sigtrap = 1;
-  attr.remove_on_exec = 1;
-  attr.exclude_kernel = 1;
-  attr.exclude_hv = 1;
-  attr.sig_data = kWatchSignalData;
-  return static_cast<int>(
-      syscall(SYS_perf_event_open, &attr, thread, -1, -1, PERF_FLAG_FD_CLOEXEC));
-}
-
-// Whether the kernel gives this process hardware breakpoints; says once when
-// it does not.
-bool KernelAllowsBreakpoints(std::uint64_t host_address, bool include_reads) {
-  const int probe = OpenBreakpoint(0, host_address, include_reads);
-  if (probe >= 0) {
-    close(probe);
-    return true;
-  }
-  static std::once_flag said;
-  const int error = errno;
-  std::call_once(said, [error] {
-    REXLOG_WARN("core",
-                "Write watch: the kernel refuses hardware breakpoints ({}); the watch stays off",
-                std::strerror(error));
-  });
-  return false;
-}
-
 // Sets the breakpoint on every other thread (armed for a non-zero address,
-// removed for 0); threads armed before keep theirs.
+// cleared for 0).
 void SetBreakpointOnAllThreads(std::uint64_t host_address, bool quiet) {
-  WatchState& state = State();
-  std::lock_guard lock(state.events_mutex);
-  int changed = 0;
-  if (host_address == 0) {
-    for (const auto& [thread, event] : state.events) {
-      close(event);
-      ++changed;
-    }
-    state.events.clear();
-  } else {
-    const std::optional<std::vector<int>> threads = ProcessThreads();
-    if (!threads) {
-      return;  // tried again at the next refresh
-    }
-    const pid_t self = CurrentThreadId();
-    for (const pid_t thread : *threads) {
-      if (thread == self) {
-        continue;
-      }
-      if (state.events.contains(thread)) {
-        ++changed;
-        continue;
-      }
-      const int event = OpenBreakpoint(thread, host_address, state.include_reads);
-      if (event >= 0) {
-        state.events[thread] = event;
-        ++changed;
-      }
-    }
+  const std::optional<int> changed =
+      SetBreakpointOnOtherThreads(host_address, State().include_reads);
+  if (!changed) {
+    return;  // tried again at the next refresh
   }
   if (!quiet) {
     REXLOG_INFO("core", "Write watch: debug register {} on {} threads",
-                host_address != 0 ? "set" : "cleared", changed);
+                host_address != 0 ? "set" : "cleared", *changed);
   }
 }
 
@@ -184,7 +108,7 @@ int FindTrappedGuestContext(const HostRegisters& registers, GuestRegisters& gues
                                                   : kContextOfCurrentThread;
 }
 
-void RecordHit(WatchHit& hit, const ucontext_t& context) {
+void RecordHit(WatchHit& hit, const HostContext& context) {
   WalkInterruptedStack(context, hit.frames, kHitFrames);
   RegistersOf(context, hit.host_registers);
   hit.context_register = FindTrappedGuestContext(hit.host_registers, hit.guest_registers);
@@ -195,70 +119,6 @@ void RecordHit(WatchHit& hit, const ucontext_t& context) {
         ReadHostMemory(reinterpret_cast<const void*>(stack), hit.guest_stack, kGuestStackBytes);
   }
   hit.ready.store(true, std::memory_order_release);
-}
-
-void PassOnTrap(int signal_number, siginfo_t* info, void* context) {
-  const struct sigaction& previous = g_previous_trap_action;
-  if ((previous.sa_flags & SA_SIGINFO) != 0 && previous.sa_sigaction != nullptr) {
-    previous.sa_sigaction(signal_number, info, context);
-  } else if (previous.sa_handler != SIG_IGN && previous.sa_handler != SIG_DFL) {
-    previous.sa_handler(signal_number);
-  } else if (previous.sa_handler == SIG_DFL) {
-    signal(signal_number, SIG_DFL);
-    raise(signal_number);
-  }
-}
-
-// The perf event's sig_data, which the kernel puts right after the address
-// (glibc's siginfo_t has no name for it).
-std::uint64_t PerfSignalData(const siginfo_t& info) {
-  std::uint64_t data = 0;
-  std::memcpy(&data, reinterpret_cast<const char*>(&info.si_addr) + sizeof(void*), sizeof(data));
-  return data;
-}
-
-// Runs on the thread that made the access, right after it.
-void OnWatchHit(int signal_number, siginfo_t* info, void* context) {
-  if (info->si_code != kTrapPerf || PerfSignalData(*info) != kWatchSignalData) {
-    PassOnTrap(signal_number, info, context);
-    return;
-  }
-  WatchState& state = State();
-  std::uint8_t* armed = state.armed.load(std::memory_order_acquire);
-  if (armed == nullptr) {
-    return;
-  }
-  state.total.fetch_add(1, std::memory_order_relaxed);
-  if (state.filter.load(std::memory_order_relaxed)) {
-    // Read by the kernel: a read of our own would trap again when reads are watched.
-    std::uint32_t word = 0;
-    ReadHostMemory(armed, &word, sizeof(word));
-    if (word != state.expected.load(std::memory_order_relaxed)) {
-      return;
-    }
-  }
-  const std::uint64_t index = state.counted.fetch_add(1, std::memory_order_acq_rel);
-  if (index == 0 && state.text_host != nullptr) {
-    const std::size_t read = ReadHostMemory(state.text_host, state.text.data(), state.text.size());
-    std::fill(state.text.begin() + static_cast<std::ptrdiff_t>(read), state.text.end(), 0);
-    state.text_taken.store(true, std::memory_order_release);
-  }
-  if (index < kMaxRecords) {
-    RecordHit(state.hits[index], *static_cast<const ucontext_t*>(context));
-  }
-}
-
-void InstallTrapHandler() {
-  static std::once_flag installed;
-  std::call_once(installed, [] {
-    PrepareStackWalks();
-    GuestFunctionsByHost();
-    struct sigaction action = {};
-    action.sa_sigaction = OnWatchHit;
-    action.sa_flags = SA_SIGINFO | SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGTRAP, &action, &g_previous_trap_action);
-  });
 }
 
 std::string ChainText(const WatchHit& hit) {
@@ -320,6 +180,32 @@ void LogHit(std::uint32_t j, const WatchHit& hit) {
 
 }  // namespace
 
+void RecordWatchTrap(const HostContext& context) {
+  WatchState& state = State();
+  std::uint8_t* armed = state.armed.load(std::memory_order_acquire);
+  if (armed == nullptr) {
+    return;
+  }
+  state.total.fetch_add(1, std::memory_order_relaxed);
+  if (state.filter.load(std::memory_order_relaxed)) {
+    // Read by the kernel: a read of our own would trap again when reads are watched.
+    std::uint32_t word = 0;
+    ReadHostMemory(armed, &word, sizeof(word));
+    if (word != state.expected.load(std::memory_order_relaxed)) {
+      return;
+    }
+  }
+  const std::uint64_t index = state.counted.fetch_add(1, std::memory_order_acq_rel);
+  if (index == 0 && state.text_host != nullptr) {
+    const std::size_t read = ReadHostMemory(state.text_host, state.text.data(), state.text.size());
+    std::fill(state.text.begin() + static_cast<std::ptrdiff_t>(read), state.text.end(), 0);
+    state.text_taken.store(true, std::memory_order_release);
+  }
+  if (index < kMaxRecords) {
+    RecordHit(state.hits[index], context);
+  }
+}
+
 void StartWriteWatch(rex::memory::Memory* memory, std::uint32_t guest_address,
                      std::optional<std::uint32_t> value, bool include_reads,
                      std::uint32_t text_address, std::uint32_t text_words) {
@@ -328,7 +214,7 @@ void StartWriteWatch(rex::memory::Memory* memory, std::uint32_t guest_address,
     return;
   }
   std::uint8_t* host = GuestHostAddress(*memory, guest_address);
-  if (!KernelAllowsBreakpoints(reinterpret_cast<std::uint64_t>(host), include_reads)) {
+  if (!SystemAllowsBreakpoints(reinterpret_cast<std::uint64_t>(host), include_reads)) {
     return;
   }
   state.guest_address = guest_address;
@@ -354,7 +240,9 @@ void StartWriteWatch(rex::memory::Memory* memory, std::uint32_t guest_address,
   for (WatchHit& hit : state.hits) {
     hit.ready.store(false, std::memory_order_relaxed);
   }
-  InstallTrapHandler();
+  // Built here: the trap handler names nothing, the report does.
+  GuestFunctionsByHost();
+  InstallWatchTrapHandler();
   state.armed.exchange(host);
   SetBreakpointOnAllThreads(reinterpret_cast<std::uint64_t>(host), false);
   state.refresher = std::thread(RefreshWatch, host);

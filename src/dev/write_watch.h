@@ -2,12 +2,12 @@
 
 // The write watch: which code writes (or reads) one 32-bit word of guest
 // memory, and along which call chains. A hardware breakpoint on the word is set
-// on every thread of the process (a perf event per thread, which traps the
-// thread right after each access) and set again every 250 ms for threads that
-// started since. The trap handler counts the hits and records the first 2048
-// without allocating or logging; the stop logs the report. One watch at a
-// time. Where the kernel refuses hardware breakpoints the watch says so once
-// and stays off.
+// on every thread of the process (a perf event per thread on Linux, the
+// threads' debug registers on Windows; either traps the thread right after
+// each access) and set again every 250 ms for threads that started since. The
+// trap handler counts the hits and records the first 2048 without allocating
+// or logging; the stop logs the report. One watch at a time. Where the system
+// refuses hardware breakpoints the watch says so once and stays off.
 
 #include <cstdint>
 #include <optional>

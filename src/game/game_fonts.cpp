@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "game/game_files.h"
+#include "portal/path_names.h"
 #include "rex/logging.h"
 
 namespace dawnrecomp {
@@ -224,8 +225,8 @@ std::shared_ptr<const GameFont> LoadFont(const std::filesystem::path& folder,
   }
   ParsedFont parsed = ParseGameFont(*glyph_table, *texture);
   if (!parsed.font) {
-    REXLOG_WARN("core", "Game fonts: {} in {} is unusable: {}", name, folder.string(),
-                parsed.problem);
+    REXLOG_WARN("core", "Game fonts: {} in {} is unusable: {}", name,
+                brightkins::PathToUtf8(folder), parsed.problem);
   }
   return parsed.font;
 }

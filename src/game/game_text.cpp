@@ -9,6 +9,7 @@
 #include "game/game_files.h"
 #include "game/game_text_keys.h"
 #include "localization/language.h"
+#include "portal/path_names.h"
 #include "portal_rex/portal_menu_providers.h"
 #include "rex/cvar.h"
 #include "rex/logging.h"
@@ -168,19 +169,20 @@ void InstallGameText(const std::filesystem::path& text_folder) {
   ParsedGameText parsed = ParseGameText(file);
   Table().clear();
   if (parsed.fault == GameTextFault::kTooShort) {
-    REXLOG_WARN("core", "Game text: cannot read {}", path.string());
+    REXLOG_WARN("core", "Game text: cannot read {}", brightkins::PathToUtf8(path));
     return;
   }
   if (parsed.fault == GameTextFault::kUnexpectedLayout) {
-    REXLOG_WARN("core", "Game text: {} has an unexpected layout", path.string());
+    REXLOG_WARN("core", "Game text: {} has an unexpected layout", brightkins::PathToUtf8(path));
     return;
   }
   if (parsed.skipped_entries > 0) {
     REXLOG_WARN("core", "Game text: {} entries of {} have no string inside the file",
-                parsed.skipped_entries, path.string());
+                parsed.skipped_entries, brightkins::PathToUtf8(path));
   }
   Table() = std::move(parsed.texts);
-  REXLOG_INFO("core", "Game text: {} entries from {}", Table().size(), path.string());
+  REXLOG_INFO("core", "Game text: {} entries from {}", Table().size(),
+              brightkins::PathToUtf8(path));
   brightkins::SetFigureNameProvider(GameTextProvider);
   brightkins::SetLocationPieceLabel(IsGermanGame() ? "Ortselement" : "Location piece");
 }

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "game/ui_picture_keys.h"
+#include "portal/path_names.h"
 #include "rex/logging.h"
 
 namespace dawnrecomp {
@@ -280,7 +281,7 @@ void PictureProviders::RequestPaths(std::uint16_t index) {
     };
     if (const std::optional<int> count = store->LoadArchive(archive, filter)) {
       REXLOG_INFO("core", "UI images: {} path pictures from {}", *count,
-                  archive.filename().string());
+                  brightkins::PathToUtf8(archive.filename()));
     }
   });
 }

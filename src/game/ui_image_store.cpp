@@ -4,6 +4,7 @@
 
 #include "game/game_files.h"
 #include "game/xbox_texture.h"
+#include "portal/path_names.h"
 #include "rex/logging.h"
 
 namespace dawnrecomp {
@@ -26,7 +27,7 @@ UiImageStore::UiImageStore(std::filesystem::path path_pictures_folder,
 
 std::optional<int> UiImageStore::LoadArchive(const std::filesystem::path& archive,
                                              const PictureNameFilter& filter) {
-  const std::string source = archive.string();
+  const std::string source = brightkins::PathToUtf8(archive);
   // A file too large to unpack is read only far enough for the inflater's
   // check to refuse it.
   const std::vector<std::uint8_t> file =
@@ -52,13 +53,15 @@ void UiImageStore::Load(const std::filesystem::path& archive) {
   const std::optional<int> controllers = LoadArchive(controller_archive, IsController);
   ready_.store(true, std::memory_order_seq_cst);
   if (pictures) {
-    REXLOG_INFO("core", "UI images: {} pictures from {}", *pictures, archive.filename().string());
+    REXLOG_INFO("core", "UI images: {} pictures from {}", *pictures,
+                brightkins::PathToUtf8(archive.filename()));
   }
   if (coins == 0) {
-    REXLOG_WARN("core", "UI images: no coin in {}", coin_archive.string());
+    REXLOG_WARN("core", "UI images: no coin in {}", brightkins::PathToUtf8(coin_archive));
   }
   if (controllers == 0) {
-    REXLOG_WARN("core", "UI images: no controller picture in {}", controller_archive.string());
+    REXLOG_WARN("core", "UI images: no controller picture in {}",
+                brightkins::PathToUtf8(controller_archive));
   }
 }
 

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,51 +36,6 @@ constexpr std::array<std::pair<std::uint16_t, std::string_view>, 4> kInterfaceLa
     {0x10, "italian"},
 }};
 
-constexpr std::array<std::pair<std::string_view, std::uint16_t>, 5> kLocaleLanguages = {{
-    {"de", 0x07},
-    {"en", 0x09},
-    {"es", 0x0A},
-    {"fr", 0x0C},
-    {"it", 0x10},
-}};
-
-// The first locale variable set, in their order of precedence, with its value.
-struct LocaleSource {
-  const char* variable = nullptr;
-  std::string_view value;
-};
-
-LocaleSource InterfaceLocale() {
-  for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    const char* value = std::getenv(variable);
-    if (value != nullptr && *value != '\0') {
-      return {variable, value};
-    }
-  }
-  return {};
-}
-
-// The primary language of a locale ("de_DE.UTF-8" gives German); 0 when unknown.
-std::uint16_t LocaleLanguage(std::string_view locale) {
-  const std::string_view code = locale.substr(0, locale.find_first_of("_.@"));
-  for (const auto& [name, id] : kLocaleLanguages) {
-    if (code == name) {
-      return id;
-    }
-  }
-  return 0;
-}
-
-std::string_view InterfaceLanguageName(const LocaleSource& source) {
-  const std::uint16_t primary = LocaleLanguage(source.value) & 0x3FF;
-  for (const auto& [id, name] : kInterfaceLanguages) {
-    if (id == primary) {
-      return name;
-    }
-  }
-  return "english";
-}
-
 std::optional<std::uint32_t> RawLanguageId(std::string_view text) {
   if (text.empty()) {
     return std::nullopt;
@@ -100,6 +54,16 @@ std::optional<std::uint32_t> RawLanguageId(std::string_view text) {
 }
 
 }  // namespace
+
+std::string_view InterfaceLanguageName(std::uint16_t language) {
+  const std::uint16_t primary = language & 0x3FF;
+  for (const auto& [id, name] : kInterfaceLanguages) {
+    if (id == primary) {
+      return name;
+    }
+  }
+  return "english";
+}
 
 std::optional<std::uint32_t> LanguageId(std::string_view name) {
   for (const auto& [known, id] : kLanguageIds) {
@@ -123,14 +87,7 @@ void ApplyLanguageSetting() {
     }
   }
   if (choice == "auto") {
-    const LocaleSource source = InterfaceLocale();
-    choice = InterfaceLanguageName(source);
-    if (source.variable != nullptr) {
-      REXLOG_INFO("core", "Language: auto, from the locale variable {} ({})", source.variable,
-                  source.value);
-    } else {
-      REXLOG_INFO("core", "Language: auto, no locale variable is set");
-    }
+    choice = InterfaceLanguageName(UserInterfaceLanguage());
   }
   if (const std::optional<std::uint32_t> id = LanguageId(choice)) {
     FLAGS_user_language.Set(*id);

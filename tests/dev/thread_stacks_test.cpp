@@ -1,17 +1,14 @@
 // Host addresses and registers in the game's terms, and the stack samples of
 // the process's threads.
 #include <gtest/gtest.h>
-#include <pthread.h>
 #include <unistd.h>
 
-#include <condition_variable>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "dev/thread_stacks.h"
 #include "log_capture.h"
+#include "parked_thread.h"
 #include "title_guest.h"
 
 namespace dawn::test {
@@ -114,53 +111,13 @@ TEST_F(GuestContextTest, OnlyAReadableRecordWithAStackPointerCounts) {
   EXPECT_EQ(untouched[0], 7u);
 }
 
-// A thread that waits in a condition until the test lets it go.
-class ParkedThread {
- public:
-  explicit ParkedThread(const char* name)
-      : thread_([this, name] {
-          pthread_setname_np(pthread_self(), name);
-          std::unique_lock lock(mutex_);
-          parked_ = true;
-          changed_.notify_all();
-          changed_.wait(lock, [this] { return released_; });
-        }) {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return parked_; });
-  }
-  ~ParkedThread() {
-    {
-      std::lock_guard lock(mutex_);
-      released_ = true;
-    }
-    changed_.notify_all();
-    thread_.join();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool parked_ = false;
-  bool released_ = false;
-  std::thread thread_;
-};
-
 TEST(ThreadStacksTest, EachSampleListsTheOtherThreadsWithNamesAndChains) {
-  ParkedThread parked("parked \xC3\xA9");
-  LogCapture log;
-  dawnrecomp::LogThreadStacks(2, 0);
-  EXPECT_EQ(log.Lines("Stacks: sample 1/2, "), 1);
-  EXPECT_EQ(log.Lines("Stacks: sample 2/2, "), 1);
-  int parked_lines = 0;
-  for (const std::string& line : log.AllLines()) {
-    if (line.find("'parked ?"
-                  "?': ") != std::string::npos) {
-      ++parked_lines;
-      EXPECT_TRUE(line.find("libc.so.6") != std::string::npos) << line;
-      EXPECT_TRUE(line.find(" <- ") != std::string::npos) << line;
-    }
+  const std::vector<std::string> lines = SampledLinesOf("parked \xC3\xA9", "parked ??");
+  for (const std::string& line : lines) {
+    EXPECT_TRUE(line.find("libc.so.6") != std::string::npos) << line;
+    EXPECT_TRUE(line.find(" <- ") != std::string::npos) << line;
   }
-  EXPECT_EQ(parked_lines, 2);
+  EXPECT_EQ(lines.size(), 2u);
 }
 
 TEST(ThreadStacksTest, NoSamplesLogNothing) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -62,6 +63,7 @@ TEST(ApplyLanguageSetting, TurnsTheChoiceIntoTheGamesLanguageId) {
 }
 
 TEST(ApplyLanguageSetting, LocaleVariablesInTheirOrder) {
+  rex::cvar::SetFlagByName("user_language", "1");
   setenv("LC_ALL", "fr_FR", 1);
   setenv("LC_MESSAGES", "de_DE", 1);
   setenv("LANG", "it_IT", 1);
@@ -84,6 +86,21 @@ TEST(ApplyLanguageSetting, LocaleVariablesInTheirOrder) {
   dawnrecomp::ApplyLanguageSetting();
   EXPECT_EQ(rex::cvar::GetFlagByName("user_language"), "1");
   EXPECT_TRUE(log.Has("info Language: auto, no locale variable is set")) << log.Text();
+}
+
+// Windows language identifiers: only the primary language (low 10 bits) counts.
+TEST(InterfaceLanguageName, ByThePrimaryLanguageOfTheIdentifier) {
+  const struct {
+    std::uint16_t language;
+    const char* name;
+  } cases[] = {
+      {0x0407, "german"},  {0x0C07, "german"},  {0x0807, "german"},  {0x040A, "spanish"},
+      {0x0C0A, "spanish"}, {0x040C, "french"},  {0x0410, "italian"}, {0x0409, "english"},
+      {0x0416, "english"}, {0x0411, "english"}, {0x0000, "english"}, {0xFC07, "german"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(dawnrecomp::InterfaceLanguageName(c.language), c.name) << std::hex << c.language;
+  }
 }
 
 TEST(ApplyLanguageSetting, ADirectlySetUserLanguageWins) {

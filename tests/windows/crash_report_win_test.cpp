@@ -32,10 +32,25 @@ TEST(CrashReportWindows, AFaultOnAGuestThreadOfTheGameIsReported) {
   EXPECT_TRUE(Has(result.err, "Crash: exception C0000005, write of guest 30000000 on thread "))
       << result.err;
   EXPECT_TRUE(Has(result.err, "; call chain: sub_82119000+0x")) << result.err;
-  EXPECT_TRUE(Has(result.err, " <- dawnrecomp.exe+0x")) << "the callers are unwound\n"
-                                                        << result.err;
+  // The program's callers are named by its nearest export (hidapi's, linked
+  // in) or by its offset below them.
+  EXPECT_TRUE(Has(result.err, " <- dawnrecomp.exe")) << "the callers are unwound\n" << result.err;
   EXPECT_TRUE(Has(result.err, "Crash: guest registers r0=00000000 r1=")) << result.err;
   EXPECT_TRUE(Has(result.err, " r3=30000000 r4=0BADF00D ")) << result.err;
+}
+
+// An access that is no write, an execution of data among them, is a read; the
+// chain names the raising export of the child's own.
+TEST(CrashReportWindows, AnExecutedDataAccessIsAReadAndTheChainNamesExports) {
+  dawn::test::ChildOptions options;
+  options.timeout_seconds = 60;
+  const dawn::test::ChildResult result =
+      dawn::test::RunChild(CRASH_REPORT_CHILD, {"crash_report_windows_child", "execute"}, options);
+  EXPECT_EQ(static_cast<std::uint32_t>(result.exit_code), 0xC0000005u) << result.err;
+  EXPECT_TRUE(Has(result.err, "Crash: exception C0000005, read of host 10 on thread "))
+      << result.err;
+  EXPECT_TRUE(Has(result.err, " <- crash_report_windows_child.exe!DawnCrashProbe+0x"))
+      << result.err;
 }
 
 }  // namespace

@@ -107,7 +107,7 @@ bool InitLogging(const std::filesystem::path& log_file) {
   try {
     std::error_code ec;
     std::filesystem::create_directories(log_file.parent_path(), ec);
-    auto file = std::make_shared<spdlog::sinks::basic_file_sink_mt>(log_file.string(), true);
+    auto file = std::make_shared<spdlog::sinks::basic_file_sink_mt>(log_file.native(), true);
     file->set_pattern(kPattern);
     State().sinks->add_sink(file);
     return true;

@@ -7,6 +7,7 @@
 
 #include "portal/figure_file_io.h"
 #include "portal/file_replace.h"
+#include "portal/path_names.h"
 
 namespace brightkins::portal {
 namespace file_io {
@@ -38,14 +39,6 @@ bool HasDumpExtension(std::basic_string_view<std::filesystem::path::value_type> 
 
 }  // namespace file_io
 
-namespace {
-
-std::filesystem::path Utf8Path(std::string_view text) {
-  return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
-
-}  // namespace
-
 std::optional<FigureDump> LoadFigureFile(const std::filesystem::path& path, std::string* why) {
   return file_io::ReadFigureFile(path, why);
 }
@@ -59,7 +52,7 @@ std::filesystem::path UniqueDumpPath(const std::filesystem::path& folder, std::s
   for (std::uint64_t k = 1;; ++k) {
     std::string file_name(name);
     file_name += k == 1 ? ".dump" : " (" + std::to_string(k) + ").dump";
-    auto candidate = folder / Utf8Path(file_name);
+    auto candidate = folder / PathFromUtf8(file_name);
     std::error_code error;
     const auto status = std::filesystem::symlink_status(candidate, error);
     if (status.type() == std::filesystem::file_type::not_found) {

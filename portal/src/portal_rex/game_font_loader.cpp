@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "portal/path_names.h"
+
 // This ImGui renders each font at one nominal size and scales its quads when
 // text is drawn at another size; newer versions bake every size on demand
 // through a font loader. So the game glyphs are resampled once, at the size the
@@ -44,7 +46,7 @@ bool Usable(const std::shared_ptr<const GameFont>& font) {
 
 bool FileExists(const char* path) {
   std::error_code error;
-  return path != nullptr && std::filesystem::is_regular_file(path, error);
+  return path != nullptr && std::filesystem::is_regular_file(PathFromUtf8(path), error);
 }
 
 bool HasPage(const GameFont& font, const GameFontGlyph& glyph) {

@@ -4,11 +4,17 @@
 #include <array>
 #include <cfloat>
 #include <cmath>
+#include <filesystem>
+#include <string>
+#include <system_error>
 #include <utility>
 
+#include "portal/path_names.h"
 #include "portal_rex/controller_labels.h"
 #include "portal_rex/game_font_loader.h"
+#include "portal_rex/menu_fallback_fonts.h"
 #include "portal_rex/portal_menu_input.h"
+#include "rex/logging.h"
 #include "rex/ui/imgui_compat.h"
 
 #include <imgui_internal.h>
@@ -16,12 +22,16 @@
 namespace brightkins {
 namespace {
 
-// The fallbacks for characters the game fonts lack.
-constexpr const char* kTitleFallback = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
-constexpr const char* kBodyFallback = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr float kTitleSize = 72.0f;
 constexpr float kBodySize = 44.0f;
 constexpr float kCentreShare = 0.548f;
+
+// A fallback file for the characters the game fonts lack, and whether its
+// absence was told.
+struct Fallback {
+  std::string file;
+  bool missing_told = false;
+};
 
 struct Look {
   float ui_scale = 1.0f;
@@ -29,6 +39,9 @@ struct Look {
   GameFonts data;
   ImFont* title = nullptr;
   ImFont* body = nullptr;
+  Fallback title_fallback;
+  Fallback body_fallback;
+  bool fallbacks_found = false;
 };
 
 Look& State() {
@@ -40,6 +53,23 @@ Look& State() {
 // rebuilds the atlas only now and then, and glyphs are never enlarged much.
 float ScaleStep(float scale) {
   return std::max(0.25f, std::ceil(scale * 4) / 4);
+}
+
+// The file, or null when it is missing (said once), so that the font loader
+// takes its own next fallback: ImGui's built-in font.
+const char* ExistingFallback(Fallback& fallback) {
+  std::error_code error;
+  if (std::filesystem::is_regular_file(PathFromUtf8(fallback.file), error)) {
+    return fallback.file.c_str();
+  }
+  if (!fallback.missing_told) {
+    fallback.missing_told = true;
+    REXLOG_WARN("core",
+                "Menu look: the fallback font {} is missing; characters the game fonts lack "
+                "come from ImGui's built-in font",
+                fallback.file);
+  }
+  return nullptr;
 }
 
 ImFont* OrCurrent(ImFont* font) {
@@ -249,10 +279,16 @@ void SetGameFonts(GameFonts&& fonts) {
 ImFont* AddGameFonts(ImFontAtlas* atlas) {
   Look& look = State();
   look.baked_scale = ScaleStep(look.ui_scale);
-  look.title = AddGameFont(atlas, look.data.title, "game font: title", kTitleFallback,
-                           kTitleSize * look.baked_scale);
-  look.body = AddGameFont(atlas, look.data.body, "game font: body", kBodyFallback,
-                          kBodySize * look.baked_scale);
+  if (!look.fallbacks_found) {
+    const MenuFallbackFonts files = SystemMenuFallbackFonts();
+    look.title_fallback.file = files.title;
+    look.body_fallback.file = files.body;
+    look.fallbacks_found = true;
+  }
+  look.title = AddGameFont(atlas, look.data.title, "game font: title",
+                           ExistingFallback(look.title_fallback), kTitleSize * look.baked_scale);
+  look.body = AddGameFont(atlas, look.data.body, "game font: body",
+                          ExistingFallback(look.body_fallback), kBodySize * look.baked_scale);
   return look.body;
 }
 

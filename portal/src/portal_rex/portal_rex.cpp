@@ -451,7 +451,7 @@ std::optional<std::filesystem::path> FiguresDir() {
   if (dir.empty()) {
     return std::nullopt;
   }
-  return std::filesystem::path(dir);
+  return PathFromUtf8(dir);
 }
 
 // The folder with its missing parents; false when it cannot be made.
@@ -477,7 +477,7 @@ void PlaceStartFigure() {
   const std::string figure = FLAGS_portal_figure.Get();
   if (!figure.empty()) {
     std::string why;
-    const std::filesystem::path file(figure);
+    const std::filesystem::path file = PathFromUtf8(figure);
     if (!portal::LoadFigureFile(file, &why) || !PlaceFigureFile(0, file)) {
       REXLOG_WARN("core",
                   "Portal: cannot load '{}': {} (a figure file is a regular file of exactly {} "
@@ -552,7 +552,7 @@ void InstallPortal(const std::filesystem::path& figures_dir) {
   WaitForRestartedInstance();
   if (FLAGS_portal_figures_dir.Get().empty()) {
     MakeFolder(figures_dir);
-    FLAGS_portal_figures_dir.Set(figures_dir.string());
+    FLAGS_portal_figures_dir.Set(PathToUtf8(figures_dir));
   }
   SwitchPortalMode(FLAGS_portal_mode.Get());
   if (ActiveSoftwarePortal() != nullptr) {
@@ -636,7 +636,7 @@ std::optional<std::filesystem::path> CreateFigureFile(const portal::BrightkinInf
   if (!dir) {
     return std::nullopt;
   }
-  return SaveNewFigure(*dir / std::filesystem::path(figure.series), figure.name,
+  return SaveNewFigure(*dir / PathFromUtf8(figure.series), figure.name,
                        portal::MakeBlankFigure(figure.toy_id, figure.variant));
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "portal/file_replace.h"
+#include "portal/path_names.h"
 #include "rex/logging.h"
 
 namespace brightkins {
@@ -186,7 +187,8 @@ std::optional<std::string> ReadSettingsText(const fs::path& file, std::string_vi
     }
     reason = ErrnoText();
   }
-  REXLOG_WARN("core", "Settings: cannot read {} ({}); {} not stored", file.string(), reason, name);
+  REXLOG_WARN("core", "Settings: cannot read {} ({}); {} not stored", PathToUtf8(file), reason,
+              name);
   return std::nullopt;
 }
 
@@ -199,8 +201,8 @@ std::optional<std::string> PrepareSettingsText(const fs::path& file, std::string
     return std::nullopt;
   }
   if (const std::optional<std::string> problem = ParseProblem(*old_text)) {
-    REXLOG_WARN("core", "Settings: {} does not parse ({}); {} not stored", file.string(), *problem,
-                key);
+    REXLOG_WARN("core", "Settings: {} does not parse ({}); {} not stored", PathToUtf8(file),
+                *problem, key);
     return std::nullopt;
   }
   std::optional<std::string> new_text = UpdateSettingsText(*old_text, section, key, value_text);
@@ -210,7 +212,7 @@ std::optional<std::string> PrepareSettingsText(const fs::path& file, std::string
   }
   if (!ReadsBack(*new_text, key, value_text)) {
     REXLOG_WARN("core", "Settings: {} = {} would not read back from {}; not stored", key,
-                value_text, file.string());
+                value_text, PathToUtf8(file));
     return std::nullopt;
   }
   return new_text;
@@ -221,7 +223,7 @@ std::optional<std::string> PrepareSettingsText(const fs::path& file, std::string
 bool WriteSettingsFile(const fs::path& file, const std::string& text) {
   std::string why;
   if (!portal::ReplaceFileAtomically(file, text, &why)) {
-    REXLOG_WARN("core", "Settings: cannot write {} ({})", file.string(), why);
+    REXLOG_WARN("core", "Settings: cannot write {} ({})", PathToUtf8(file), why);
     return false;
   }
   return true;

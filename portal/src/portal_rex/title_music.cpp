@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "portal/file_replace.h"
+#include "portal/path_names.h"
 #include "portal_rex/title_music_container.h"
 #include "portal_rex/title_music_mix.h"
 #include "portal_rex/title_music_xma.h"
@@ -105,8 +106,7 @@ void ExportTitleMusicIfRequested(const fs::path& game_folder,
   if (text.empty()) {
     return;
   }
-  const bool written =
-      WriteTitleMusic(game_folder, sources, fs::path(std::u8string(text.begin(), text.end())));
+  const bool written = WriteTitleMusic(game_folder, sources, PathFromUtf8(text));
   REXLOG_INFO("core", "Title music: {} {}", text, written ? "written" : "not written");
   rex::FlushLogging();
   std::_Exit(written ? kWrittenExitCode : kNotWrittenExitCode);

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <string>
 
+#include "portal/path_names.h"
+
 namespace brightkins {
 namespace {
 
@@ -395,9 +397,7 @@ std::optional<XmaTrack> ScanBanksForTrack(std::istream& container, std::string_v
 
 std::optional<XmaTrack> FindXmaTrack(const std::filesystem::path& game_folder,
                                      const TitleMusicSource& source) {
-  const std::filesystem::path path =
-      game_folder /
-      std::filesystem::path(std::u8string(source.package.begin(), source.package.end()));
+  const std::filesystem::path path = game_folder / PathFromUtf8(source.package);
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     return std::nullopt;
