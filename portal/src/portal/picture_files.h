@@ -25,7 +25,8 @@ bool SavePng(const std::filesystem::path& target, std::int32_t width, std::int32
 // Reads a PNG, JPEG, BMP or GIF file (a GIF's first frame) as RGBA. On success
 // pixels holds width x height x 4 bytes; on failure (no such file, not a
 // picture, a broken or truncated one, a side outside 1 to kMaxPictureSide)
-// width and height are 0, pixels is empty and the result is false.
+// width and height are 0, pixels is empty and the result is false. A JPEG
+// whose Huffman tables the decoder could not hold is refused with a log line.
 bool LoadImageRgba(const std::filesystem::path& source, std::uint32_t& width, std::uint32_t& height,
                    std::vector<std::uint8_t>& pixels);
 

@@ -1,0 +1,120 @@
+#include "portal/jpeg_tables.h"
+
+#include <cstddef>
+#include <string>
+
+namespace brightkins::portal {
+namespace {
+
+constexpr std::uint8_t kDefineHuffmanTables = 0xC4;
+constexpr std::uint8_t kStartOfScan = 0xDA;
+constexpr std::uint8_t kEndOfImage = 0xD9;
+constexpr std::size_t kCodeLengths = 16;
+constexpr std::size_t kMaxCodes = 256;
+
+using Bytes = std::span<const std::uint8_t>;
+
+// Markers that stand alone, without a length: TEM and the restart markers.
+bool StandsAlone(std::uint8_t marker) {
+  return marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7);
+}
+
+// One table: its class and number byte, 16 counts, then the symbols. The
+// decoder reads a table whole even where its segment ends sooner, so a table
+// that runs past its segment is refused too.
+std::optional<std::string> TableProblem(Bytes table, std::size_t& size) {
+  constexpr const char* kCutShort = "a Huffman table runs past its segment";
+  if (table.size() < 1 + kCodeLengths) {
+    return kCutShort;
+  }
+  std::size_t codes = 0;
+  std::uint32_t next_code = 0;
+  for (std::size_t length = 1; length <= kCodeLengths; ++length) {
+    const std::uint8_t count = table[length];
+    codes += count;
+    next_code += count;
+    if (next_code > (1U << length)) {
+      return "a Huffman table has more codes of " + std::to_string(length) +
+             " bits than there is room for";
+    }
+    next_code <<= 1;
+  }
+  if (codes > kMaxCodes) {
+    return "a Huffman table holds " + std::to_string(codes) + " codes, more than 256";
+  }
+  size = 1 + kCodeLengths + codes;
+  if (size > table.size()) {
+    return kCutShort;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> TablesProblem(Bytes segment) {
+  while (!segment.empty()) {
+    std::size_t size = 0;
+    if (std::optional<std::string> problem = TableProblem(segment, size)) {
+      return problem;
+    }
+    segment = segment.subspan(size);
+  }
+  return std::nullopt;
+}
+
+// The offset of the next marker after a scan's coded data: a 0xFF that is
+// neither a stuffed zero nor a restart marker.
+std::size_t SkipCodedData(Bytes bytes, std::size_t at) {
+  while (at + 1 < bytes.size()) {
+    if (bytes[at] == 0xFF && bytes[at + 1] != 0 && !StandsAlone(bytes[at + 1])) {
+      return at;
+    }
+    ++at;
+  }
+  return bytes.size();
+}
+
+}  // namespace
+
+std::optional<std::string> JpegHuffmanTableProblem(Bytes bytes) {
+  if (bytes.size() < 2 || bytes[0] != 0xFF || bytes[1] != 0xD8) {
+    return std::nullopt;
+  }
+  std::size_t at = 2;
+  while (at < bytes.size()) {
+    if (bytes[at] != 0xFF) {
+      ++at;  // the decoder, too, passes over bytes that are no marker
+      continue;
+    }
+    while (at < bytes.size() && bytes[at] == 0xFF) {
+      ++at;  // fill bytes
+    }
+    if (at >= bytes.size()) {
+      break;
+    }
+    const std::uint8_t marker = bytes[at++];
+    if (marker == kEndOfImage) {
+      break;
+    }
+    if (StandsAlone(marker)) {
+      continue;
+    }
+    if (at + 2 > bytes.size()) {
+      break;
+    }
+    const std::size_t length = (std::size_t{bytes[at]} << 8) | bytes[at + 1];
+    if (length < 2 || at + length > bytes.size()) {
+      break;
+    }
+    if (marker == kDefineHuffmanTables) {
+      if (std::optional<std::string> problem = TablesProblem(bytes.subspan(at + 2, length - 2))) {
+        return problem;
+      }
+    }
+    at += length;
+    if (marker == kStartOfScan) {
+      at = SkipCodedData(bytes, at);
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace brightkins::portal
