@@ -76,6 +76,10 @@ TEST(JpegHuffmanTables, TablesTheDecoderCannotHoldAreRefused) {
          jpeg[counts - 2] = 10;
        },
        "a Huffman table runs past its segment"},
+      // Found by the fuzzer: the file ends inside the table segment.
+      {"a segment past the file's end",
+       [](std::vector<std::uint8_t>& jpeg, std::size_t counts) { jpeg.resize(counts + 8); },
+       "a Huffman table segment runs past the end of the file"},
   };
   const std::vector<std::uint8_t> sound = SoundJpeg();
   for (const auto& [name, change, problem] : cases) {

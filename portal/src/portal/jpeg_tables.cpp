@@ -101,6 +101,10 @@ std::optional<std::string> JpegHuffmanTableProblem(Bytes bytes) {
       break;
     }
     const std::size_t length = (std::size_t{bytes[at]} << 8) | bytes[at + 1];
+    // The decoder reads a table segment cut off by the file's end on, as zeros.
+    if (marker == kDefineHuffmanTables && at + length > bytes.size()) {
+      return "a Huffman table segment runs past the end of the file";
+    }
     if (length < 2 || at + length > bytes.size()) {
       break;
     }
