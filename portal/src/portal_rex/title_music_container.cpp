@@ -7,6 +7,8 @@
 #include <fstream>
 #include <string>
 
+#include "portal/small_file.h"
+
 namespace brightkins {
 namespace {
 
@@ -398,6 +400,10 @@ std::optional<XmaTrack> FindXmaTrack(const std::filesystem::path& game_folder,
   const std::filesystem::path path =
       game_folder /
       std::filesystem::path(std::u8string(source.package.begin(), source.package.end()));
+  // A pipe in the package's place would block the open below for good.
+  if (!portal::IsRegularFile(path)) {
+    return std::nullopt;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     return std::nullopt;
