@@ -226,6 +226,24 @@ TEST_F(AppStartTest, ASchemaThatDoesNotFitKeepsTheOneBefore) {
   }
 }
 
+// Under a file-size limit the log file soon cannot grow: its writes fail and
+// the run goes on to its end instead of being killed by the limit's signal.
+TEST_F(AppStartTest, AFileSizeLimitKillsNothing) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the file-size limit is set by a POSIX shell";
+#endif
+  std::string error;
+  ASSERT_TRUE(dawn::demo::WriteDemoGame(dir_ / "game", error)) << error;
+  const ChildResult result =
+      RunChild("/bin/sh",
+               {"sh", "-c", "ulimit -f 2; exec \"$0\" \"$@\"", DAWNRECOMP_EXE,
+                "--game_data_root=" + (dir_ / "game").string(), "--title_scene=play",
+                "--title_frames=30", "--title_paced=false"},
+               Options());
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_TRUE(Contains(result.err, "The game's main thread has ended")) << result.err;
+}
+
 // The Controls page's rows name the menu input layer's flags, so the program
 // keeps them (a row whose flag no code declares is left out).
 TEST_F(AppStartTest, TheSchemasControlsPageHoldsTheInputFlags) {
