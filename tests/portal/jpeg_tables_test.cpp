@@ -76,6 +76,13 @@ TEST(JpegHuffmanTables, TablesTheDecoderCannotHoldAreRefused) {
          jpeg[counts - 2] = 10;
        },
        "a Huffman table runs past its segment"},
+      // Found by the fuzzer: fill bytes before the start marker.
+      {"fill bytes first",
+       [](std::vector<std::uint8_t>& jpeg, std::size_t counts) {
+         jpeg[counts] = 3;
+         jpeg.insert(jpeg.begin(), 4, 0xFF);
+       },
+       "a Huffman table has more codes of 1 bits than there is room for"},
       // Found by the fuzzer: the file ends inside the table segment.
       {"a segment past the file's end",
        [](std::vector<std::uint8_t>& jpeg, std::size_t counts) { jpeg.resize(counts + 8); },

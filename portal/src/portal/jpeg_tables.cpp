@@ -8,6 +8,7 @@ namespace {
 
 constexpr std::uint8_t kDefineHuffmanTables = 0xC4;
 constexpr std::uint8_t kStartOfScan = 0xDA;
+constexpr std::uint8_t kStartOfImage = 0xD8;
 constexpr std::uint8_t kEndOfImage = 0xD9;
 constexpr std::size_t kCodeLengths = 16;
 constexpr std::size_t kMaxCodes = 256;
@@ -75,10 +76,15 @@ std::size_t SkipCodedData(Bytes bytes, std::size_t at) {
 }  // namespace
 
 std::optional<std::string> JpegHuffmanTableProblem(Bytes bytes) {
-  if (bytes.size() < 2 || bytes[0] != 0xFF || bytes[1] != 0xD8) {
+  // The decoder takes fill bytes before the start marker as well.
+  std::size_t at = 0;
+  while (at < bytes.size() && bytes[at] == 0xFF) {
+    ++at;
+  }
+  if (at == 0 || at >= bytes.size() || bytes[at] != kStartOfImage) {
     return std::nullopt;
   }
-  std::size_t at = 2;
+  ++at;
   while (at < bytes.size()) {
     if (bytes[at] != 0xFF) {
       ++at;  // the decoder, too, passes over bytes that are no marker
