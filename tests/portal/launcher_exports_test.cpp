@@ -88,6 +88,8 @@ std::string FigureKey(const portal::BrightkinInfo& record) {
 class LauncherExportsTest : public ::testing::Test {
  protected:
   LauncherExportsTest() { SetExportTimings({.answer_wait = 10s, .pause_step = 0ms}); }
+  // The failure count is the process's: only this test's failures are counted.
+  std::uint64_t FailedInThisTest() const { return ExportFilesFailed() - failed_before_; }
   ~LauncherExportsTest() override {
     SetFigureImageProvider({});
     SetNamedImageProvider({});
@@ -150,6 +152,8 @@ class LauncherExportsTest : public ::testing::Test {
   dawn::test::LogCapture log_;
   dawn::test::TempDir dir_;
   Asked asked_;
+
+  const std::uint64_t failed_before_ = ExportFilesFailed();
 };
 
 TEST_F(LauncherExportsTest, FigurePassesEndFiveEmptyAnswersAfterTheLastPicture) {
@@ -170,7 +174,7 @@ TEST_F(LauncherExportsTest, FigurePassesEndFiveEmptyAnswersAfterTheLastPicture) 
   EXPECT_EQ(asked_.Count(FigureKey(Record(2))), 1) << "nor is one with an unusable picture";
   EXPECT_EQ(asked_.Count(FigureKey(Record(3))), 6) << "one pass with pictures, five without";
   EXPECT_TRUE(log_.Has("Portal menu: 2 figure pictures for the launcher in")) << log_.Text();
-  EXPECT_EQ(ExportFilesFailed(), 0u);
+  EXPECT_EQ(FailedInThisTest(), 0u);
 }
 
 TEST_F(LauncherExportsTest, WithoutAnyPictureAllSixtyFigurePassesRun) {
@@ -202,6 +206,18 @@ TEST_F(LauncherExportsTest, HatsTheirPicturesAndTheirPassLimits) {
   EXPECT_EQ(asked_.Count("hat:crown"), 1 + 6) << "with the hats, then six picture passes";
 }
 
+// A picture that cannot be written is reported with the system's reason.
+TEST_F(LauncherExportsTest, AHatPictureThatCannotBeWrittenSaysWhy) {
+  std::filesystem::create_directories(folder());
+  std::filesystem::create_symlink(dir_ / "gone" / "hat-1.png", folder() / "hat-1.png");
+  UiThread ui;
+  ProvideHats();
+  RunFigurePictureCache(folder(), figures());
+  const std::string line = "Pictures export: could not write " + (folder() / "hat-1.png").string();
+  EXPECT_TRUE(log_.Has(line + ": cannot create a temporary file")) << log_.Text();
+  EXPECT_TRUE(log_.Has("(No such file or directory)")) << log_.Text();
+}
+
 TEST_F(LauncherExportsTest, AHatListThatCannotBeWrittenIsReportedAndLeavesNoFile) {
   std::filesystem::create_directories(folder());
   std::filesystem::create_symlink(dir_ / "gone" / "hats.txt", folder() / "hats.txt");
@@ -209,7 +225,7 @@ TEST_F(LauncherExportsTest, AHatListThatCannotBeWrittenIsReportedAndLeavesNoFile
   ProvideHats();
   RunFigurePictureCache(folder(), figures());
   EXPECT_TRUE(log_.Has("Pictures export: could not write")) << log_.Text();
-  EXPECT_EQ(ExportFilesFailed(), 1u);
+  EXPECT_EQ(FailedInThisTest(), 1u);
   EXPECT_FALSE(std::filesystem::exists(folder() / "hats.txt")) << "the next start asks again";
 }
 
@@ -309,7 +325,7 @@ TEST_F(UpgradeListsTest, AListThatCannotBeWrittenIsNotCounted) {
   UiThread ui;
   WriteUpgradeCache(folder(), figures());
   EXPECT_TRUE(log_.Has("Pictures export: could not write")) << log_.Text();
-  EXPECT_EQ(ExportFilesFailed(), 1u);
+  EXPECT_EQ(FailedInThisTest(), 1u);
   EXPECT_EQ(asked_.Count("upgrades 3-0"), 6) << "asked again at the next start, not in this one";
   EXPECT_FALSE(log_.Has("the upgrades of")) << log_.Text();
 }

@@ -70,6 +70,13 @@ bool FitsTheEncoder(std::int32_t width, std::int32_t height) {
   return row <= INT_MAX && row * height <= INT_MAX;
 }
 
+bool NotEncoded(std::string* why) {
+  if (why != nullptr) {
+    *why = "the picture cannot be encoded as PNG";
+  }
+  return false;
+}
+
 bool Refuse(std::uint32_t& width, std::uint32_t& height, std::vector<std::uint8_t>& pixels) {
   width = 0;
   height = 0;
@@ -113,15 +120,15 @@ bool DecodeNamed(std::span<const std::uint8_t> bytes, const std::string& name, s
 }  // namespace
 
 bool SavePng(const fs::path& target, std::int32_t width, std::int32_t height,
-             const std::uint8_t* rgba) {
+             const std::uint8_t* rgba, std::string* why) {
   if (rgba == nullptr || width < 1 || height < 1 || !FitsTheEncoder(width, height)) {
-    return false;
+    return NotEncoded(why);
   }
   std::string png;
   if (stbi_write_png_to_func(AppendToText, &png, width, height, 4, rgba, 4 * width) == 0) {
-    return false;
+    return NotEncoded(why);
   }
-  return portal::ReplaceFileAtomically(target, png);
+  return portal::ReplaceFileAtomically(target, png, why);
 }
 
 bool DecodeImageRgba(std::span<const std::uint8_t> bytes, std::uint32_t& width,

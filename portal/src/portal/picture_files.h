@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace brightkins {
@@ -18,9 +19,10 @@ inline constexpr std::uint32_t kMaxPictureSide = 4096;
 // written through ReplaceFileAtomically (file_replace.h), so a reader sees the old file or
 // the whole new one; a failed save leaves no temporary file and does not touch
 // target. False for a null pointer, a side below 1, or a picture
-// too big to encode.
+// too big to encode, or when the file cannot be written; why (when given)
+// then tells the reason, the system's for a failed write.
 bool SavePng(const std::filesystem::path& target, std::int32_t width, std::int32_t height,
-             const std::uint8_t* rgba);
+             const std::uint8_t* rgba, std::string* why = nullptr);
 
 // Reads a PNG, JPEG, BMP or GIF file (a GIF's first frame) as RGBA. On success
 // pixels holds width x height x 4 bytes; on failure (no such file, not a
