@@ -293,13 +293,15 @@ void DrawStatusLine(const SettingsMenuDialog& dialog, ImDrawList* list, ImVec2 m
   }
   const float right = max.x - S(38);
   const float width = TextSize(BodyFont(), S(19), line.text).x;
-  if (hints_end + width <= right) {
-    DrawMenuText(list, BodyFont(), S(19), ImVec2(right - width, max.y - S(54) + S(4)), line.colour,
+  const bool failure = line.colour == kFailureRed;
+  if (!failure || hints_end + width <= right) {
+    DrawMenuText(list, BodyFont(), S(19),
+                 ImVec2(std::max(hints_end, right - width), max.y - S(54) + S(4)), line.colour,
                  line.text);
     return;
   }
-  // A line too long beside the hints (a failed save's reason names the file)
-  // goes above them, wrapped within the panel.
+  // A failed save's reason names the file: too long beside the hints, it goes
+  // above them, wrapped within the panel.
   const float wrap = right - (min.x + S(38));
   const ImVec2 size = TextSize(BodyFont(), S(19), line.text, wrap);
   DrawMenuText(list, BodyFont(), S(19),
