@@ -119,6 +119,19 @@ TEST(JpegHuffmanTables, SoundJpegsAndOtherFormatsPass) {
 }
 
 // The crafted file as a figure picture: the log names it.
+// Found by the fuzzer: after a scan, fill bytes before a stuffed zero are
+// coded data to the decoder, and the table segment after them is read.
+TEST(JpegHuffmanTables, ATableAfterStuffedFillBytesIsChecked) {
+  const std::vector<std::uint8_t> sound = SoundJpeg();
+  std::vector<std::uint8_t> jpeg(sound.begin(), sound.end() - 2);  // without the end marker
+  const std::vector<std::uint8_t> tail = {
+      0xFF, 0xFF, 0xFF, 0x00, 0x12, 0xFF, 0xC4, 0x00, 0x14, 0x00, 3, 0, 0,    0,
+      0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0, 0, 0xFF, 0xD9};
+  jpeg.insert(jpeg.end(), tail.begin(), tail.end());
+  EXPECT_EQ(portal::JpegHuffmanTableProblem(jpeg),
+            "a Huffman table has more codes of 1 bits than there is room for");
+}
+
 TEST(JpegHuffmanTables, ARefusedFigurePictureIsNamed) {
   dawn::test::TempDir dir;
   std::vector<std::uint8_t> jpeg = SoundJpeg();

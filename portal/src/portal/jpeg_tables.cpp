@@ -61,14 +61,26 @@ std::optional<std::string> TablesProblem(Bytes segment) {
   return std::nullopt;
 }
 
-// The offset of the next marker after a scan's coded data: a 0xFF that is
-// neither a stuffed zero nor a restart marker.
+// The offset of the next marker after a scan's coded data: a 0xFF, with any
+// further 0xFF fill bytes, that is neither a stuffed zero nor a restart marker.
+// The decoder reads 0xFF 0xFF 0x00 as a stuffed byte too.
 std::size_t SkipCodedData(Bytes bytes, std::size_t at) {
-  while (at + 1 < bytes.size()) {
-    if (bytes[at] == 0xFF && bytes[at + 1] != 0 && !StandsAlone(bytes[at + 1])) {
+  while (at < bytes.size()) {
+    if (bytes[at] != 0xFF) {
+      ++at;
+      continue;
+    }
+    std::size_t next = at + 1;
+    while (next < bytes.size() && bytes[next] == 0xFF) {
+      ++next;
+    }
+    if (next >= bytes.size()) {
+      return bytes.size();
+    }
+    if (bytes[next] != 0 && !StandsAlone(bytes[next])) {
       return at;
     }
-    ++at;
+    at = next + 1;
   }
   return bytes.size();
 }
