@@ -76,6 +76,11 @@ TEST(JpegHuffmanTables, TablesTheDecoderCannotHoldAreRefused) {
          jpeg[counts - 2] = 10;
        },
        "a Huffman table runs past its segment"},
+      // Found by the fuzzer: the first table is defined as DC table 2, so the
+      // scan's DC table 0 is none.
+      {"a scan using a table never defined",
+       [](std::vector<std::uint8_t>& jpeg, std::size_t counts) { jpeg[counts - 1] = 0x02; },
+       "a scan uses a Huffman table the file does not define before it"},
       // Found by the fuzzer: fill bytes before the start marker.
       {"fill bytes first",
        [](std::vector<std::uint8_t>& jpeg, std::size_t counts) {

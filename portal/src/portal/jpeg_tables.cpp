@@ -8,6 +8,7 @@ namespace {
 
 constexpr std::uint8_t kDefineHuffmanTables = 0xC4;
 constexpr std::uint8_t kStartOfScan = 0xDA;
+constexpr std::uint8_t kProgressiveFrame = 0xC2;
 constexpr std::uint8_t kStartOfImage = 0xD8;
 constexpr std::uint8_t kEndOfImage = 0xD9;
 constexpr std::size_t kCodeLengths = 16;
@@ -50,13 +51,54 @@ std::optional<std::string> TableProblem(Bytes table, std::size_t& size) {
   return std::nullopt;
 }
 
-std::optional<std::string> TablesProblem(Bytes segment) {
+// Bit 4 x class + number of each table defined so far (class 0 DC, 1 AC).
+using DefinedTables = std::uint8_t;
+
+std::uint8_t TableBit(unsigned table_class, unsigned number) {
+  return static_cast<std::uint8_t>(1U << (table_class * 4 + number));
+}
+
+std::optional<std::string> TablesProblem(Bytes segment, DefinedTables& defined) {
   while (!segment.empty()) {
     std::size_t size = 0;
     if (std::optional<std::string> problem = TableProblem(segment, size)) {
       return problem;
     }
+    const unsigned table_class = segment[0] >> 4;
+    const unsigned number = segment[0] & 0x0F;
+    if (table_class <= 1 && number <= 3) {
+      defined |= TableBit(table_class, number);
+    }
     segment = segment.subspan(size);
+  }
+  return std::nullopt;
+}
+
+// The decoder reads a table no segment defined as whatever its memory holds:
+// a scan may use only tables defined before it.
+std::optional<std::string> ScanProblem(Bytes segment, DefinedTables defined, bool progressive) {
+  if (segment.empty()) {
+    return std::nullopt;
+  }
+  const std::size_t components = segment[0];
+  if (segment.size() < 1 + 2 * components + 3) {
+    return std::nullopt;  // the decoder refuses the scan by itself
+  }
+  const std::uint8_t first = segment[1 + 2 * components];
+  const std::uint8_t last = segment[2 + 2 * components];
+  const std::uint8_t high_bit = segment[3 + 2 * components] >> 4;
+  const bool needs_dc = !progressive || (first == 0 && high_bit == 0);
+  const bool needs_ac = !progressive || last > 0;
+  for (std::size_t i = 0; i < components; ++i) {
+    const unsigned dc = segment[2 + 2 * i] >> 4;
+    const unsigned ac = segment[2 + 2 * i] & 0x0F;
+    if (dc > 3 || ac > 3) {
+      return std::nullopt;  // refused by the decoder too
+    }
+    if ((needs_dc && (defined & TableBit(0, dc)) == 0) ||
+        (needs_ac && (defined & TableBit(1, ac)) == 0)) {
+      return "a scan uses a Huffman table the file does not define before it";
+    }
   }
   return std::nullopt;
 }
@@ -97,6 +139,8 @@ std::optional<std::string> JpegHuffmanTableProblem(Bytes bytes) {
     return std::nullopt;
   }
   ++at;
+  DefinedTables defined = 0;
+  bool progressive = false;
   while (at < bytes.size()) {
     if (bytes[at] != 0xFF) {
       ++at;  // the decoder, too, passes over bytes that are no marker
@@ -126,11 +170,17 @@ std::optional<std::string> JpegHuffmanTableProblem(Bytes bytes) {
     if (length < 2 || at + length > bytes.size()) {
       break;
     }
+    const Bytes segment = bytes.subspan(at + 2, length - 2);
+    std::optional<std::string> problem;
     if (marker == kDefineHuffmanTables) {
-      if (std::optional<std::string> problem = TablesProblem(bytes.subspan(at + 2, length - 2))) {
-        return problem;
-      }
+      problem = TablesProblem(segment, defined);
+    } else if (marker == kStartOfScan) {
+      problem = ScanProblem(segment, defined, progressive);
     }
+    if (problem) {
+      return problem;
+    }
+    progressive = progressive || marker == kProgressiveFrame;
     at += length;
     if (marker == kStartOfScan) {
       at = SkipCodedData(bytes, at);
