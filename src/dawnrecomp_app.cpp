@@ -199,6 +199,15 @@ void DawnrecompApp::Fatal(const std::string& message) {
   std::_Exit(kFatalExitCode);
 }
 
+std::function<void()> DawnrecompApp::StartGameMainThread() {
+  std::function<void()> wait = rex::ReXApp::StartGameMainThread();
+  if (!wait) {
+    // Without it nothing would ever end the run (the runtime has logged why).
+    Fatal("The game could not be started: its main thread cannot be created.");
+  }
+  return wait;
+}
+
 float DawnrecompApp::OverlayScale() {
   const double scale = FLAGS_ui_scale.Get();
   return std::isfinite(scale) ? static_cast<float>(scale) : 1.0f;

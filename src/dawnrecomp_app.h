@@ -40,6 +40,8 @@ class DawnrecompApp final : public rex::ReXApp {
   void OnConfigureFonts(ImFontAtlas* atlas) override;
   void OnConfigureStyle(ImGuiStyle& style, rex::ui::Style& sdk_style) override;
   void OnPostInitLogging() override;
+  // The game's main thread, or the fatal-error path when it cannot start.
+  std::function<void()> StartGameMainThread() override;
   // Every press of the achievements key toggles the program's own list; the
   // SDK is never handed a dialog of its own.
   std::unique_ptr<rex::ui::ImGuiDialog> CreateAchievementsOverlayDialog() override;

@@ -4,6 +4,7 @@
 // game's buffer, ends the run.
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -60,7 +61,7 @@ Road& SetUpRoad() {
 // What a packet does to the figure files when it is a valid block write.
 void FollowWrite(Road& road, std::span<const std::uint8_t> packet) {
   std::uint8_t padded[32] = {};
-  std::memcpy(padded, packet.data(), std::min<std::size_t>(packet.size(), 32));
+  std::copy_n(packet.begin(), std::min<std::size_t>(packet.size(), 32), padded);
   if (padded[0] != 0x0B || padded[1] != 0x14 || padded[2] != 'W') {
     return;
   }

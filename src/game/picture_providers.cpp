@@ -6,11 +6,11 @@
 #include <cctype>
 #include <charconv>
 #include <cstring>
-#include <system_error>
-#include <thread>
+#include <string>
 #include <utility>
 
 #include "game/ui_picture_keys.h"
+#include "portal/detached_thread.h"
 #include "portal/path_names.h"
 #include "rex/logging.h"
 
@@ -139,15 +139,14 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 }  // namespace
 
 void StartDetached(std::function<void()> task) {
-  try {
-    std::thread(std::move(task)).detach();
-  } catch (const std::system_error& error) {
-    static std::atomic<bool> told{false};
-    if (!told.exchange(true)) {
-      REXLOG_WARN("core",
-                  "UI images: cannot start a loader thread, going on without its pictures: {}",
-                  error.what());
-    }
+  std::string why;
+  if (brightkins::portal::StartDetached(std::move(task), &why)) {
+    return;
+  }
+  static std::atomic<bool> told{false};
+  if (!told.exchange(true)) {
+    REXLOG_WARN("core",
+                "UI images: cannot start a loader thread, going on without its pictures: {}", why);
   }
 }
 

@@ -1,5 +1,8 @@
 // The program as the user starts it, headless, as child processes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -11,6 +14,7 @@
 #include "figure_fixtures.h"
 #include "pinned_digest.h"
 #include "temp_dir.h"
+#include "unprivileged_child.h"
 
 namespace {
 
@@ -223,6 +227,66 @@ TEST_F(AppStartTest, ASchemaThatDoesNotFitKeepsTheOneBefore) {
   EXPECT_EQ(dawn::test::ReadFileBytes(schema), "{\"version\": 1, \"pages\": []}\n");
   for (const std::filesystem::path& name : dawn::test::FolderContents(dir_.path())) {
     EXPECT_FALSE(name.string().starts_with("schema.json.")) << name << " is left behind";
+  }
+}
+
+// Under a file-size limit the log file soon cannot grow: its writes fail and
+// the run goes on to its end instead of being killed by the limit's signal.
+TEST_F(AppStartTest, AFileSizeLimitKillsNothing) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the file-size limit is set by a POSIX shell";
+#endif
+  std::string error;
+  ASSERT_TRUE(dawn::demo::WriteDemoGame(dir_ / "game", error)) << error;
+  const ChildResult result =
+      RunChild("/bin/sh",
+               {"sh", "-c", "ulimit -f 2; exec \"$0\" \"$@\"", DAWNRECOMP_EXE,
+                "--game_data_root=" + (dir_ / "game").string(), "--title_scene=play",
+                "--title_frames=30", "--title_paced=false"},
+               Options());
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_TRUE(Contains(result.err, "The game's main thread has ended")) << result.err;
+}
+
+// With a process limit no thread starts: every background writer is skipped
+// with a line, and the game's main thread, which nothing could replace, ends
+// the run through the fatal-error path instead of leaving it running forever.
+TEST_F(AppStartTest, NoThreadsEndTheRunThroughTheFatalPath) {
+  std::string error;
+  ASSERT_TRUE(dawn::demo::WriteDemoGame(dir_ / "game", error)) << error;
+  const auto log = dir_ / "run.log";
+  const std::string game = "--game_data_root=" + (dir_ / "game").string();
+  const std::string settings = "--config_file=" + (dir_ / "dawnrecomp.toml").string();
+  const std::string home = "HOME=" + dir_.path().string();
+  const std::string data = "XDG_DATA_HOME=" + (dir_ / "data").string();
+  const std::optional<int> exit_code = dawn::test::RunUnprivileged(
+      [&] {
+        const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0) {
+          return 100;
+        }
+        const rlimit none{0, 0};
+        if (setrlimit(RLIMIT_NPROC, &none) != 0) {
+          return 101;
+        }
+        const char* argv[] = {"dawnrecomp",         game.c_str(),        settings.c_str(),
+                              "--title_scene=play", "--title_frames=30", nullptr};
+        const char* env[] = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", home.c_str(),
+                             data.c_str(), nullptr};
+        execve(DAWNRECOMP_EXE, const_cast<char**>(argv), const_cast<char**>(env));
+        return 102;
+      },
+      {dir_.path()});
+  if (!exit_code) {
+    GTEST_SKIP() << "no unprivileged user to run the program as";
+  }
+  const std::string text = dawn::test::ReadFileBytes(log);
+  EXPECT_EQ(*exit_code, 2) << text;
+  for (const char* line :
+       {"Title music: cannot start its writer (", "Pictures: cannot start the picture cache (",
+        "Threads: cannot start guest thread 'Main XThread'",
+        "The game could not be started: its main thread cannot be created."}) {
+    EXPECT_TRUE(Contains(text, line)) << line << "\n" << text;
   }
 }
 

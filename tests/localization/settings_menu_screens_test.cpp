@@ -2,13 +2,16 @@
 // English and German, with the program's own pages and flags; each frame is
 // kept as a screenshot and probed at a few pixels the look fixes.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cctype>
+#include <csignal>
 #include <cstdint>
 #include <string>
 
 #include "menu_frame_fixture.h"
 #include "portal_rex/menu_look.h"
+#include "portal_rex/settings_menu/menu_drawing.h"
 #include "portal_rex/settings_menu/menu_values.h"
 #include "portal_rex/settings_menu/settings_menu.h"
 #include "portal_rex/settings_menu/settings_menu_dialog.h"
@@ -96,6 +99,39 @@ TEST_F(SettingsMenuScreensTest, TheSavePromptAndTheConfirmationBox) {
   SaveScreenshot("settings_menu", "confirmation_de", DrawPage(dialog, 0));
   dialog.confirm_open = false;
   dialog.Close();
+}
+
+// A save refused by the disk (a file-size limit fails the write as a full disk
+// does, for any user) keeps its change and says why in the status line.
+TEST_F(SettingsMenuScreensTest, AFailedSaveSaysWhyInTheStatusLine) {
+  for (const bool german : {false, true}) {
+    SettingsMenuDialog dialog(&frame_.drawer(), &frame_.context(), false, [this] { return now_; });
+    dialog.Start();
+    State().german = german;
+    now_ += 1'000'000'000;
+    brightkins::settings_menu::StepOption(State().pages[0].settings[0], 1);
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old_limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    rlimit limit = old_limit;
+    limit.rlim_cur = 4;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const bool saved = dialog.Save();
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
+
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(brightkins::settings_menu::HasUnsavedChanges());
+    const brightkins::settings_menu::StatusLine line = StatusLineOf(dialog);
+    EXPECT_TRUE(line.text.starts_with(german ? "Einstellungen konnten nicht gespeichert werden: "
+                                             : "Settings could not be saved: "))
+        << line.text;
+    EXPECT_NE(line.text.find("File too large"), std::string::npos) << line.text;
+    SaveScreenshot("settings_menu", german ? "save_failed_de" : "save_failed_en",
+                   DrawPage(dialog, 0));
+    brightkins::settings_menu::DiscardChangedValues();
+    dialog.Close();
+  }
 }
 
 }  // namespace

@@ -173,9 +173,10 @@ INSTANTIATE_TEST_SUITE_P(
                       PointerCase{"OnlyBlanks", " \t \r\n", ""}, PointerCase{"Empty", "", ""}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
-// A relative root would depend on where the program was started, and a file is
-// no folder: both give the default root and a warning naming the pointer's text.
-TEST_F(DataFolderTest, PointerToARelativePathOrAFileIsRefused) {
+// A relative root would depend on where the program was started, the root
+// folder would fill the top of the drive, and a file is no folder: each gives
+// the default root and a warning naming the pointer's text.
+TEST_F(DataFolderTest, PointerToARelativePathTheRootOrAFileIsRefused) {
   WriteFileBytes(temp_ / "a file", "not a folder");
   struct Case {
     std::string line;
@@ -184,6 +185,8 @@ TEST_F(DataFolderTest, PointerToARelativePathOrAFileIsRefused) {
   const std::vector<Case> cases = {
       {"games/Brightkins", "names the relative path 'games/Brightkins'; only an absolute path"},
       {(temp_ / "a file").string(), (temp_ / "a file").string() + " (named by "},
+      {"/", "names the root folder '/'; a folder of the root is needed"},
+      {"//.", "names the root folder '//.'"},
   };
   for (const Case& c : cases) {
     WriteFileBytes(pointer_file(), c.line + "\r\n");

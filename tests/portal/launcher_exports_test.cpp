@@ -205,6 +205,18 @@ TEST_F(LauncherExportsTest, HatsTheirPicturesAndTheirPassLimits) {
   EXPECT_EQ(asked_.Count("hat:crown"), 1 + 6) << "with the hats, then six picture passes";
 }
 
+// A picture that cannot be written is reported with the system's reason.
+TEST_F(LauncherExportsTest, AHatPictureThatCannotBeWrittenSaysWhy) {
+  std::filesystem::create_directories(folder());
+  std::filesystem::create_symlink(dir_ / "gone" / "hat-1.png", folder() / "hat-1.png");
+  UiThread ui;
+  ProvideHats();
+  RunFigurePictureCache(folder(), figures());
+  const std::string line = "Pictures export: could not write " + (folder() / "hat-1.png").string();
+  EXPECT_TRUE(log_.Has(line + ": cannot create a temporary file")) << log_.Text();
+  EXPECT_TRUE(log_.Has("(No such file or directory)")) << log_.Text();
+}
+
 TEST_F(LauncherExportsTest, AHatListThatCannotBeWrittenIsReportedAndLeavesNoFile) {
   std::filesystem::create_directories(folder());
   std::filesystem::create_symlink(dir_ / "gone" / "hats.txt", folder() / "hats.txt");

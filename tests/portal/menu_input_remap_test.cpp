@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "log_capture.h"
 #include "menu_input_fixture.h"
 #include "rex/cvar.h"
 
@@ -54,7 +55,11 @@ TEST_F(RemapTest, RemapFlagsChangeWhatTheGameSees) {
        Pad(0, 0, 100),
        Pad(0, 0, 100)},
       {"off does nothing", {{"pad_map_x", "off"}}, Pad(kX | kA), Pad(kA)},
-      {"a misspelt target does nothing", {{"pad_map_x", "jump"}}, Pad(kX), Pad(0)},
+      {"a misspelt target keeps the button as printed", {{"pad_map_x", "jump"}}, Pad(kX), Pad(kX)},
+      {"a target with a blank keeps the button as printed",
+       {{"pad_map_x", "b "}, {"pad_map_a", "y"}},
+       Pad(kX | kA),
+       Pad(kX | kY)},
       {"upper case is lowered, so no remap is active",
        {{"pad_map_a", "A"}},
        Pad(kA, 20),
@@ -93,6 +98,21 @@ TEST_F(RemapTest, RemapFlagsChangeWhatTheGameSees) {
       rex::cvar::SetFlagByName(flag, "");
     }
   }
+}
+
+TEST_F(RemapTest, ATargetNamingNoButtonIsWarnedOfOnceForEachText) {
+  LogCapture log;
+  const DeviceId pad = rig_.Plug();
+  rig_.pads().SetButtons(pad, kB);
+  for (const char* text : {"zzz-once", "zzz-once", "zzz-again", "zzz-again"}) {
+    ASSERT_TRUE(rex::cvar::SetFlagByName("pad_map_b", text));
+    EXPECT_EQ(rig_.Poll(pad).gamepad.buttons, kB) << text;
+    rig_.Poll(pad);
+  }
+  rex::cvar::SetFlagByName("pad_map_b", "");
+  EXPECT_EQ(log.Lines("names no button"), 2) << log.Text();
+  EXPECT_TRUE(log.Has("Input: pad_map_b = 'zzz-once' names no button; the button keeps its own"))
+      << log.Text();
 }
 
 TEST_F(RemapTest, AChangedFlagActsOnTheNextPollAndNotOnTheKeyboard) {

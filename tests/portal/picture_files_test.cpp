@@ -116,8 +116,10 @@ TEST_F(PictureFilesTest, NothingToSaveTouchesNothing) {
 
 TEST_F(PictureFilesTest, SaveIntoAMissingFolderLeavesNothing) {
   const std::uint8_t pixel[4] = {1, 2, 3, 4};
-  EXPECT_FALSE(SavePng(temp_ / "missing" / "picture.png", 1, 1, pixel));
+  std::string why;
+  EXPECT_FALSE(SavePng(temp_ / "missing" / "picture.png", 1, 1, pixel, &why));
   EXPECT_TRUE(fs::is_empty(temp_.path()));
+  EXPECT_NE(why.find("No such file or directory"), std::string::npos) << why;
 }
 
 // A rename onto a folder fails after the file was written: the temporary goes.

@@ -16,6 +16,7 @@
 #include "log_capture.h"
 #include "menu_input_fixture.h"
 #include "portal/picture_files.h"
+#include "portal_rex/portal_menu/services.h"
 #include "portal_rex/portal_menu_input.h"
 #include "rex/cvar.h"
 #include "rex/ui/imgui_compat.h"
@@ -72,6 +73,8 @@ class ProblemNoteTest : public ::testing::Test {
     immediate_->SetPresenter(presenter_.get());
     drawer_ = std::make_unique<rex::ui::ImGuiDrawer>(nullptr, presenter_.get(), immediate_.get());
     brightkins::InitProblemNote(drawer_.get(), &context_);
+    // The note's picture comes through the portal menu's capture.
+    brightkins::RegisterPortalMenu(drawer_.get(), &context_, immediate_.get());
     brightkins::SetProblemNoteServices(
         {.portal_contents = [this] { return portal_text_; },
          .show_toast = [this](std::string text) { toasts_.push_back(std::move(text)); }});
@@ -83,6 +86,7 @@ class ProblemNoteTest : public ::testing::Test {
   ~ProblemNoteTest() override {
     brightkins::ShutdownProblemNote();
     brightkins::InitProblemNote(nullptr, nullptr);
+    brightkins::ShutdownPortalMenu();
     brightkins::SetProblemNoteServices({});
     brightkins::SetProblemNoteClock({});
     rex::cvar::SetFlagByName("user_language", "1");
@@ -317,9 +321,15 @@ TEST_F(ProblemNoteTest, ANoteThatCannotBeWrittenSaysSoInsteadOfNoted) {
   TapKey(ImGuiNamedKey_Enter);
   EXPECT_FALSE(brightkins::IsProblemNoteOpen());
   EXPECT_EQ(toasts_, std::vector<std::string>{"The note could not be saved. See the log for why."});
-  EXPECT_TRUE(log_.Has("warning Problem note: could not save the picture logs/problem-"));
-  EXPECT_TRUE(log_.Has("warning Problem note: could not save logs/problem-"));
-  EXPECT_TRUE(log_.Has("Problem noted by the player: Picture or graphics (problem-"));
+  // Each failed write names its file and the system's reason; nothing is
+  // reported as noted in a file that does not exist.
+  for (const char* part : {"warning Problem note: could not save the picture logs/problem-",
+                           ".png: cannot create a temporary file", "(Not a directory)",
+                           "warning Problem note: could not save logs/problem-",
+                           "Problem noted by the player: Picture or graphics (not saved)"}) {
+    EXPECT_TRUE(log_.Has(part)) << part << "\n" << log_.Text();
+  }
+  EXPECT_FALSE(log_.Has(".txt)")) << log_.Text();
 }
 
 TEST_F(ProblemNoteTest, NotesOfTheSameSecondKeepEachOther) {

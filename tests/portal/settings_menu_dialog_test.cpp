@@ -1,6 +1,7 @@
 // The open settings menu driven with the keyboard: moving, changing a row at
 // once, saving, the "Save changes?" answers, key capture and action rows.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "rex/cvar.h"
 #include "rex/ui/binds.h"
 #include "settings_menu_fixture.h"
+#include "unprivileged_child.h"
 
 REX_DEFINE_FLAG(std::string, menu_nav_choice, "a", "Probe", "A choice",
                 {.allowed_values = {"a", "b", "c"}});
@@ -104,6 +106,40 @@ TEST_F(SettingsMenuDialogTest, DontSavePutsTheValueBack) {
   EXPECT_FALSE(brightkins::IsMenuOpen());
   EXPECT_EQ(FLAGS_menu_nav_choice.Get(), "a");
   EXPECT_FALSE(std::filesystem::exists(settings_file()));
+}
+
+TEST_F(SettingsMenuDialogTest, ASaveThatFailsKeepsTheChangesUnsaved) {
+  const std::string before = "[\"Probe\"]\nmenu_nav_choice = \"a\"\n";
+  dawn::test::WriteFileBytes(settings_file(), before);
+  ::chmod(settings_file().c_str(), 0444);
+  ::chmod(dir_.path().c_str(), 0555);
+  // The child's result: one bit per expectation that failed.
+  const std::optional<int> outcome = dawn::test::RunUnprivileged(
+      [&] {
+        Open();
+        Tap(ImGuiNamedKey_RightArrow);
+        Tap(ImGuiNamedKey_Y);
+        int failed = brightkins::settings_menu::HasUnsavedChanges() ? 0 : 1;
+        failed |= log_.Has("Settings menu: changes not saved (cannot write") ? 0 : 2;
+        failed |= log_.Has("Settings menu: changes saved") ? 4 : 0;
+        Tap(ImGuiNamedKey_Escape);  // "Save changes?" is asked again
+        Tap(ImGuiNamedKey_Enter);   // Save, which fails again
+        failed |= brightkins::IsMenuOpen() ? 0 : 8;
+        Tap(ImGuiNamedKey_Escape);
+        Tap(ImGuiNamedKey_DownArrow);  // Don't save
+        Tap(ImGuiNamedKey_Enter);
+        failed |= brightkins::IsMenuOpen() ? 16 : 0;
+        failed |= FLAGS_menu_nav_choice.Get() == "a" ? 0 : 32;
+        return failed;
+      },
+      {dir_.path()});
+  ::chmod(dir_.path().c_str(), 0755);
+  ::chmod(settings_file().c_str(), 0644);
+  if (!outcome) {
+    GTEST_SKIP() << "no unprivileged user to run the check as";
+  }
+  EXPECT_EQ(*outcome, 0);
+  EXPECT_EQ(dawn::test::ReadFileBytes(settings_file()), before);
 }
 
 TEST_F(SettingsMenuDialogTest, ARowChangesOnlyWhileItsGateIsOn) {

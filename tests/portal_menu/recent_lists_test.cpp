@@ -6,6 +6,7 @@
 
 #include <iterator>
 
+#include "log_capture.h"
 #include "menu_fixture.h"
 #include "temp_dir.h"
 #include "unprivileged_child.h"
@@ -94,6 +95,36 @@ TEST_F(RecentLists, AFailedWriteKeepsTheOldListAndLeavesNoTemporary) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
                           std::filesystem::directory_iterator()),
             1);
+}
+
+// A pipe (or a link to one) would block the UI thread in open; it is neither
+// read nor replaced. A list far past what the menu writes is not read either.
+TEST_F(RecentLists, WhatIsNoSmallFileIsNoList) {
+  const auto pipe = temp_ / "pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo(brightkins::RecentListPath(0).c_str(), 0600), 0);
+  std::filesystem::create_symlink(pipe, brightkins::RecentListPath(1));
+  WriteFileBytes(brightkins::RecentListPath(2), std::string(300 * 1024, 'x'));
+  const struct {
+    std::uint32_t player;
+    const char* why;
+  } cases[] = {
+      {0, "it is not a regular file"},
+      {1, "it is not a regular file"},
+      {2, "it is larger than 262144 bytes"},
+  };
+  for (const auto& [player, why] : cases) {
+    LogCapture log;
+    EXPECT_TRUE(ReadRecentList(player).empty()) << player;
+    EXPECT_TRUE(log.Has("Portal menu: recent list " + brightkins::RecentListPath(player).string() +
+                        " not read: " + why))
+        << log.Text();
+    RememberRecentChoice(player, {Figure("A.dump")});
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo(brightkins::RecentListPath(0)));
+  EXPECT_TRUE(std::filesystem::is_symlink(brightkins::RecentListPath(1)));
+  EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+  EXPECT_EQ(ReadRecentList(2), (RecentList{{Figure("A.dump")}})) << "a file is replaced";
 }
 
 TEST_F(RecentLists, WithoutAFiguresFolderThereIsNoList) {

@@ -1,6 +1,7 @@
 // The title music's track in the demo game's audio package and sound bank, and
 // in damaged and unusual containers built in the same formats.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <optional>
@@ -124,6 +125,14 @@ TEST(TitleMusicContainerTest, TheExtensionChoosesTheReaderExactly) {
   EXPECT_FALSE(FindXmaTrack(dir.path(), {.package = "audio/upper.PCK", .track = "205913188"}));
   EXPECT_TRUE(FindXmaTrack(dir.path(), {.package = "audio/bank.PCK", .track = "x"}));
   EXPECT_FALSE(FindXmaTrack(dir.path(), {.package = "audio/missing.pck", .track = "205913188"}));
+}
+
+// A pipe in the package's place would block the export for good.
+TEST(TitleMusicContainerTest, APipeInThePackagesPlaceIsNoPackage) {
+  dawn::test::TempDir dir;
+  std::filesystem::create_directories(dir / "audio");
+  ASSERT_EQ(mkfifo((dir / "audio" / "streaming.pck").c_str(), 0600), 0);
+  EXPECT_FALSE(FindXmaTrack(dir.path(), {.package = "audio/streaming.pck", .track = "205913188"}));
 }
 
 struct PackageCase {

@@ -1,5 +1,6 @@
 #include "rex/logging.h"
 
+#include <spdlog/details/os.h>
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/dist_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
@@ -83,6 +84,20 @@ const Category& CategoryOf(std::string_view category) {
   return *state.categories;
 }
 
+// A log past this size at the start is moved to "<name>.1" (replacing an
+// older one), so appending run after run keeps the log bounded.
+constexpr std::uintmax_t kLogMoveAsideBytes = std::uintmax_t{8} << 20;
+
+void MoveAsideIfLarge(const std::filesystem::path& log_file) {
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(log_file, error);
+  if (!error && size > kLogMoveAsideBytes) {
+    std::filesystem::path older = log_file;
+    older += ".1";
+    std::filesystem::rename(log_file, older, error);
+  }
+}
+
 }  // namespace
 
 // Every change of the flag (command line, settings file, ...) applies at once.
@@ -107,9 +122,13 @@ bool InitLogging(const std::filesystem::path& log_file) {
   try {
     std::error_code ec;
     std::filesystem::create_directories(log_file.parent_path(), ec);
-    auto file = std::make_shared<spdlog::sinks::basic_file_sink_mt>(log_file.native(), true);
+    MoveAsideIfLarge(log_file);
+    // Appended, not truncated: a second instance on the same data folder
+    // keeps the lines of the first, and each run's lines begin at its marker.
+    auto file = std::make_shared<spdlog::sinks::basic_file_sink_mt>(log_file.native(), false);
     file->set_pattern(kPattern);
     State().sinks->add_sink(file);
+    REXLOG_INFO("core", "Logging: process {} starts here", spdlog::details::os::pid());
     return true;
   } catch (const spdlog::spdlog_ex& error) {
     REXLOG_ERROR("core", "Logging: cannot open {}: {}", log_file.string(), error.what());

@@ -20,8 +20,11 @@ spdlog::logger& Logger(std::string_view category);
 std::shared_ptr<spdlog::logger> GetLoggerRaw(std::string_view category);
 
 // Full logging: every category also writes to log_file (its folder is created).
-// Before this is called, lines go to standard error only. Returns false, and
-// keeps logging to standard error, when the file cannot be opened.
+// Lines are appended after the earlier runs' (a second instance keeps the
+// first one's), the run's first line "Logging: process <id> starts here"; a
+// file past 8 MiB is first moved to "<log_file>.1". Before this is called,
+// lines go to standard error only. Returns false, and keeps logging to
+// standard error, when the file cannot be opened.
 bool InitLogging(const std::filesystem::path& log_file);
 
 // The least level logged by every category; every change of the flag log_level

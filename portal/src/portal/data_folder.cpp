@@ -257,6 +257,13 @@ fs::path ReadDataFolder() {
                PathToUtf8(DefaultDataRoot()));
     return DefaultDataRoot();
   }
+  // The root of a drive would spread the program's folders over the top of it.
+  if (root.lexically_normal().relative_path().empty()) {
+    AddWarning("Data folder: " + PathToUtf8(pointer) + " names the root folder '" + line +
+               "'; a folder of the root is needed, so the data folder is " +
+               PathToUtf8(DefaultDataRoot()));
+    return DefaultDataRoot();
+  }
   std::error_code error;
   const fs::file_status status = fs::status(root, error);
   if (fs::exists(status) && !fs::is_directory(status)) {

@@ -3,9 +3,12 @@
 #include <climits>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "portal/file_replace.h"
+#include "portal/jpeg_tables.h"
+#include "rex/logging.h"
 
 namespace {
 
@@ -67,6 +70,13 @@ bool FitsTheEncoder(std::int32_t width, std::int32_t height) {
   return row <= INT_MAX && row * height <= INT_MAX;
 }
 
+bool NotEncoded(std::string* why) {
+  if (why != nullptr) {
+    *why = "the picture cannot be encoded as PNG";
+  }
+  return false;
+}
+
 bool Refuse(std::uint32_t& width, std::uint32_t& height, std::vector<std::uint8_t>& pixels) {
   width = 0;
   height = 0;
@@ -74,23 +84,15 @@ bool Refuse(std::uint32_t& width, std::uint32_t& height, std::vector<std::uint8_
   return false;
 }
 
-}  // namespace
-
-bool SavePng(const fs::path& target, std::int32_t width, std::int32_t height,
-             const std::uint8_t* rgba) {
-  if (rgba == nullptr || width < 1 || height < 1 || !FitsTheEncoder(width, height)) {
-    return false;
-  }
-  std::string png;
-  if (stbi_write_png_to_func(AppendToText, &png, width, height, 4, rgba, 4 * width) == 0) {
-    return false;
-  }
-  return portal::ReplaceFileAtomically(target, png);
-}
-
-bool DecodeImageRgba(std::span<const std::uint8_t> bytes, std::uint32_t& width,
-                     std::uint32_t& height, std::vector<std::uint8_t>& pixels) {
+// The decoder's JPEG table reader trusts the tables' counts; a table that
+// would make it write past its arrays is refused before it sees the file.
+bool DecodeNamed(std::span<const std::uint8_t> bytes, const std::string& name, std::uint32_t& width,
+                 std::uint32_t& height, std::vector<std::uint8_t>& pixels) {
   if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT_MAX)) {
+    return Refuse(width, height, pixels);
+  }
+  if (const std::optional<std::string> problem = portal::JpegHuffmanTableProblem(bytes)) {
+    REXLOG_WARN("core", "Pictures: {} refused: {}", name, *problem);
     return Refuse(width, height, pixels);
   }
   int decoded_width = 0;
@@ -115,6 +117,25 @@ bool DecodeImageRgba(std::span<const std::uint8_t> bytes, std::uint32_t& width,
   return true;
 }
 
+}  // namespace
+
+bool SavePng(const fs::path& target, std::int32_t width, std::int32_t height,
+             const std::uint8_t* rgba, std::string* why) {
+  if (rgba == nullptr || width < 1 || height < 1 || !FitsTheEncoder(width, height)) {
+    return NotEncoded(why);
+  }
+  std::string png;
+  if (stbi_write_png_to_func(AppendToText, &png, width, height, 4, rgba, 4 * width) == 0) {
+    return NotEncoded(why);
+  }
+  return portal::ReplaceFileAtomically(target, png, why);
+}
+
+bool DecodeImageRgba(std::span<const std::uint8_t> bytes, std::uint32_t& width,
+                     std::uint32_t& height, std::vector<std::uint8_t>& pixels) {
+  return DecodeNamed(bytes, "a picture", width, height, pixels);
+}
+
 bool LoadImageRgba(const fs::path& source, std::uint32_t& width, std::uint32_t& height,
                    std::vector<std::uint8_t>& pixels) {
   // Only regular files: a folder cannot be read and a pipe could block forever.
@@ -132,7 +153,7 @@ bool LoadImageRgba(const fs::path& source, std::uint32_t& width, std::uint32_t& 
   if (!in || static_cast<std::uintmax_t>(in.gcount()) != size) {
     return Refuse(width, height, pixels);
   }
-  return DecodeImageRgba(bytes, width, height, pixels);
+  return DecodeNamed(bytes, source.string(), width, height, pixels);
 }
 
 }  // namespace brightkins

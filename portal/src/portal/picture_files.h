@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace brightkins {
@@ -18,14 +19,16 @@ inline constexpr std::uint32_t kMaxPictureSide = 4096;
 // written through ReplaceFileAtomically (file_replace.h), so a reader sees the old file or
 // the whole new one; a failed save leaves no temporary file and does not touch
 // target. False for a null pointer, a side below 1, or a picture
-// too big to encode.
+// too big to encode, or when the file cannot be written; why (when given)
+// then tells the reason, the system's for a failed write.
 bool SavePng(const std::filesystem::path& target, std::int32_t width, std::int32_t height,
-             const std::uint8_t* rgba);
+             const std::uint8_t* rgba, std::string* why = nullptr);
 
 // Reads a PNG, JPEG, BMP or GIF file (a GIF's first frame) as RGBA. On success
 // pixels holds width x height x 4 bytes; on failure (no such file, not a
 // picture, a broken or truncated one, a side outside 1 to kMaxPictureSide)
-// width and height are 0, pixels is empty and the result is false.
+// width and height are 0, pixels is empty and the result is false. A JPEG
+// whose Huffman tables the decoder could not hold is refused with a log line.
 bool LoadImageRgba(const std::filesystem::path& source, std::uint32_t& width, std::uint32_t& height,
                    std::vector<std::uint8_t>& pixels);
 

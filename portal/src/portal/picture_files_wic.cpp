@@ -167,9 +167,15 @@ bool ReadFirstFrame(IWICImagingFactory* factory, IWICBitmapDecoder* decoder, std
 }  // namespace
 
 bool SavePng(const fs::path& target, std::int32_t width, std::int32_t height,
-             const std::uint8_t* rgba) {
-  if (rgba == nullptr || width < 1 || height < 1 || !FitsTheEncoder(width, height)) {
+             const std::uint8_t* rgba, std::string* why) {
+  const auto not_encoded = [why] {
+    if (why != nullptr) {
+      *why = "the picture cannot be encoded as PNG";
+    }
     return false;
+  };
+  if (rgba == nullptr || width < 1 || height < 1 || !FitsTheEncoder(width, height)) {
+    return not_encoded();
   }
   std::vector<std::uint8_t> bgra = BgraFromRgba(width, height, rgba);
   std::optional<std::string> png;
@@ -177,7 +183,10 @@ bool SavePng(const fs::path& target, std::int32_t width, std::int32_t height,
     const ComScope com;
     png = EncodePng(width, height, bgra);
   }
-  return png && portal::ReplaceFileAtomically(target, *png);
+  if (!png) {
+    return not_encoded();
+  }
+  return portal::ReplaceFileAtomically(target, *png, why);
 }
 
 bool LoadImageRgba(const fs::path& source, std::uint32_t& width, std::uint32_t& height,

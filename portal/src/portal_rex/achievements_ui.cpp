@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "portal/detached_thread.h"
 #include "portal/file_replace.h"
 #include "portal/path_names.h"
 #include "portal_rex/menu_language.h"
@@ -819,7 +820,17 @@ void RunAchievementExport(const std::filesystem::path& folder,
 }  // namespace
 
 void StartAchievementCache(std::filesystem::path folder, AchievementExportReport report) {
-  std::thread(RunAchievementExport, std::move(folder), std::move(report)).detach();
+  std::string why;
+  if (portal::StartDetached([folder, report] { RunAchievementExport(folder, report); }, &why)) {
+    return;
+  }
+  REXLOG_WARN("core", "Achievements: cannot start the launcher's list writer ({})", why);
+  if (report.file_failed) {
+    report.file_failed(folder / kListName, why);
+  }
+  if (report.ended) {
+    report.ended();
+  }
 }
 
 }  // namespace brightkins

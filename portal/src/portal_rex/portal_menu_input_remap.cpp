@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -13,6 +14,7 @@
 #include "portal_rex/portal_menu_input_state.h"
 #include "rex/clock.h"
 #include "rex/cvar.h"
+#include "rex/logging.h"
 
 REX_DECLARE_FLAG(std::string, pad_map_a);
 REX_DECLARE_FLAG(std::string, pad_map_b);
@@ -70,19 +72,38 @@ constexpr std::uint8_t kFullTrigger = 255;
 
 constexpr auto kPulseLength = std::chrono::milliseconds(250);
 
+// Once for each text a flag takes, however often the pads are polled.
+void WarnNamesNoButton(std::size_t source, const std::string& text) {
+  static std::mutex mutex;
+  static std::array<std::string, kSourceCount> warned;
+  std::lock_guard lock(mutex);
+  if (warned[source] == text) {
+    return;
+  }
+  warned[source] = text;
+  REXLOG_WARN("core", "Input: pad_map_{} = '{}' names no button; the button keeps its own",
+              kSources[source].name, text);
+}
+
 int TargetOf(std::size_t source) {
-  std::string text = kSources[source].flag->Get();
+  const std::string given = kSources[source].flag->Get();
+  std::string text = given;
   std::transform(text.begin(), text.end(), text.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   if (text.empty()) {
     return static_cast<int>(source);
+  }
+  if (text == "off") {
+    return kNoTarget;
   }
   for (std::size_t target = 0; target < kSourceCount; ++target) {
     if (kSources[target].name == text) {
       return static_cast<int>(target);
     }
   }
-  return kNoTarget;
+  // A typing slip must not take a button away from the player.
+  WarnNamesNoButton(source, given);
+  return static_cast<int>(source);
 }
 
 void Press(Gamepad& pad, const RemapSource& target, std::uint8_t value) {

@@ -221,27 +221,17 @@ ProblemNoteDialog::~ProblemNoteDialog() {
   }
 }
 
-// The game's newest picture as the presenter was handed it, before the note
-// draws over it.
+// The game's newest picture through the portal menu's capture, before the
+// note draws over it.
 void ProblemNoteDialog::KeepPicture() {
-  rex::ui::ImmediateDrawer* immediate = imgui_drawer()->immediate_drawer();
-  rex::ui::RawImage image;
-  if (immediate == nullptr || immediate->presenter() == nullptr ||
-      !immediate->presenter()->CaptureGuestOutputRgba(image) || image.width == 0 ||
-      image.height == 0 || image.width > INT32_MAX / 4 || image.height > INT32_MAX) {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  if (!CaptureScreenRgba(width, height, picture_) || width > INT32_MAX / 4 || height > INT32_MAX) {
+    picture_.clear();
     return;
   }
-  const std::size_t row_bytes = std::size_t{image.width} * 4;
-  picture_.resize(row_bytes * image.height);
-  for (std::uint32_t y = 0; y < image.height; ++y) {
-    std::uint8_t* row = picture_.data() + y * row_bytes;
-    std::copy_n(image.data.data() + y * image.stride, row_bytes, row);
-    for (std::size_t x = 3; x < row_bytes; x += 4) {
-      row[x] = 0xFF;
-    }
-  }
-  picture_width_ = static_cast<std::int32_t>(image.width);
-  picture_height_ = static_cast<std::int32_t>(image.height);
+  picture_width_ = static_cast<std::int32_t>(width);
+  picture_height_ = static_cast<std::int32_t>(height);
   picture_kept_ = true;
 }
 
@@ -432,10 +422,12 @@ void ProblemNoteDialog::Save() {
   std::string picture_name;
   if (picture_kept_) {
     const fs::path picture = folder / (name + ".png");
-    if (SavePng(picture, picture_width_, picture_height_, picture_.data())) {
+    std::string why;
+    if (SavePng(picture, picture_width_, picture_height_, picture_.data(), &why)) {
       picture_name = name + ".png";
     } else {
-      REXLOG_WARN("core", "Problem note: could not save the picture {}", PathToUtf8(picture));
+      REXLOG_WARN("core", "Problem note: could not save the picture {}: {}", PathToUtf8(picture),
+                  why);
     }
   }
   const fs::path text_file = folder / (name + ".txt");
@@ -445,9 +437,11 @@ void ProblemNoteDialog::Save() {
     REXLOG_WARN("core", "Problem note: could not save {}: {}", PathToUtf8(text_file), why);
   }
 
+  // The player's words stay in the log also when no note file holds them.
   const std::string_view note = note_;
-  REXLOG_WARN("core", "Problem noted by the player: {}{}{} ({}.txt)",
-              kKinds[static_cast<std::size_t>(kind_)].en, note.empty() ? "" : ": ", note, name);
+  REXLOG_WARN("core", "Problem noted by the player: {}{}{} ({})",
+              kKinds[static_cast<std::size_t>(kind_)].en, note.empty() ? "" : ": ", note,
+              text_saved ? name + ".txt" : std::string("not saved"));
   const bool saved = text_saved && (!picture_kept_ || !picture_name.empty());
   show_toast_(Pick(saved ? kNoted : kNotSaved));
   Close();

@@ -28,8 +28,8 @@ struct ProblemNoteServices {
 };
 void SetProblemNoteServices(ProblemNoteServices services);
 
-// Stores the drawer (whose presenter the picture is captured from) and the
-// context the note's removal is posted to.
+// Stores the drawer the note draws with and the context the note's removal is
+// posted to. The picture comes from the portal menu's CaptureScreenRgba.
 void InitProblemNote(rex::ui::ImGuiDrawer* drawer, rex::ui::WindowedAppContext* context);
 // Opens the note unless InitProblemNote was not called, a note is open or
 // another menu holds the input. The picture is taken before the note draws.

@@ -130,6 +130,14 @@ std::string ErrnoText() {
   return std::strerror(errno);
 }
 
+// Logs why a setting was not stored and hands the same reason to the caller.
+void Refuse(std::string* why, const std::string& reason) {
+  REXLOG_WARN("core", "Settings: {}", reason);
+  if (why != nullptr) {
+    *why = reason;
+  }
+}
+
 std::optional<std::string> ParseProblem(std::string_view text) {
   try {
     (void)toml::parse(text);
@@ -172,7 +180,8 @@ bool ReadsBack(std::string_view text, std::string_view key, std::string_view val
 
 // The file's text; empty for a missing file; no value (logged) when it exists
 // but cannot be read.
-std::optional<std::string> ReadSettingsText(const fs::path& file, std::string_view name) {
+std::optional<std::string> ReadSettingsText(const fs::path& file, std::string_view name,
+                                            std::string* why) {
   std::error_code error;
   const fs::file_status status = fs::status(file, error);
   if (status.type() == fs::file_type::not_found) {
@@ -187,32 +196,31 @@ std::optional<std::string> ReadSettingsText(const fs::path& file, std::string_vi
     }
     reason = ErrnoText();
   }
-  REXLOG_WARN("core", "Settings: cannot read {} ({}); {} not stored", PathToUtf8(file), reason,
-              name);
+  Refuse(why, fmt::format("cannot read {} ({}); {} not stored", PathToUtf8(file), reason, name));
   return std::nullopt;
 }
 
 // The new text of the file, checked to read back; no value (logged) otherwise.
 std::optional<std::string> PrepareSettingsText(const fs::path& file, std::string_view section,
-                                               std::string_view key,
-                                               const std::string& value_text) {
-  const std::optional<std::string> old_text = ReadSettingsText(file, key);
+                                               std::string_view key, const std::string& value_text,
+                                               std::string* why) {
+  const std::optional<std::string> old_text = ReadSettingsText(file, key, why);
   if (!old_text) {
     return std::nullopt;
   }
   if (const std::optional<std::string> problem = ParseProblem(*old_text)) {
-    REXLOG_WARN("core", "Settings: {} does not parse ({}); {} not stored", PathToUtf8(file),
-                *problem, key);
+    Refuse(why,
+           fmt::format("{} does not parse ({}); {} not stored", PathToUtf8(file), *problem, key));
     return std::nullopt;
   }
   std::optional<std::string> new_text = UpdateSettingsText(*old_text, section, key, value_text);
   if (!new_text) {
-    REXLOG_WARN("core", "Settings: a line break in {} or its value; not stored", key);
+    Refuse(why, fmt::format("a line break in {} or its value; not stored", key));
     return std::nullopt;
   }
   if (!ReadsBack(*new_text, key, value_text)) {
-    REXLOG_WARN("core", "Settings: {} = {} would not read back from {}; not stored", key,
-                value_text, PathToUtf8(file));
+    Refuse(why, fmt::format("{} = {} would not read back from {}; not stored", key, value_text,
+                            PathToUtf8(file)));
     return std::nullopt;
   }
   return new_text;
@@ -220,10 +228,10 @@ std::optional<std::string> PrepareSettingsText(const fs::path& file, std::string
 
 // Through the one file-replace helper, so the settings file is either the old
 // one or the new one, never a torn one, and a link keeps pointing at it.
-bool WriteSettingsFile(const fs::path& file, const std::string& text) {
-  std::string why;
-  if (!portal::ReplaceFileAtomically(file, text, &why)) {
-    REXLOG_WARN("core", "Settings: cannot write {} ({})", PathToUtf8(file), why);
+bool WriteSettingsFile(const fs::path& file, const std::string& text, std::string* why) {
+  std::string reason;
+  if (!portal::ReplaceFileAtomically(file, text, &reason)) {
+    Refuse(why, fmt::format("cannot write {} ({})", PathToUtf8(file), reason));
     return false;
   }
   return true;
@@ -296,42 +304,43 @@ std::optional<std::string> UpdateSettingsText(std::string_view text, std::string
 bool WriteSetting(const fs::path& settings_file, std::string_view section, std::string_view key,
                   const std::string& value_text) {
   const std::optional<std::string> text =
-      PrepareSettingsText(settings_file, section, key, value_text);
-  return text && WriteSettingsFile(settings_file, *text);
+      PrepareSettingsText(settings_file, section, key, value_text, nullptr);
+  return text && WriteSettingsFile(settings_file, *text, nullptr);
 }
 
-bool StoreSetting(const fs::path& settings_file, std::string_view name, const std::string& value) {
+bool StoreSetting(const fs::path& settings_file, std::string_view name, const std::string& value,
+                  std::string* why) {
   const std::optional<rex::cvar::FlagEntry> flag = rex::cvar::GetFlagInfo(name);
   if (!flag) {
-    REXLOG_WARN("core", "Settings: no setting {}", name);
+    Refuse(why, fmt::format("no setting {}", name));
     return false;
   }
   const std::vector<std::string>& allowed = flag->allowed_values;
   if (!allowed.empty() && std::find(allowed.begin(), allowed.end(), value) == allowed.end()) {
-    REXLOG_WARN("core", "Settings: {} does not take '{}'", name, value);
+    Refuse(why, fmt::format("{} does not take '{}'", name, value));
     return false;
   }
   // NaN equals no value, not even itself: it is no setting to keep.
   if (flag->type == FlagType::kDouble && IsNaN(value)) {
-    REXLOG_WARN("core", "Settings: {} does not take '{}' (not a number)", name, value);
+    Refuse(why, fmt::format("{} does not take '{}' (not a number)", name, value));
     return false;
   }
   // The file is checked before the flag changes, so a refusal leaves both alone.
   std::optional<std::string> text;
   if (!settings_file.empty()) {
     text = PrepareSettingsText(settings_file, flag->category, name,
-                               SettingValueText(flag->type, value));
+                               SettingValueText(flag->type, value), why);
     if (!text) {
       return false;
     }
   }
   if (!rex::cvar::SetFlagByName(name, value) &&
       flag->lifecycle != rex::cvar::Lifecycle::kStoredForRestart) {
-    REXLOG_WARN("core", "Settings: {} rejected '{}'", name, value);
+    Refuse(why, fmt::format("{} rejected '{}'", name, value));
     return false;
   }
   REXLOG_INFO("core", "Settings: {} = {}", name, value);
-  return !text || WriteSettingsFile(settings_file, *text);
+  return !text || WriteSettingsFile(settings_file, *text, why);
 }
 
 }  // namespace brightkins

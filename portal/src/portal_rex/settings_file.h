@@ -19,9 +19,10 @@ namespace brightkins {
 // path, writes the setting into its category's section of that file. An empty
 // path only sets the flag (the settings menu applies values live this way).
 // True when the flag took the value (or, for lifecycle 0, will take it at the
-// next start) and, with a path, the file now holds it.
+// next start) and, with a path, the file now holds it. On false, why (when
+// given) tells the player's reason, as the log line does.
 bool StoreSetting(const std::filesystem::path& settings_file, std::string_view name,
-                  const std::string& value);
+                  const std::string& value, std::string* why = nullptr);
 
 // Replaces, inserts or appends the line "key = value_text" in settings_file and
 // replaces the file as a whole (through a temporary file). value_text is a TOML

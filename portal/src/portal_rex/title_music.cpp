@@ -3,9 +3,8 @@
 #include <cstdlib>
 #include <exception>
 #include <string_view>
-#include <system_error>
-#include <thread>
 
+#include "portal/detached_thread.h"
 #include "portal/file_replace.h"
 #include "portal/path_names.h"
 #include "portal_rex/title_music_container.h"
@@ -122,14 +121,21 @@ bool StartTitleMusicCache(const fs::path& game_folder, const std::vector<TitleMu
   if (fs::is_regular_file(output, ignored)) {
     return false;
   }
-  std::thread([job = TitleMusicJob{game_folder, sources, std::move(output)},
-               write = std::move(write)] {
-    try {
-      write(job.game_folder, job.sources, job.output);
-    } catch (const std::exception& error) {
-      REXLOG_WARN("core", "Title music: not written ({})", error.what());
-    }
-  }).detach();
+  std::string why;
+  const bool started = portal::StartDetached(
+      [job = TitleMusicJob{game_folder, sources, std::move(output)}, write = std::move(write)] {
+        try {
+          write(job.game_folder, job.sources, job.output);
+        } catch (const std::exception& error) {
+          REXLOG_WARN("core", "Title music: not written ({})", error.what());
+        }
+      },
+      &why);
+  if (!started) {
+    // A process limit refuses the thread: the music is written at a later start.
+    REXLOG_WARN("core", "Title music: cannot start its writer ({}); not written", why);
+    return false;
+  }
   return true;
 }
 

@@ -58,7 +58,8 @@ using TitleMusicWriter = std::function<bool(const std::filesystem::path& game_fo
 
 // When "title_music.wav" in the pictures folder is not an existing regular
 // file, writes it on a detached thread of its own (with write, WriteTitleMusic
-// by default). Returns at once; true when the writer was started.
+// by default). Returns at once; true when the writer was started (false,
+// logged, also when no thread can be started for it).
 bool StartTitleMusicCache(const std::filesystem::path& game_folder,
                           const std::vector<TitleMusicSource>& sources,
                           const std::filesystem::path& pictures_folder,

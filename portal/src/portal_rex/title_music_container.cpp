@@ -8,6 +8,7 @@
 #include <string>
 
 #include "portal/path_names.h"
+#include "portal/small_file.h"
 
 namespace brightkins {
 namespace {
@@ -398,6 +399,10 @@ std::optional<XmaTrack> ScanBanksForTrack(std::istream& container, std::string_v
 std::optional<XmaTrack> FindXmaTrack(const std::filesystem::path& game_folder,
                                      const TitleMusicSource& source) {
   const std::filesystem::path path = game_folder / PathFromUtf8(source.package);
+  // A pipe in the package's place would block the open below for good.
+  if (!portal::IsRegularFile(path)) {
+    return std::nullopt;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     return std::nullopt;

@@ -104,8 +104,9 @@ bool UsablePicture(const FigureImage* picture) {
 
 bool ExportPng(const std::filesystem::path& file, std::int32_t width, std::int32_t height,
                const std::uint8_t* rgba) {
-  if (!SavePng(file, width, height, rgba)) {
-    NoteExportFileFailed(file, "the picture could not be saved");
+  std::string why;
+  if (!SavePng(file, width, height, rgba, &why)) {
+    NoteExportFileFailed(file, why);
     return false;
   }
   NoteExportFileWritten();

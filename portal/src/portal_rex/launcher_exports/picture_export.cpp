@@ -9,6 +9,7 @@
 #include <string_view>
 #include <thread>
 
+#include "portal/detached_thread.h"
 #include "portal/path_names.h"
 #include "portal_rex/achievements_ui.h"
 #include "portal_rex/launcher_exports/export_steps.h"
@@ -108,6 +109,15 @@ void FinishPictureExport(const std::filesystem::path& folder,
   EndProcess(kExportDoneExitCode);
 }
 
+// Without its threads an export would never end; the cache is only skipped.
+void CannotStart(const std::string& why, bool export_mode) {
+  if (export_mode) {
+    REXLOG_ERROR("core", "Pictures export: cannot start ({})", why);
+    EndProcess(kExportFailedExitCode);
+  }
+  REXLOG_WARN("core", "Pictures: cannot start the picture cache ({}); no pictures written", why);
+}
+
 }  // namespace
 
 void StartFigurePictureCache(const std::filesystem::path& pictures_folder,
@@ -115,14 +125,18 @@ void StartFigurePictureCache(const std::filesystem::path& pictures_folder,
   const std::string export_folder = FLAGS_export_pictures.Get();
   const bool export_mode = !export_folder.empty();
   const std::filesystem::path folder = export_mode ? PathFromUtf8(export_folder) : pictures_folder;
-  if (export_mode) {
-    std::thread(Watchdog).detach();
+  std::string why;
+  if (export_mode && !portal::StartDetached(Watchdog, &why)) {
+    CannotStart(why, true);
   }
   SetCurrentPicturesFolder(folder);
   auto list_ended = std::make_shared<std::promise<void>>();
   const ListEnded ended = list_ended->get_future().share();
   StartAchievementCache(folder, AccountedAchievementExport(list_ended));
-  std::thread(FinishPictureExport, folder, figures_folder, export_mode, ended).detach();
+  if (!portal::StartDetached(
+          [=] { FinishPictureExport(folder, figures_folder, export_mode, ended); }, &why)) {
+    CannotStart(why, export_mode);
+  }
 }
 
 }  // namespace brightkins

@@ -1,16 +1,23 @@
 #include "portal_rex/portal_menu/recent_lists.h"
 
 #include <algorithm>
-#include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <system_error>
 
 #include "portal/file_replace.h"
 #include "portal/path_names.h"
+#include "portal/small_file.h"
 #include "portal_rex/portal_rex.h"
+#include "rex/logging.h"
 
 namespace brightkins {
 namespace {
+
+// Twelve entries of a few figure paths each stay far below this; a list past
+// it is no list the menu wrote.
+constexpr std::uintmax_t kMaxRecentListBytes = 256 * 1024;
 
 std::filesystem::path FiguresFolder() {
   return PathFromUtf8(FLAGS_portal_figures_dir.Get());
@@ -60,10 +67,18 @@ RecentList ReadRecentList(std::uint32_t player) {
   if (FiguresFolder().empty()) {
     return {};
   }
-  std::ifstream in(RecentListPath(player), std::ios::binary);
-  if (!in) {
+  const std::filesystem::path path = RecentListPath(player);
+  std::error_code error;
+  if (!std::filesystem::exists(path, error)) {
     return {};
   }
+  std::string why;
+  const std::optional<std::string> text = portal::ReadSmallFile(path, kMaxRecentListBytes, &why);
+  if (!text) {
+    REXLOG_WARN("core", "Portal menu: recent list {} not read: {}", PathToUtf8(path), why);
+    return {};
+  }
+  std::istringstream in(*text);
   const std::filesystem::path folder = FiguresFolder();
   RecentList list;
   std::string line;
@@ -93,7 +108,14 @@ void RememberRecentChoice(std::uint32_t player, const std::vector<std::filesyste
   if (list.size() > kRecentListLength) {
     list.resize(kRecentListLength);
   }
-  portal::ReplaceFileAtomically(RecentListPath(player), ListText(list, FiguresFolder()));
+  // What stands in the list's place and is no file (a pipe, a link to a
+  // device) is not replaced: the helper would write over what the link names.
+  const std::filesystem::path path = RecentListPath(player);
+  std::error_code error;
+  if (std::filesystem::exists(path, error) && !portal::IsRegularFile(path)) {
+    return;
+  }
+  portal::ReplaceFileAtomically(path, ListText(list, FiguresFolder()));
 }
 
 }  // namespace brightkins

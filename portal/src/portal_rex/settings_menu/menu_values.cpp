@@ -187,21 +187,30 @@ bool ChangedForNextStart(const Setting& row) {
   return found != start.end() && !ValuesEqual(CurrentValue(row), found->second);
 }
 
-bool SaveChangedValues() {
+SaveResult SaveChangedValues() {
   MenuState& state = State();
-  bool stored = false;
+  SaveResult result;
+  ValueTable kept;
   for (const auto& [name, value] : state.changed_values) {
     const auto before = state.values_before.find(name);
     if (before != state.values_before.end() && ValuesEqual(value, before->second)) {
       continue;
     }
-    if (StoreSetting(state.settings_file, name, value)) {
+    std::string why;
+    if (StoreSetting(state.settings_file, name, value, &why)) {
       state.saved_values[name] = value;
-      stored = true;
+      result.stored = true;
+    } else {
+      kept[name] = value;
+      if (result.failure.empty()) {
+        result.failure = why;
+      }
     }
   }
-  ClearChanges();
-  return stored;
+  std::erase_if(state.values_before,
+                [&](const auto& entry) { return !kept.contains(entry.first); });
+  state.changed_values = std::move(kept);
+  return result;
 }
 
 void DiscardChangedValues() {

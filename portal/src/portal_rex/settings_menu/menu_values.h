@@ -66,9 +66,14 @@ void StepOption(const Setting& row, int step);
 // The row's value differs from its start value and applies only at the next start.
 bool ChangedForNextStart(const Setting& row);
 
+struct SaveResult {
+  bool stored = false;  // a value was written
+  std::string failure;  // why a value was not written; empty when none failed
+};
 // Writes each changed value that differs from its earlier one into the
-// settings file; true when one was stored. Empties the change tables.
-bool SaveChangedValues();
+// settings file. A value written leaves the change tables; one that could not
+// be written stays there, still unsaved, and the result tells why.
+SaveResult SaveChangedValues();
 // Puts every changed flag back to its earlier value, with what the change did
 // live (volume, frame-rate display). Empties the change tables.
 void DiscardChangedValues();

@@ -75,17 +75,33 @@ void SettingsMenuDialog::Close() {
   }
 }
 
-void SettingsMenuDialog::Save() {
-  if (SaveChangedValues()) {
+bool SettingsMenuDialog::Save() {
+  const SaveResult result = SaveChangedValues();
+  save_failure = result.failure;
+  if (!save_failure.empty()) {
+    REXLOG_WARN("core", "Settings menu: changes not saved ({})", save_failure);
+    return false;
+  }
+  if (result.stored) {
     saved_at = Now();
     REXLOG_INFO("core", "Settings menu: changes saved");
   }
+  return true;
+}
+
+void SettingsMenuDialog::SaveAndClose() {
+  if (Save()) {
+    CloseAndRunPending(*this);
+    return;
+  }
+  // The menu stays open so the player sees why and can try again or discard.
+  save_prompt_open = false;
+  pending_action = nullptr;
 }
 
 void SettingsMenuDialog::AnswerSavePrompt(int choice) {
   if (choice == 0) {
-    Save();
-    CloseAndRunPending(*this);
+    SaveAndClose();
   } else if (choice == 1) {
     DiscardChangedValues();
     CloseAndRunPending(*this);
@@ -190,8 +206,7 @@ void SettingsMenuDialog::Navigate(const MenuInput& input) {
       save_prompt_open = false;
       pending_action = nullptr;
     } else if (input.save) {
-      Save();
-      CloseAndRunPending(*this);
+      SaveAndClose();
     } else if (input.confirm) {
       AnswerSavePrompt(save_prompt_choice);
     }

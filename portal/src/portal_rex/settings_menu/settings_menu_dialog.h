@@ -38,7 +38,12 @@ class SettingsMenuDialog final : public rex::ui::ImGuiDialog {
   // Ends the menu and runs on_closed; only the first call does anything.
   void Close();
   // Stores the changed values into the settings file; the menu stays open.
-  void Save();
+  // False when a value could not be stored: it stays unsaved, and save_failure
+  // tells why until the next save.
+  bool Save();
+  // Saves, then closes and runs the pending action; a failed save closes
+  // only the prompt and drops the action.
+  void SaveAndClose();
   // The "Save changes?" answer: 0 save and close, 1 discard and close, any
   // other goes back to the menu.
   void AnswerSavePrompt(int choice);
@@ -85,6 +90,7 @@ class SettingsMenuDialog final : public rex::ui::ImGuiDialog {
   std::function<void()> pending_action;  // runs after the menu has closed
   std::int64_t created_at;
   std::int64_t saved_at = 0;
+  std::string save_failure;  // why the last save did not store every value
   std::size_t page_index = 0;
   std::size_t row_index = 0;
   std::int64_t first_row = 0;       // first visible row of the list

@@ -20,6 +20,7 @@ constexpr ImU32 kWhite = 0xffffffff;
 constexpr ImU32 kDimmed = 0x5affffff;
 constexpr ImU32 kDarkText = 0xff201416;
 constexpr ImU32 kHintGrey = 0xff78564e;
+constexpr ImU32 kFailureRed = 0xff2b49e8;
 constexpr std::int64_t kSavedShownNs = 2'500'000'000;
 
 float S(float v) {
@@ -284,30 +285,28 @@ bool AnyRowChangedForNextStart() {
   return false;
 }
 
-void DrawStatusLine(const SettingsMenuDialog& dialog, ImDrawList* list, ImVec2 max,
+void DrawStatusLine(const SettingsMenuDialog& dialog, ImDrawList* list, ImVec2 min, ImVec2 max,
                     float hints_end) {
-  std::string_view text;
-  ImU32 colour = kGoldText;
-  if (dialog.saved_at > 0 && dialog.Now() - dialog.saved_at < kSavedShownNs) {
-    text = Pick("Saved", "Gespeichert");
-    colour = 0xff82dc78;
-  } else if (HasUnsavedChanges()) {
-    text = Pick("Not saved yet: Y saves", "Noch nicht gespeichert: Y speichert");
-  } else if (AnyRowChangedForNextStart()) {
-    text = Pick("Changes marked with a dot apply at the next start",
-                "Mit Punkt markierte Änderungen gelten ab dem nächsten Start");
-  } else if (State().launcher_filtered) {
-    text = Pick("Graphics and start-up settings: in the hub before starting",
-                "Grafik und Start-Einstellungen: im Hub vor dem Start");
-    colour = kHintGrey;
-  }
-  if (text.empty()) {
+  const StatusLine line = StatusLineOf(dialog);
+  if (line.text.empty()) {
     return;
   }
-  const float width = TextSize(BodyFont(), S(19), text).x;
+  const float right = max.x - S(38);
+  const float width = TextSize(BodyFont(), S(19), line.text).x;
+  const bool failure = line.colour == kFailureRed;
+  if (!failure || hints_end + width <= right) {
+    DrawMenuText(list, BodyFont(), S(19),
+                 ImVec2(std::max(hints_end, right - width), max.y - S(54) + S(4)), line.colour,
+                 line.text);
+    return;
+  }
+  // A failed save's reason names the file: too long beside the hints, it goes
+  // above them, wrapped within the panel.
+  const float wrap = right - (min.x + S(38));
+  const ImVec2 size = TextSize(BodyFont(), S(19), line.text, wrap);
   DrawMenuText(list, BodyFont(), S(19),
-               ImVec2(std::max(hints_end, max.x - S(38) - width), max.y - S(54) + S(4)), colour,
-               text);
+               ImVec2(std::max(min.x + S(38), right - size.x), max.y - S(62) - size.y), line.colour,
+               line.text, wrap);
 }
 
 void DrawHints(const SettingsMenuDialog& dialog, ImDrawList* list, ImVec2 min, ImVec2 max) {
@@ -317,7 +316,7 @@ void DrawHints(const SettingsMenuDialog& dialog, ImDrawList* list, ImVec2 min, I
                         Pick(hint.en, hint.de), hint.round, hint.key);
   }
   if (!BoxOpen(dialog)) {
-    DrawStatusLine(dialog, list, max, x);
+    DrawStatusLine(dialog, list, min, max, x);
   }
 }
 
@@ -355,6 +354,33 @@ void DrawConfirmation(SettingsMenuDialog& dialog, ImDrawList* list, ImVec2 min, 
 }
 
 }  // namespace
+
+StatusLine StatusLineOf(const SettingsMenuDialog& dialog) {
+  if (!dialog.save_failure.empty() && HasUnsavedChanges()) {
+    return {std::string(Pick("Settings could not be saved: ",
+                             "Einstellungen konnten nicht gespeichert werden: ")) +
+                dialog.save_failure,
+            kFailureRed};
+  }
+  if (dialog.saved_at > 0 && dialog.Now() - dialog.saved_at < kSavedShownNs) {
+    return {std::string(Pick("Saved", "Gespeichert")), 0xff82dc78};
+  }
+  if (HasUnsavedChanges()) {
+    return {std::string(Pick("Not saved yet: Y saves", "Noch nicht gespeichert: Y speichert")),
+            kGoldText};
+  }
+  if (AnyRowChangedForNextStart()) {
+    return {std::string(Pick("Changes marked with a dot apply at the next start",
+                             "Mit Punkt markierte Änderungen gelten ab dem nächsten Start")),
+            kGoldText};
+  }
+  if (State().launcher_filtered) {
+    return {std::string(Pick("Graphics and start-up settings: in the hub before starting",
+                             "Grafik und Start-Einstellungen: im Hub vor dem Start")),
+            kHintGrey};
+  }
+  return {};
+}
 
 std::string_view Pick(std::string_view en, std::string_view de) {
   return State().german && !de.empty() ? de : en;
