@@ -157,6 +157,28 @@ TEST_F(AppStartTest, WithoutAGameFolderTheFolderIsRom) {
   EXPECT_TRUE(Contains(result.err, "Cannot read " + read + kAdvice)) << result.err;
 }
 
+TEST_F(AppStartTest, HelpListsTheFlagsWithTheirTextsAndEndsWithZero) {
+  for (const char* ask : {"--help", "-h"}) {
+    ChildResult result = Run(DAWNRECOMP_EXE, {ask});
+    std::erase(result.out, '\r');  // Windows writes text with CR LF
+    EXPECT_EQ(result.exit_code, 0) << ask << "\n" << result.err;
+    EXPECT_TRUE(Contains(result.out, "  --game_data_root=\n      Folder of the game's files\n"))
+        << result.out;
+    EXPECT_TRUE(Contains(result.out, "(allowed: boot, play, movies, prompts, hooks, portal"))
+        << result.out;
+    EXPECT_FALSE(Contains(result.err, "Checking ")) << "no game is checked\n" << result.err;
+  }
+}
+
+TEST_F(AppStartTest, ARefusedValueNamesTheAllowedOnes) {
+  const ChildResult result = Run(DAWNRECOMP_EXE, {"--title_scene=bogus", "--ui_scale=99"});
+  EXPECT_TRUE(
+      Contains(result.err, "flag --title_scene refused the value 'bogus' (allowed: boot, play, "))
+      << result.err;
+  EXPECT_TRUE(Contains(result.err, "flag --ui_scale refused the value '99' (from 0.25 to 8)"))
+      << result.err;
+}
+
 // The program's own settings file lies next to the executable, so the test runs
 // a copy of the executable in a folder of its own.
 TEST_F(AppStartTest, ConfigFileReplacesTheSettingsFileNextToTheExecutable) {
