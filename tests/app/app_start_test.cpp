@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,39 @@ TEST_F(AppStartTest, TheDemoGameRunsAndEndsWithTheTitle) {
     EXPECT_TRUE(Contains(result.err, line)) << line << "\n" << result.err;
   }
   EXPECT_FALSE(Contains(result.err, "[error]")) << result.err;
+}
+
+// What a user without a screen is told: that nothing is shown, and why; that a
+// title without a frame limit runs until it is stopped.
+TEST_F(AppStartTest, ARunWithoutAScreenSaysSo) {
+  std::string error;
+  ASSERT_TRUE(dawn::demo::WriteDemoGame(dir_ / "game", error)) << error;
+  struct Case {
+    std::map<std::string, std::string> env;
+    std::string line;
+  };
+  std::vector<Case> cases = {
+      {{}, "Window: no display; nothing is shown (SDL video driver dummy)"},
+  };
+#ifndef _WIN32
+  // An X display that cannot be opened: SDL falls back to a headless driver.
+  cases.push_back({{{"DISPLAY", ":999"}, {"SDL_VIDEODRIVER", ""}},
+                   "Window: the display :999 could not be opened; nothing is shown (SDL video "
+                   "driver "});
+#endif
+  for (const Case& c : cases) {
+    ChildOptions options = Options();
+    for (const auto& [name, value] : c.env) {
+      options.env[name] = value;
+    }
+    const ChildResult result =
+        RunChild(DAWNRECOMP_EXE,
+                 {"dawnrecomp", "--game_data_root=" + (dir_ / "game").string(),
+                  "--title_scene=boot", "--title_frames=3", "--title_paced=false"},
+                 options);
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_TRUE(Contains(result.err, c.line)) << result.err;
+  }
 }
 
 // The portal road in the whole program: the title reads the figure placed from
