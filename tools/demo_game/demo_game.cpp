@@ -13,9 +13,14 @@ namespace {
 
 // A folder written before the writer left its marker.
 bool HoldsTheDemoXex(const std::filesystem::path& dir) {
+  const std::string demo = DemoXexBytes();
+  std::error_code ec;
+  if (std::filesystem::file_size(dir / "default.xex", ec) != demo.size() || ec) {
+    return false;  // a real game's default.xex is not read whole
+  }
   std::ifstream in(dir / "default.xex", std::ios::binary);
   const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  return bytes == DemoXexBytes();
+  return bytes == demo;
 }
 
 }  // namespace
