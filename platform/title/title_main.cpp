@@ -163,7 +163,12 @@ class Title {
 };
 
 void Title::Run() {
-  REXLOG_INFO("core", "Title: scene {}, {} frames", FLAGS_title_scene.Get(), frame_limit_);
+  if (frame_limit_ == 0) {
+    REXLOG_INFO("core", "Title: scene {}, no frame limit: it runs until the program is stopped",
+                FLAGS_title_scene.Get());
+  } else {
+    REXLOG_INFO("core", "Title: scene {}, {} frames", FLAGS_title_scene.Get(), frame_limit_);
+  }
   PublishTitleData(kernel_);
   SetUpGuestWords();
   StartWorker();
@@ -345,7 +350,8 @@ void Title::StepPlay() {
     first_read_frame_ = frame_;
   }
   prompts_.ShowPlayPrompt(portal_.contents_known() && portal_.figures_present() == 0);
-  CallObjectGuards(play_frame % 240 == 239, play_frame % 600 >= 300 && play_frame % 600 < 303);
+  // The guards see whole lists here; the hooks scene gives them the missing ones.
+  CallObjectGuards(false, false);
   CallBloom(true);
   if (play_frame == kAchievementsAppearFrame) {
     LoadTitleAchievements(*kernel_.achievement_manager());

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,39 @@ TEST_F(AppStartTest, TheDemoGameRunsAndEndsWithTheTitle) {
     EXPECT_TRUE(Contains(result.err, line)) << line << "\n" << result.err;
   }
   EXPECT_FALSE(Contains(result.err, "[error]")) << result.err;
+}
+
+// What a user without a screen is told: that nothing is shown, and why; that a
+// title without a frame limit runs until it is stopped.
+TEST_F(AppStartTest, ARunWithoutAScreenSaysSo) {
+  std::string error;
+  ASSERT_TRUE(dawn::demo::WriteDemoGame(dir_ / "game", error)) << error;
+  struct Case {
+    std::map<std::string, std::string> env;
+    std::string line;
+  };
+  std::vector<Case> cases = {
+      {{}, "Window: no display; nothing is shown (SDL video driver dummy)"},
+  };
+#ifndef _WIN32
+  // An X display that cannot be opened: SDL falls back to a headless driver.
+  cases.push_back({{{"DISPLAY", ":999"}, {"SDL_VIDEODRIVER", ""}},
+                   "Window: the display :999 could not be opened; nothing is shown (SDL video "
+                   "driver "});
+#endif
+  for (const Case& c : cases) {
+    ChildOptions options = Options();
+    for (const auto& [name, value] : c.env) {
+      options.env[name] = value;
+    }
+    const ChildResult result =
+        RunChild(DAWNRECOMP_EXE,
+                 {"dawnrecomp", "--game_data_root=" + (dir_ / "game").string(),
+                  "--title_scene=boot", "--title_frames=3", "--title_paced=false"},
+                 options);
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_TRUE(Contains(result.err, c.line)) << result.err;
+  }
 }
 
 // The portal road in the whole program: the title reads the figure placed from
@@ -159,6 +193,28 @@ TEST_F(AppStartTest, WithoutAGameFolderTheFolderIsRom) {
   EXPECT_EQ(result.exit_code, 2);
   const std::string read = (std::filesystem::path("rom") / "default.xex").string();
   EXPECT_TRUE(Contains(result.err, "Cannot read " + read + kAdvice)) << result.err;
+}
+
+TEST_F(AppStartTest, HelpListsTheFlagsWithTheirTextsAndEndsWithZero) {
+  for (const char* ask : {"--help", "-h"}) {
+    ChildResult result = Run(DAWNRECOMP_EXE, {ask});
+    std::erase(result.out, '\r');  // Windows writes text with CR LF
+    EXPECT_EQ(result.exit_code, 0) << ask << "\n" << result.err;
+    EXPECT_TRUE(Contains(result.out, "  --game_data_root=\n      Folder of the game's files\n"))
+        << result.out;
+    EXPECT_TRUE(Contains(result.out, "(allowed: boot, play, movies, prompts, hooks, portal"))
+        << result.out;
+    EXPECT_FALSE(Contains(result.err, "Checking ")) << "no game is checked\n" << result.err;
+  }
+}
+
+TEST_F(AppStartTest, ARefusedValueNamesTheAllowedOnes) {
+  const ChildResult result = Run(DAWNRECOMP_EXE, {"--title_scene=bogus", "--ui_scale=99"});
+  EXPECT_TRUE(
+      Contains(result.err, "flag --title_scene refused the value 'bogus' (allowed: boot, play, "))
+      << result.err;
+  EXPECT_TRUE(Contains(result.err, "flag --ui_scale refused the value '99' (from 0.25 to 8)"))
+      << result.err;
 }
 
 // The program's own settings file lies next to the executable, so the test runs

@@ -130,6 +130,35 @@ void ExpectAchievementList(const std::filesystem::path& folder) {
   EXPECT_TRUE(std::filesystem::exists(folder / "ach-101.png"));
 }
 
+// Every hat of the demo game with its picture.
+void ExpectHatPictures(const std::filesystem::path& folder, const std::string& log) {
+  EXPECT_TRUE(Contains(log, "Portal menu: 45 hats (45 pictures) for the launcher")) << log;
+  for (int id = 1; id <= 45; ++id) {
+    EXPECT_TRUE(Decodes(folder / ("hat-" + std::to_string(id) + ".png"))) << id;
+  }
+}
+
+// Each upgrade of the figure names its picture, and the picture is there: the
+// two attacks, four basic upgrades, two paths of three and the last upgrade.
+void ExpectUpgradePictures(const std::filesystem::path& folder) {
+  std::vector<std::string> pictures;
+  for (const std::string& line : Lines(folder / "upgrades-3-0.txt")) {
+    if (line.starts_with("U\t")) {
+      std::istringstream fields(line);
+      std::string field;
+      for (int i = 0; i < 6; ++i) {
+        std::getline(fields, field, '\t');
+      }
+      pictures.push_back(field);
+    }
+  }
+  ASSERT_EQ(pictures.size(), 13u);
+  for (std::size_t i = 0; i < pictures.size(); ++i) {
+    EXPECT_EQ(pictures[i], "up-3-0-" + std::to_string(i) + ".png");
+    EXPECT_TRUE(Decodes(folder / pictures[i])) << pictures[i];
+  }
+}
+
 // A first run into a folder an earlier run left only its achievement list in;
 // the number of figure pictures it wrote.
 std::size_t ExpectFirstRunWritesTheLauncherFiles(const ChildResult& first,
@@ -143,6 +172,8 @@ std::size_t ExpectFirstRunWritesTheLauncherFiles(const ChildResult& first,
   EXPECT_TRUE(std::filesystem::exists(folder / "3-0.png"));
   EXPECT_TRUE(std::filesystem::exists(folder / "upgrades-3-0.txt"));
   ExpectAchievementList(folder);
+  ExpectHatPictures(folder, first.err);
+  ExpectUpgradePictures(folder);
   return figure_pictures;
 }
 

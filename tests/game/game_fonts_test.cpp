@@ -59,7 +59,18 @@ std::uint8_t CoverageAt(const GameFont& font, int x, int y) {
   return page.coverage[std::size_t(y * page.width + x)];
 }
 
-TEST(GameFontsTest, DemoFontsLoadWithTheirGlyphShapes) {
+bool HasInk(const GameFont& font, const GameFontGlyph& glyph) {
+  for (int y = glyph.y; y < glyph.y + glyph.height; ++y) {
+    for (int x = glyph.x; x < glyph.x + glyph.width; ++x) {
+      if (CoverageAt(font, x, y) >= 128) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+TEST(GameFontsTest, DemoFontsHoldEveryCharacterOfTheTableWithInk) {
   TempDir dir;
   std::string error;
   ASSERT_TRUE(dawn::demo::WriteDemoGame(dir.path(), error)) << error;
@@ -67,25 +78,27 @@ TEST(GameFontsTest, DemoFontsLoadWithTheirGlyphShapes) {
   const dawnrecomp::GameFonts fonts = dawnrecomp::LoadGameFonts(dir.path());
   ASSERT_TRUE(fonts.title);
   ASSERT_TRUE(fonts.body);
-  EXPECT_NE(log.Text().find("Game fonts: title 103 glyphs, body 103 glyphs, in "),
+  // The space, 33 to 126 and 161 to 255.
+  EXPECT_NE(log.Text().find("Game fonts: title 190 glyphs, body 190 glyphs, in "),
             std::string::npos);
-  // The title font is tiled, the body font linear; both cells put the
-  // baseline three quarters down.
-  for (const auto& [font, cell_height] : {std::pair{fonts.title, 24}, {fonts.body, 18}}) {
-    SCOPED_TRACE(cell_height);
-    EXPECT_EQ(font->line_height, cell_height);
-    EXPECT_EQ(font->baseline, cell_height * 3 / 4);
+  // The title font is tiled, the body font linear.
+  for (const auto& [font, line_height] : {std::pair{fonts.title, 64}, {fonts.body, 40}}) {
+    SCOPED_TRACE(line_height);
+    EXPECT_EQ(font->line_height, line_height);
+    // The baseline lies between the capitals and the descenders.
+    EXPECT_GT(font->baseline, line_height * 0.6f);
+    EXPECT_LT(font->baseline, line_height * 0.9f);
     ASSERT_EQ(font->pages.size(), 1u);
     EXPECT_EQ(font->glyphs.front().codepoint, ' ');
-    ASSERT_TRUE(FindGlyph(*font, 0xFC));  // u with diaeresis
-    const int ink_top = cell_height / 4;
+    EXPECT_GT(font->glyphs.front().advance, 0);
+    EXPECT_TRUE(FindGlyph(*font, 0xDF));  // sharp s
     for (const GameFontGlyph& glyph : font->glyphs) {
       if (glyph.codepoint == ' ') {
         continue;
       }
       SCOPED_TRACE(glyph.codepoint);
-      EXPECT_EQ(CoverageAt(*font, glyph.x, glyph.y + ink_top), 255);  // every glyph's stem
-      EXPECT_EQ(CoverageAt(*font, glyph.x, glyph.y + ink_top - 1), 0);
+      EXPECT_TRUE(HasInk(*font, glyph));
+      EXPECT_LE(glyph.width, glyph.advance);
     }
   }
 }

@@ -211,6 +211,8 @@ TEST_F(PictureProvidersTest, PosePictureLoadsTheCharacterArchiveOnce) {
 }
 
 TEST_F(PictureProvidersTest, MissingCharacterArchiveLeavesItsPicturesNull) {
+  std::filesystem::remove(dir_ / "models" / "characters" / "minionsmonsters" /
+                          (std::string(UpgradePictureRowAt(5)->archive) + ".str"));
   PictureProviders providers = Providers();
   EXPECT_EQ(providers.PictureByName("pose:5:up1"), nullptr);
   LogCapture logs;

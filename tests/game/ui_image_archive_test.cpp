@@ -63,7 +63,7 @@ std::size_t FetchConstantAt(const std::string& package) {
 TEST(UiImageArchive, DemoArchivesReadBackAndDecode) {
   for (const std::string& file :
        {dawn::demo::DemoGameImageArchive(), dawn::demo::DemoHudMenuArchive(),
-        dawn::demo::DemoStartMenuArchive(), dawn::demo::DemoCharacterArchive()}) {
+        dawn::demo::DemoStartMenuArchive(), dawn::demo::DemoCharacterArchive(0)}) {
     const auto inflated = InflateArchive(Bytes(file), "demo", kMaxInflatedArchiveBytes);
     ASSERT_TRUE(inflated);
     const ArchivePictures found = ScanArchivePackages(*inflated, AcceptAll, "demo");

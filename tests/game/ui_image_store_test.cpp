@@ -56,7 +56,9 @@ TEST(UiImageStore, PicturesAppearOnceTheLoaderHasFinished) {
   EXPECT_EQ(store.UiPicture("loading_tip_background"), nullptr);
   // The coin archive's other picture is not taken.
   EXPECT_EQ(store.UiPicture("c:\\orvin\\assets\\ui\\textures\\hud\\health_bar.dds"), nullptr);
-  EXPECT_TRUE(logs.Has("UI images: 90 pictures from uigameimage.str"));
+  // Of the hat pictures only the one the lookup knows: crown_lg.
+  EXPECT_TRUE(logs.Has("UI images: 91 pictures from uigameimage.str"));
+  EXPECT_NE(store.UiPicture("crown_lg"), nullptr);
   EXPECT_FALSE(logs.Has("no coin"));
   EXPECT_FALSE(logs.Has("no controller picture"));
 }

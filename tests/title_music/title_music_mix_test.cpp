@@ -242,6 +242,8 @@ TEST_F(TitleMusicWriteTest, TheXmaDecoderRefusesTheDemoStream) {
   // The first packet of zeros is taken, yet gives no sound; the rest are refused.
   EXPECT_TRUE(brightkins::DecodeXma(*track).empty());
   EXPECT_TRUE(log_.Has("Title music: 5 XMA packets the decoder refused")) << log_.Text();
+  // FFmpeg's own lines reach the program's log at their level, not stderr.
+  EXPECT_TRUE(log_.Has("warning FFmpeg: [xma2 @ 0x")) << log_.Text();
   EXPECT_FALSE(brightkins::WriteTitleMusic(game_, {source}, output_));
   EXPECT_TRUE(log_.Has("Title music: 205913188 in audio/streaming.pck not found or not decoded"))
       << log_.Text();

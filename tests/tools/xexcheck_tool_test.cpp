@@ -122,6 +122,31 @@ TEST(DemoGame, PinnedDigestIsTheDemoXexDigest) {
   ASSERT_TRUE(dawn::demo::WriteDemoGame(dir.path(), error)) << error;
   EXPECT_EQ(dawnrecomp::HashFile(dir / "default.xex"), DEMO_XEX_SHA256);
 }
+
+// The writer fills a new folder and its own folder again, and refuses a folder
+// of files it did not write, leaving them as they are.
+TEST(DemoGame, TheWriterRefusesAFolderOfFilesItDidNotWrite) {
+  dawn::test::TempDir dir;
+  const std::filesystem::path game = dir / "game";
+  for (int run = 0; run < 2; ++run) {
+    const auto result = RunChild(DEMO_GAME_TOOL, {"dawn_demo_game", PathToUtf8(game)});
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+  }
+  EXPECT_EQ(dawnrecomp::HashFile(game / "default.xex"), DEMO_XEX_SHA256);
+  // A demo folder written before the marker existed.
+  std::filesystem::remove(game / ".dawn-demo-game");
+  EXPECT_EQ(RunChild(DEMO_GAME_TOOL, {"dawn_demo_game", PathToUtf8(game)}).exit_code, 0);
+
+  const std::filesystem::path users = dir / "users-game";
+  dawn::test::WriteFileBytes(users / "default.xex", "the user's own game");
+  const auto result = RunChild(DEMO_GAME_TOOL, {"dawn_demo_game", PathToUtf8(users)});
+  EXPECT_EQ(result.exit_code, 2);
+  EXPECT_EQ(result.err, "dawn_demo_game: " + PathToUtf8(users) +
+                            " holds files the demo writer did not write (it has no "
+                            ".dawn-demo-game); name a new or empty folder\n");
+  EXPECT_EQ(dawn::test::ReadFileBytes(users / "default.xex"), "the user's own game");
+  EXPECT_FALSE(std::filesystem::exists(users / "textures"));
+}
 #endif
 
 }  // namespace

@@ -2,10 +2,12 @@
 
 #include <zlib.h>
 
+#include <optional>
 #include <string_view>
 #include <system_error>
 
 #include "demo_game.h"
+#include "demo_typeface.h"
 #include "game/character_keys.h"
 #include "game/game_text_keys.h"
 #include "game/hat_keys.h"
@@ -51,79 +53,46 @@ std::size_t TiledTexelOffset(std::size_t x, std::size_t y, std::size_t pitch) {
 
 struct DemoFontLook {
   std::string_view name;
+  std::string_view typeface;
   bool tiled;
   int texture_width;
   int texture_height;
-  int cell_width;
-  int cell_height;  // also the line height
+  int line_height;
 };
 
-constexpr DemoFontLook kTitleFont = {"ltnob", true, 256, 256, 16, 24};
-constexpr DemoFontLook kBodyFont = {"bleeker", false, 256, 128, 12, 18};
+// Line heights a little above what the menus bake (72 px and 44 px), so the
+// glyphs are only ever made smaller.
+constexpr DemoFontLook kTitleFont = {
+    "ltnob", "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", true, 1024, 640, 64};
+constexpr DemoFontLook kBodyFont = {
+    "bleeker", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", false, 512, 384, 40};
 
-// The upper-half characters the German texts need.
-constexpr std::string_view kLatin1Extras = "\xC4\xD6\xDC\xDF\xE4\xE9\xF6\xFC";
-
-std::size_t EntryOfCharacter(unsigned char c) {
+std::size_t EntryOfCharacter(std::uint32_t c) {
   return c < 128 ? c - 33u : c + 33u;
 }
 
-// Placeholder letter shapes: a stem, and bars and a second stem chosen by the
-// character's bits; H is drawn as an H. Ink ends on the baseline, three quarters
-// down the cell.
-void DrawGlyph(const DemoFontLook& look, unsigned char c, int left, int top,
-               std::vector<std::uint8_t>& coverage) {
-  const int width = look.cell_width - 2;
-  const int ink_top = look.cell_height / 4;
-  const int baseline = look.cell_height * 3 / 4;
-  const bool right_stem = c == 'H' || (c & 1) != 0;
-  const bool top_bar = c != 'H' && (c & 2) != 0;
-  const bool middle_bar = c == 'H' || (c & 4) != 0;
-  const bool bottom_bar = c != 'H' && (c & 8) != 0;
-  const int middle = (ink_top + baseline) / 2;
-  for (int y = ink_top; y < baseline; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const bool ink = x == 0 || (right_stem && x == width - 1) || (top_bar && y == ink_top) ||
-                       (middle_bar && y == middle) || (bottom_bar && y == baseline - 1);
-      if (ink) {
-        coverage[static_cast<std::size_t>((top + y) * look.texture_width + left + x)] = 255;
-      }
-    }
+bool WriteFontFiles(const DemoFontLook& look, std::vector<std::pair<std::string, std::string>>& out,
+                    std::string& error) {
+  const std::optional<TypefacePage> page = RenderTypeface(
+      std::string(look.typeface), look.line_height, look.texture_width, look.texture_height, error);
+  if (!page) {
+    return false;
   }
-}
-
-bool WriteFontFiles(const DemoFontLook& look,
-                    std::vector<std::pair<std::string, std::string>>& out) {
-  std::vector<std::uint8_t> coverage(
-      static_cast<std::size_t>(look.texture_width * look.texture_height), 0);
   std::vector<FontEntry> entries(kGlyphEntryCount);
-  std::string characters;
-  for (int c = 33; c <= 126; ++c) {
-    characters.push_back(static_cast<char>(c));
-  }
-  characters += kLatin1Extras;
-  const int per_row = look.texture_width / look.cell_width;
-  for (std::size_t i = 0; i < characters.size(); ++i) {
-    const auto c = static_cast<unsigned char>(characters[i]);
-    const int left = static_cast<int>(i) % per_row * look.cell_width;
-    const int top = static_cast<int>(i) / per_row * look.cell_height;
-    if (top + look.cell_height > look.texture_height) {
-      return false;
-    }
-    DrawGlyph(look, c, left, top, coverage);
-    entries[EntryOfCharacter(c)] = {
-        static_cast<std::uint16_t>(left), static_cast<std::uint16_t>(top),
-        static_cast<std::uint8_t>(look.cell_width - 2), static_cast<std::uint8_t>(look.cell_width)};
+  for (const TypefaceGlyph& glyph : page->glyphs) {
+    entries[EntryOfCharacter(glyph.codepoint)] = {
+        static_cast<std::uint16_t>(glyph.x), static_cast<std::uint16_t>(glyph.y),
+        static_cast<std::uint8_t>(glyph.width), static_cast<std::uint8_t>(glyph.advance)};
   }
   std::vector<Texel> texels;
-  texels.reserve(coverage.size());
-  for (const std::uint8_t value : coverage) {
+  texels.reserve(page->coverage.size());
+  for (const std::uint8_t value : page->coverage) {
     texels.push_back({value, 255, 255, 255});  // white glyphs, coverage in alpha
   }
   const std::string name(look.name);
   out.emplace_back(name + ".fnt",
-                   FontGlyphTableBytes(static_cast<std::uint8_t>(look.cell_height),
-                                       static_cast<std::uint16_t>(look.cell_width / 2), entries));
+                   FontGlyphTableBytes(static_cast<std::uint8_t>(look.line_height),
+                                       static_cast<std::uint16_t>(page->space_advance), entries));
   out.emplace_back(name + ".apk",
                    FontTextureBytes(look.texture_width, look.texture_height, look.tiled, texels));
   return true;
@@ -333,8 +302,7 @@ std::string FontTextureBytes(int width, int height, bool tiled, const std::vecto
 
 bool WriteDemoContent(const std::filesystem::path& dir, std::string& error) {
   std::vector<std::pair<std::string, std::string>> fonts;
-  if (!WriteFontFiles(kTitleFont, fonts) || !WriteFontFiles(kBodyFont, fonts)) {
-    error = "the demo font glyphs do not fit their texture";
+  if (!WriteFontFiles(kTitleFont, fonts, error) || !WriteFontFiles(kBodyFont, fonts, error)) {
     return false;
   }
   for (const auto& [name, bytes] : fonts) {

@@ -1,6 +1,7 @@
 #pragma once
 
-// The demo game's content files: the two bitmap fonts in textures, and the
+// The demo game's content files: the two bitmap fonts in textures (DejaVu Sans
+// Bold and DejaVu Sans, rendered when written), and the
 // string table global.lxb of English and German under text, holding the names
 // of items, levels, hats, stats and upgrades. The builders are also the
 // fixture writers of the tests.

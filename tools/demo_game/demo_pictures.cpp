@@ -2,10 +2,12 @@
 
 #include <array>
 #include <cstdint>
+#include <set>
 #include <system_error>
 #include <vector>
 
 #include "demo_game.h"
+#include "game/hat_keys.h"
 #include "game/picture_providers.h"
 #include "game/ui_image_store.h"
 #include "game/ui_picture_keys.h"
@@ -140,6 +142,14 @@ std::vector<std::string> ItemIconNames() {
   return names;
 }
 
+std::vector<std::string> HatPictureNames() {
+  std::vector<std::string> names;
+  for (const char* key : dawnrecomp::kHatKeys) {
+    names.push_back(std::string(key) + "_lg");
+  }
+  return names;
+}
+
 std::vector<std::string> UpgradeNames() {
   std::vector<std::string> names;
   for (int index = 0; index < dawnrecomp::kUpgradePictureRowCount; ++index) {
@@ -163,6 +173,7 @@ std::string DemoGameImageArchive() {
   // Odd sizes: blocks that the picture's edge cuts.
   AddBadges(packages, {"armor", "speed", "criticalhit", "elementalstrength"}, 21, 19);
   AddBadges(packages, ItemIconNames(), 30, 30);
+  AddBadges(packages, HatPictureNames(), 32, 32);
   // A picture the program does not take.
   AddBadges(packages, {"loading_tip_background"}, 8, 8);
   return Archive(packages);
@@ -183,8 +194,8 @@ std::string DemoStartMenuArchive() {
                           Badge("controller", 250, 218), {kXboxDxt23, false})});
 }
 
-std::string DemoCharacterArchive() {
-  const dawnrecomp::UpgradePictureRow& row = *dawnrecomp::UpgradePictureRowAt(0);
+std::string DemoCharacterArchive(std::uint16_t row_index) {
+  const dawnrecomp::UpgradePictureRow& row = *dawnrecomp::UpgradePictureRowAt(row_index);
   const std::string prefix = dawnrecomp::UpgradeKeyPrefix(row.strip_a);
   std::vector<std::string> packages;
   packages.push_back(Package(row.strip_a, Strip(row.strip_a, 300, 80), {kXboxDxt45, true}));
@@ -197,13 +208,22 @@ std::string DemoCharacterArchive() {
 }
 
 bool WriteDemoPictures(const std::filesystem::path& dir, std::string& error) {
-  const std::string character_archive =
-      std::string(dawnrecomp::UpgradePictureRowAt(0)->archive) + ".str";
-  return WriteDemoFile(dir / "uigameimage.str", DemoGameImageArchive(), error) &&
-         WriteDemoFile(dir / "ui" / "eng" / "hudmenu.str", DemoHudMenuArchive(), error) &&
-         WriteDemoFile(dir / "ui" / "eng" / "startmenu.str", DemoStartMenuArchive(), error) &&
-         WriteDemoFile(dir / "models" / "characters" / "minionsmonsters" / character_archive,
-                       DemoCharacterArchive(), error);
+  if (!WriteDemoFile(dir / "uigameimage.str", DemoGameImageArchive(), error) ||
+      !WriteDemoFile(dir / "ui" / "eng" / "hudmenu.str", DemoHudMenuArchive(), error) ||
+      !WriteDemoFile(dir / "ui" / "eng" / "startmenu.str", DemoStartMenuArchive(), error)) {
+    return false;
+  }
+  // Rows that share a character share its archive, written once.
+  std::set<std::string> written;
+  for (std::uint16_t index = 0; index < dawnrecomp::kUpgradePictureRowCount; ++index) {
+    const std::string archive = dawnrecomp::UpgradePictureRowAt(index)->archive;
+    if (written.insert(archive).second &&
+        !WriteDemoFile(dir / "models" / "characters" / "minionsmonsters" / (archive + ".str"),
+                       DemoCharacterArchive(index), error)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace dawn::demo

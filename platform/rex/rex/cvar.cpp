@@ -134,11 +134,33 @@ bool LooksLikeBoolText(std::string_view text) {
   return std::find(std::begin(kTexts), std::end(kTexts), text) != std::end(kTexts);
 }
 
-void ApplyFromCommandLine(std::string_view name, std::string_view value, LoadReport& report) {
-  if (Apply(name, value, Source::kCommandLine) == Outcome::kRefused) {
-    report.problems.push_back("flag --" + std::string(name) + " refused the value '" +
-                              std::string(value) + "'");
+// "allowed: a, b" or "from 1 to 2"; empty where any value of the type goes.
+std::string AllowedText(const FlagEntry& flag) {
+  if (!flag.allowed_values.empty()) {
+    std::string text = "allowed: ";
+    for (std::size_t i = 0; i < flag.allowed_values.size(); ++i) {
+      text += (i == 0 ? "" : ", ") + flag.allowed_values[i];
+    }
+    return text;
   }
+  if (flag.range) {
+    return "from " + ExactDoubleText(flag.range->min) + " to " + ExactDoubleText(flag.range->max);
+  }
+  return {};
+}
+
+void ApplyFromCommandLine(std::string_view name, std::string_view value, LoadReport& report) {
+  if (Apply(name, value, Source::kCommandLine) != Outcome::kRefused) {
+    return;
+  }
+  std::string problem =
+      "flag --" + std::string(name) + " refused the value '" + std::string(value) + "'";
+  const std::optional<FlagEntry> flag = GetFlagInfo(name);
+  const std::string allowed = flag ? AllowedText(*flag) : std::string();
+  if (!allowed.empty()) {
+    problem += " (" + allowed + ")";
+  }
+  report.problems.push_back(std::move(problem));
 }
 
 // A string that is not UTF-8 is stored as the array of its byte values.
@@ -448,6 +470,29 @@ std::vector<std::string> ListFlags() {
     names.push_back(name);
   }
   return names;
+}
+
+std::string FlagHelpText() {
+  std::map<std::string, std::vector<FlagEntry>> by_category;
+  for (const std::string& name : ListFlags()) {
+    if (std::optional<FlagEntry> flag = GetFlagInfo(name)) {
+      by_category[flag->category].push_back(std::move(*flag));
+    }
+  }
+  std::string text;
+  for (const auto& [category, flags] : by_category) {
+    text += "\n" + category + ":\n";
+    for (const FlagEntry& flag : flags) {
+      text += "  --" + flag.name + "=" + flag.default_value + "\n";
+      if (!flag.help.empty()) {
+        text += "      " + flag.help + "\n";
+      }
+      if (const std::string allowed = AllowedText(flag); !allowed.empty()) {
+        text += "      (" + allowed + ")\n";
+      }
+    }
+  }
+  return text;
 }
 
 std::vector<std::string> ListUnclaimedCommandLineFlags() {

@@ -108,6 +108,9 @@ bool HasNonDefaultValue(std::string_view name);
 Source GetFlagSource(std::string_view name);
 // Every registered flag's name, sorted.
 std::vector<std::string> ListFlags();
+// Every registered flag for a --help listing: by category, then by name, each
+// as "--name=default" with its help text and allowed values below.
+std::string FlagHelpText();
 
 using ChangeCallback = std::function<void(std::string_view name, std::string_view value)>;
 // Called on the changing thread, with the new text, after each change.

@@ -36,13 +36,17 @@ std::filesystem::path ExecutableFolder() {
   return executable.empty() ? std::filesystem::current_path() : executable.parent_path();
 }
 
+// Paths left empty (no update data, no metadata) are not listed.
 void LogPaths(const PathConfig& paths) {
-  REXLOG_INFO("core", "Paths: game data {}", paths.game_data_root.string());
-  REXLOG_INFO("core", "Paths: user data {}", paths.user_data_root.string());
-  REXLOG_INFO("core", "Paths: update data {}", paths.update_data_root.string());
-  REXLOG_INFO("core", "Paths: cache {}", paths.cache_root.string());
-  REXLOG_INFO("core", "Paths: metadata {}", paths.metadata_root.string());
-  REXLOG_INFO("core", "Paths: settings file {}", paths.settings_file.string());
+  const std::pair<const char*, const std::filesystem::path*> listed[] = {
+      {"game data", &paths.game_data_root},     {"user data", &paths.user_data_root},
+      {"update data", &paths.update_data_root}, {"cache", &paths.cache_root},
+      {"metadata", &paths.metadata_root},       {"settings file", &paths.settings_file}};
+  for (const auto& [what, path] : listed) {
+    if (!path->empty()) {
+      REXLOG_INFO("core", "Paths: {} {}", what, path->string());
+    }
+  }
 }
 
 }  // namespace

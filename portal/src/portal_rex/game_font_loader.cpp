@@ -27,6 +27,9 @@ constexpr std::uint32_t kCodeOfH = 0x48;
 constexpr std::uint8_t kInkedCoverage = 128;
 constexpr float kCapitalHeightShare = 0.526f;
 constexpr float kBaselineShare = 0.811f;
+// The fallback's characters: Latin-1 and the general punctuation, where the
+// German quotation marks, the dashes and the ellipsis lie.
+constexpr ImWchar kFallbackRanges[] = {0x0020, 0x00FF, 0x2000, 0x206F, 0};
 
 struct GameFontSource {
   std::shared_ptr<const GameFont> font;
@@ -184,7 +187,7 @@ ImFont* AddCarrierFont(ImFontAtlas* atlas, const char* name, const char* fallbac
   std::snprintf(config.Name, sizeof(config.Name), "%s", name);
   config.SizePixels = size_px;
   if (FileExists(fallback_ttf)) {
-    return atlas->AddFontFromFileTTF(fallback_ttf, size_px, &config);
+    return atlas->AddFontFromFileTTF(fallback_ttf, size_px, &config, kFallbackRanges);
   }
   return atlas->AddFontDefault(&config);
 }
@@ -303,7 +306,7 @@ ImFont* AddGameFont(ImFontAtlas* atlas, const std::shared_ptr<const GameFont>& f
       AddGlyphRects(atlas, added, source, size_px);
     }
   } else if (FileExists(fallback_ttf)) {
-    added = atlas->AddFontFromFileTTF(fallback_ttf, size_px);
+    added = atlas->AddFontFromFileTTF(fallback_ttf, size_px, nullptr, kFallbackRanges);
   }
   if (added != nullptr) {
     BuildWithGameGlyphs(atlas);

@@ -3,12 +3,16 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/log.h>
 #include <libavutil/mem.h>
 }
 
 #include <algorithm>
 #include <array>
+#include <cstdarg>
 #include <cstring>
+#include <mutex>
+#include <string>
 
 #include "portal_rex/title_music_mix.h"
 #include "rex/logging.h"
@@ -20,6 +24,39 @@ constexpr std::size_t kPacketSize = 2048;
 constexpr std::size_t kFormatBlockSize = 34;
 constexpr int kSendAttempts = 64;
 constexpr std::size_t kLeadInValues = 1152;
+
+spdlog::level::level_enum LevelOf(int av_level) {
+  if (av_level <= AV_LOG_ERROR) {
+    return spdlog::level::err;
+  }
+  if (av_level <= AV_LOG_WARNING) {
+    return spdlog::level::warn;
+  }
+  if (av_level <= AV_LOG_INFO) {
+    return spdlog::level::info;
+  }
+  return av_level <= AV_LOG_DEBUG ? spdlog::level::debug : spdlog::level::trace;
+}
+
+// FFmpeg's lines go to the program's log instead of stderr. A line may come
+// in pieces; each thread gathers its own up to the newline.
+void ForwardFfmpegLog(void* context, int av_level, const char* format, va_list args) {
+  if (av_level > av_log_get_level()) {
+    return;
+  }
+  thread_local int print_prefix = 1;
+  thread_local std::string pending;
+  std::array<char, 1024> piece{};
+  av_log_format_line2(context, av_level, format, args, piece.data(), static_cast<int>(piece.size()),
+                      &print_prefix);
+  pending += piece.data();
+  if (pending.empty() || pending.back() != '\n') {
+    return;
+  }
+  pending.pop_back();
+  REXLOG_AT("core", LevelOf(av_level), "FFmpeg: {}", pending);
+  pending.clear();
+}
 
 // Receives every frame the decoder has ready; planar float frames are
 // appended as stereo, others are dropped.
@@ -40,6 +77,8 @@ struct Decoder {
   bool open = false;
 
   explicit Decoder(const XmaTrack& track) {
+    static std::once_flag log_forwarded;
+    std::call_once(log_forwarded, [] { av_log_set_callback(ForwardFfmpegLog); });
     const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_XMA2);
     if (codec == nullptr) {
       return;

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "rex/logging.h"
@@ -30,6 +31,29 @@ bool IsHeadlessVideo() {
          (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);
 }
 
+bool IsSet(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && *value != '\0';
+}
+
+// A headless driver shows nothing; where a display was named and no driver
+// asked for, SDL fell back to it because that display could not be opened (a
+// stale DISPLAY).
+void LogWhenNotShown() {
+  if (!IsHeadlessVideo()) {
+    return;
+  }
+  if (IsSet("DISPLAY") && !IsSet("SDL_VIDEODRIVER")) {
+    REXLOG_WARN(
+        "core",
+        "Window: the display {} could not be opened; nothing is shown (SDL video driver {})",
+        std::getenv("DISPLAY"), SDL_GetCurrentVideoDriver());
+  } else {
+    REXLOG_INFO("core", "Window: no display; nothing is shown (SDL video driver {})",
+                SDL_GetCurrentVideoDriver());
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<Window> Window::Create(WindowedAppContext& context, const std::string& title,
@@ -47,6 +71,7 @@ std::unique_ptr<Window> Window::Create(WindowedAppContext& context, const std::s
     return nullptr;
   }
   REXLOG_INFO("core", "Window: created \"{}\" at {}x{}", title, width, height);
+  LogWhenNotShown();
   return std::unique_ptr<Window>(new Window(context, window, title));
 }
 

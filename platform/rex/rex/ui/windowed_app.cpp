@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <string_view>
 
 #include "rex/cvar.h"
 #include "rex/logging.h"
@@ -14,7 +15,26 @@ WindowedApp::WindowedApp(WindowedAppContext& context, std::string name, std::str
 
 WindowedApp::~WindowedApp() = default;
 
+namespace {
+
+bool AsksForHelp(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 int RunWindowedApp(int argc, char** argv, WindowedAppCreator creator) {
+  if (AsksForHelp(argc, argv)) {
+    std::printf("Usage: %s [--flag=value ...]\n%s", argc > 0 ? argv[0] : "program",
+                cvar::FlagHelpText().c_str());
+    return 0;
+  }
   for (const std::string& problem : cvar::Init(argc, argv).problems) {
     REXLOG_WARN("core", "Flags: {}", problem);
   }
