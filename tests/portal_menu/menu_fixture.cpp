@@ -2,6 +2,7 @@
 
 #include "figure_fixtures.h"
 #include "portal/portal_device.h"
+#include "portal_rex/portal_menu/menu_state.h"
 #include "portal_rex/portal_menu/services.h"
 #include "portal_rex/portal_rex.h"
 
@@ -44,6 +45,9 @@ void PortalMenuFixture::SetUp() {
   SetFlag("portal_menu_games", "Dawnrise");
   SetFlag("portal_menu_hidden_categories", "");
   brightkins::SetPortalMenuClock([this] { return now_.load(); });
+  // Whose figure is in which slot is the menu's memory across dialogs: each
+  // test starts with none.
+  brightkins::MenuState() = brightkins::PortalMenuState{};
   brightkins::InstallPortal(figures_);
   brightkins::RegisterPortalMenu(&drawer_, &context_, nullptr);
 }
