@@ -33,15 +33,23 @@ std::atomic<std::chrono::milliseconds>& PauseStep() {
   return step;
 }
 
+std::atomic<std::chrono::seconds>& WatchdogLimit() {
+  static std::atomic<std::chrono::seconds> limit{ExportTimings{}.watchdog_limit};
+  return limit;
+}
+
 }  // namespace
 
 ExportTimings CurrentExportTimings() {
-  return {.answer_wait = AnswerWait().load(), .pause_step = PauseStep().load()};
+  return {.answer_wait = AnswerWait().load(),
+          .pause_step = PauseStep().load(),
+          .watchdog_limit = WatchdogLimit().load()};
 }
 
 void SetExportTimings(ExportTimings timings) {
   AnswerWait().store(timings.answer_wait);
   PauseStep().store(timings.pause_step);
+  WatchdogLimit().store(timings.watchdog_limit);
 }
 
 bool ExportShuttingDown() {

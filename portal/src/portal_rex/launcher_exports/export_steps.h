@@ -18,11 +18,13 @@
 
 namespace brightkins {
 
-// How long a worker waits for one answer of the UI thread, and one step of
-// the pauses between passes.
+// How long a worker waits for one answer of the UI thread, one step of the
+// pauses between passes, and how long an export run may take before its
+// watchdog ends the process.
 struct ExportTimings {
   std::chrono::milliseconds answer_wait{10'000};
   std::chrono::milliseconds pause_step{500};
+  std::chrono::seconds watchdog_limit{180};
 };
 ExportTimings CurrentExportTimings();
 // Tests only: shorter steps, set before an export starts.

@@ -1,5 +1,6 @@
 #include "portal_rex/launcher_exports/picture_export.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <exception>
@@ -23,7 +24,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kWatchdogLimit = 180s;
 constexpr auto kProgressEvery = 5s;
 constexpr auto kAchievementListWait = 20s;
 
@@ -35,13 +35,14 @@ constexpr auto kAchievementListWait = 20s;
 // Export mode only: a progress line every few seconds, and the end of the
 // process once the limit has passed.
 void Watchdog() {
+  const std::chrono::seconds limit = CurrentExportTimings().watchdog_limit;
   const auto start = std::chrono::steady_clock::now();
-  while (std::chrono::steady_clock::now() - start < kWatchdogLimit) {
-    std::this_thread::sleep_for(kProgressEvery);
+  while (std::chrono::steady_clock::now() - start < limit) {
+    std::this_thread::sleep_for(std::min<std::chrono::seconds>(kProgressEvery, limit));
     REXLOG_INFO("core", "Pictures export: {} of {} files written", ExportFilesWritten(),
                 ExportFilesPlanned());
   }
-  REXLOG_WARN("core", "Pictures export: not done after 180 s, quitting");
+  REXLOG_WARN("core", "Pictures export: not done after {} s, quitting", limit.count());
   EndProcess(kExportTimedOutExitCode);
 }
 
