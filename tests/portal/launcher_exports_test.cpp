@@ -91,12 +91,12 @@ std::string FigureKey(const portal::BrightkinInfo& record) {
 
 class LauncherExportsTest : public ::testing::Test {
  protected:
-  LauncherExportsTest() { SetExportTimings({.answer_wait = 10s, .pause_step = 0ms}); }
+  LauncherExportsTest() {
+    ResetExportAccount();
+    SetExportTimings({.answer_wait = 10s, .pause_step = 0ms});
+  }
   ~LauncherExportsTest() override {
-    SetFigureImageProvider({});
-    SetNamedImageProvider({});
-    SetHatProvider({});
-    SetUpgradesProvider({});
+    ClearMenuProviders();
     SetExportTimings({});
     PortalMenuShuttingDown().store(false);
   }

@@ -91,6 +91,12 @@ std::uint64_t ExportFilesFailed() {
   return Account().failed.load();
 }
 
+void ResetExportAccount() {
+  Account().planned = 0;
+  Account().written = 0;
+  Account().failed = 0;
+}
+
 bool UsablePicture(const FigureImage* picture) {
   if (picture == nullptr) {
     return false;

@@ -64,6 +64,8 @@ void NoteExportFileFailed(const std::filesystem::path& file, std::string_view wh
 std::uint64_t ExportFilesPlanned();
 std::uint64_t ExportFilesWritten();
 std::uint64_t ExportFilesFailed();
+// Nothing planned, written or failed, as before a run (a test's start).
+void ResetExportAccount();
 
 // Sides of at least 1 and the pixel bytes they need.
 bool UsablePicture(const FigureImage* picture);
