@@ -15,6 +15,7 @@ void WritePicture(const std::filesystem::path& file, std::uint8_t red) {
 }
 
 TEST(FigurePictureCache, FindsAFiguresPictureInTheOtherGamesFoldersNewestFirst) {
+  brightkins::ForgetFigurePictures();
   TempDir temp;
   const auto pictures = temp / "Pictures";
   WritePicture(pictures / "Tallhold" / "3-0.png", 10);

@@ -2,14 +2,24 @@
 
 #include "figure_fixtures.h"
 #include "portal/portal_device.h"
+#include "portal_rex/menu_look.h"
+#include "portal_rex/portal_menu/figure_picture_cache.h"
 #include "portal_rex/portal_menu/menu_state.h"
 #include "portal_rex/portal_menu/services.h"
+#include "portal_rex/portal_menu_providers.h"
 #include "portal_rex/portal_rex.h"
 
 namespace dawn::test {
 
 void SetFlag(std::string_view name, std::string_view value) {
   ASSERT_TRUE(rex::cvar::SetFlagByName(name, value)) << name;
+}
+
+void ForgetPortalMenuMemory() {
+  brightkins::MenuState() = brightkins::PortalMenuState{};
+  brightkins::ClearMenuProviders();
+  brightkins::ResetMenuLook();
+  brightkins::ForgetFigurePictures();
 }
 
 const brightkins::portal::BrightkinInfo& CatalogueFigure(std::string_view name) {
@@ -45,9 +55,7 @@ void PortalMenuFixture::SetUp() {
   SetFlag("portal_menu_games", "Dawnrise");
   SetFlag("portal_menu_hidden_categories", "");
   brightkins::SetPortalMenuClock([this] { return now_.load(); });
-  // Whose figure is in which slot is the menu's memory across dialogs: each
-  // test starts with none.
-  brightkins::MenuState() = brightkins::PortalMenuState{};
+  ForgetPortalMenuMemory();
   brightkins::InstallPortal(figures_);
   brightkins::RegisterPortalMenu(&drawer_, &context_, nullptr);
 }
