@@ -4,6 +4,7 @@
 #include "portal/portal_device.h"
 #include "portal_rex/menu_look.h"
 #include "portal_rex/portal_menu/figure_picture_cache.h"
+#include "portal_rex/portal_menu/item_worker.h"
 #include "portal_rex/portal_menu/menu_state.h"
 #include "portal_rex/portal_menu/services.h"
 #include "portal_rex/portal_menu_providers.h"
@@ -20,6 +21,7 @@ void ForgetPortalMenuMemory() {
   brightkins::ClearMenuProviders();
   brightkins::ResetMenuLook();
   brightkins::ForgetFigurePictures();
+  brightkins::ResetItemWorker();
 }
 
 const brightkins::portal::BrightkinInfo& CatalogueFigure(std::string_view name) {

@@ -23,7 +23,7 @@
 namespace dawn::test {
 
 // What the portal menu keeps across dialogs (slot owners, providers, the look,
-// the picture cache), forgotten so that each test starts as the program does.
+// the picture cache, the item worker), forgotten so that each test starts as the program does.
 void ForgetPortalMenuMemory();
 
 void SetFlag(std::string_view name, std::string_view value);
