@@ -46,10 +46,11 @@ std::vector<std::filesystem::path> FilesIn(const std::filesystem::path& folder) 
   return files;
 }
 
-// Each test runs in a process of its own, so each installs the portal afresh.
+// Each test installs the portal afresh, from no portal at all.
 class PortalRoad : public ::testing::Test {
  protected:
   void SetUp() override {
+    brightkins::ResetPortal();
     SetFlag("portal_audio", "off");
     figure_file_ = temp_ / "Dawnrise" / "Hero.dump";
     dawn::test::WriteFileBytes(figure_file_, dawn::test::FileBytes(NumberedFigure()));

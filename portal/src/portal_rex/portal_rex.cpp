@@ -517,6 +517,28 @@ XamPortalHandler g_xam_portal_handler;
 
 }  // namespace
 
+void ResetPortal() {
+  {
+    std::lock_guard lock(SwitchMutex());
+    FlushFigureWrites();
+    // A bridge thread ends once the generation has moved on.
+    ++g_mode_generation;
+    g_active_bridge.exchange(nullptr);
+    g_active_device.exchange(nullptr);
+    g_active_software_portal.exchange(nullptr);
+    g_active_usb_portal.exchange(nullptr);
+    g_active_speaker_sink.exchange(nullptr);
+    g_direct_audio.store(false);
+  }
+  {
+    PortalHandlerState& state = HandlerState();
+    std::lock_guard lock(state.mutex);
+    state.protocol = portal::XamPortalProtocol();
+  }
+  SetRealFigureCallback(nullptr);
+  SetPortalClock(portal::SteadyNowNs);
+}
+
 void SetPortalClock(portal::SteadyClock clock) {
   PortalClock() = std::move(clock);
 }
