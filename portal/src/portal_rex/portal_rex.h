@@ -44,9 +44,10 @@ void SetPortalClock(portal::SteadyClock clock);
 // portal_figure or the test figure into slot 0, follows later changes of
 // portal_mode, and registers the handler of the game's portal I/O with XAM.
 void InstallPortal(const std::filesystem::path& figures_dir);
-// Back to before InstallPortal: no portal, the game's own speaker audio, the
-// steady clock, no real-figure callback, a fresh XAM protocol state (a test's
-// start; replaced portals are kept, so readers still holding one are safe).
+// Back to before InstallPortal: no portal, every bridge thread ended, the
+// game's own speaker audio, the steady clock, no real-figure callback, a fresh
+// XAM protocol state (a test's start; replaced portals are kept, so readers
+// still holding one are safe).
 void ResetPortal();
 
 // The game's portal I/O: what the registered XAM handler does with each of the
