@@ -30,7 +30,8 @@ function(dawn_console_entry target)
 endfunction()
 
 # dawn_add_test(NAME name SOURCES ... [LIBS ...] [LABELS ...] [SLOW gtest-filter])
-# A GoogleTest executable registered with CTest, one CTest entry per test case.
+# A GoogleTest executable registered with CTest, one CTest entry per test case;
+# its entry (tests/support/test_main) puts every flag back after each test.
 # The cases SLOW names take the label "slow" as well and start first, so that
 # they run beside the rest rather than after it.
 function(dawn_add_test)
@@ -42,7 +43,7 @@ function(dawn_add_test)
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   dawn_target_defaults(${ARG_NAME})
   dawn_keep_libraries_loaded(${ARG_NAME})
-  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} GTest::gmock dawn_test_main)
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()

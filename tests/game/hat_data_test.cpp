@@ -41,8 +41,12 @@ TEST(HatDataTest, HatKeysCoverIdsOneToFortyFive) {
   EXPECT_EQ(dawnrecomp::HatKey(0), nullptr);
   EXPECT_STREQ(dawnrecomp::HatKey(1), dawnrecomp::kHatKeys[0]);
   EXPECT_STREQ(dawnrecomp::HatKey(45), dawnrecomp::kHatKeys[44]);
-  EXPECT_EQ(dawnrecomp::HatKey(46), nullptr);
-  EXPECT_EQ(dawnrecomp::HatKey(0xFFFF), nullptr);
+  // Every id past the last one, so that a lookup without its bound reads
+  // beyond the table and shows it in any build, not only where the
+  // library's container assertions are on.
+  for (std::uint32_t id = 46; id <= 0xFFFF; ++id) {
+    ASSERT_EQ(dawnrecomp::HatKey(static_cast<std::uint16_t>(id)), nullptr) << id;
+  }
 }
 
 TEST(HatDataTest, HatTextParsing) {

@@ -237,5 +237,53 @@ TEST_F(FlagTest, ChangeCallbacksFireOnEveryChangePath) {
                                             "test_text=program"}));
 }
 
+TEST_F(FlagTest, ASnapshotPutsBackValuesSourcesCallbacksAndLaterFlags) {
+  SetFlagByName("test_int", "9");
+  int before_calls = 0;
+  RegisterChangeCallback("test_text",
+                         [&before_calls](std::string_view, std::string_view) { ++before_calls; });
+  const FlagSnapshot snapshot;
+
+  FLAGS_test_double.Set(0.1);  // written past the registry, still restored
+  SetFlagByName("test_int", "11");
+  const char* argv[] = {"program", "--test_text=line", "--test_later=5"};
+  Init(3, argv);
+  int after_calls = 0;
+  RegisterChangeCallback("test_text",
+                         [&after_calls](std::string_view, std::string_view) { ++after_calls; });
+  // Outlives the test, so a failed check cannot leave the registry pointing at it.
+  static FlagStorage<std::int32_t> later_storage(3);
+  RegisterFlag(MakeFlagEntry<std::int32_t>("test_later", "Test", "", later_storage, 3));
+  ASSERT_EQ(GetFlagByName("test_later"), "5");
+  snapshot.Restore();
+
+  EXPECT_EQ(GetFlagExactText("test_double"), "1");
+  EXPECT_EQ(GetFlagByName("test_int"), "9");
+  EXPECT_EQ(GetFlagSource("test_int"), Source::kProgram);
+  EXPECT_EQ(GetFlagByName("test_text"), "");
+  EXPECT_EQ(GetFlagSource("test_text"), Source::kDefault);
+  EXPECT_EQ(GetFlagByName("test_later"), "3");
+  EXPECT_EQ(ListUnclaimedCommandLineFlags(), std::vector<std::string>{});
+  SetFlagByName("test_text", "program");
+  EXPECT_EQ(before_calls, 2);  // the command line's change, then this one
+  EXPECT_EQ(after_calls, 0);
+  UnregisterFlag("test_later");
+}
+
+TEST(FlagSnapshotTest, ARestoredFlagRunsItsOwnChangeHook) {
+  static int hook_calls = 0;
+  static FlagStorage<bool> storage(false);
+  hook_calls = 0;
+  RegisterFlag(MakeFlagEntry<bool>("test_hooked", "Test", "", storage, false,
+                                   {.on_change = [] { ++hook_calls; }}));
+  const FlagSnapshot snapshot;
+  SetFlagByName("test_hooked", "true");
+  snapshot.Restore();
+  snapshot.Restore();  // nothing changed: no call
+  EXPECT_EQ(GetFlagByName("test_hooked"), "false");
+  EXPECT_EQ(hook_calls, 2);
+  UnregisterFlag("test_hooked");
+}
+
 }  // namespace
 }  // namespace rex::cvar

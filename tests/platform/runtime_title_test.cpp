@@ -352,6 +352,18 @@ struct SeenRegisters {
   std::vector<double> aspects;
   std::vector<std::uint32_t> movie_frames;
   int movies_closed = 0;
+
+  // What an earlier run of the test saw (under --gtest_repeat) is forgotten.
+  void Clear() {
+    std::lock_guard lock(mutex);
+    textures.clear();
+    grids.clear();
+    tile_rows.clear();
+    texture_headers.clear();
+    aspects.clear();
+    movie_frames.clear();
+    movies_closed = 0;
+  }
 };
 
 SeenRegisters& Seen() {
@@ -360,6 +372,7 @@ SeenRegisters& Seen() {
 }
 
 TEST_F(TitleRunTest, HookCallPointsPassTheGamesRegisterValues) {
+  Seen().Clear();
   dawn::title::HookSlots& hooks = dawn::title::Hooks();
   hooks.scene_size_texture = [](std::uint64_t& r5, std::uint64_t& r6) {
     std::lock_guard lock(Seen().mutex);

@@ -79,6 +79,7 @@ class AchievementExportTest : public ::testing::Test {
         {XdbfSection::kMetadata, 9, kPictureBytes},
     }));
   }
+  void TearDown() override { ResetAchievementsUi(); }
 
   // As the program starts it: the export first, the module ready a moment later.
   void Start() {

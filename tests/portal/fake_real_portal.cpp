@@ -65,6 +65,33 @@ FigureDump CataloguedFigure(std::size_t index, std::uint32_t uid) {
 
 FakeRealPortal::FakeRealPortal() : slots_(kPortalSlotCount) {}
 
+void FakeRealPortal::Reset() {
+  {
+    std::lock_guard lock(mutex_);
+    plugged_ = false;
+    product_id_ = 0;
+    ++connection_;
+    slots_.assign(kPortalSlotCount, Slot{});
+    replies_.clear();
+    status_due_ = true;
+    active_ = false;
+    counter_ = 0;
+    ready1_ = 0x02;
+    ready2_ = 0x1B;
+    answering_ = true;
+    status_reports_ = true;
+    query_hook_ = nullptr;
+    open_hook_ = nullptr;
+    commands_.clear();
+    opened_.clear();
+    speaker_writes_ = 0;
+    failures_due_ = 0;
+    hold_reads_ = false;
+    reads_let_through_ = 0;
+  }
+  reads_changed_.notify_all();
+}
+
 std::unique_ptr<HidDevice> FakeRealPortal::Open(std::uint16_t vendor_id, std::uint16_t product_id) {
   std::function<void()> hook;
   std::unique_ptr<HidDevice> device;

@@ -32,6 +32,9 @@ FigureDump CataloguedFigure(std::size_t index, std::uint32_t uid);
 class FakeRealPortal : public brightkins::portal::HidTransport {
  public:
   FakeRealPortal();
+  // As new: unplugged, empty, answering, no hooks, nothing recorded; devices
+  // opened before fail from then on (a test's start: the fake lives on).
+  void Reset();
 
   bool Init() override { return true; }
   std::unique_ptr<brightkins::portal::HidDevice> Open(std::uint16_t vendor_id,

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,9 +22,11 @@
 #include "portal/picture_files.h"
 #include "portal_rex/launcher_exports/export_steps.h"
 #include "portal_rex/launcher_exports/figure_hat_export.h"
+#include "portal_rex/launcher_exports/picture_export.h"
 #include "portal_rex/launcher_exports/upgrade_export.h"
 #include "portal_rex/portal_menu/menu_state.h"
 #include "portal_rex/portal_menu_providers.h"
+#include "rex/cvar.h"
 #include "rex/ui/windowed_app_context.h"
 #include "temp_dir.h"
 
@@ -87,12 +91,12 @@ std::string FigureKey(const portal::BrightkinInfo& record) {
 
 class LauncherExportsTest : public ::testing::Test {
  protected:
-  LauncherExportsTest() { SetExportTimings({.answer_wait = 10s, .pause_step = 0ms}); }
+  LauncherExportsTest() {
+    ResetExportAccount();
+    SetExportTimings({.answer_wait = 10s, .pause_step = 0ms});
+  }
   ~LauncherExportsTest() override {
-    SetFigureImageProvider({});
-    SetNamedImageProvider({});
-    SetHatProvider({});
-    SetUpgradesProvider({});
+    ClearMenuProviders();
     SetExportTimings({});
     PortalMenuShuttingDown().store(false);
   }
@@ -140,8 +144,6 @@ class LauncherExportsTest : public ::testing::Test {
   static const portal::BrightkinInfo& Record(std::size_t index) {
     return portal::BrightkinCatalog()[index];
   }
-  // The failures of this test's export: the account is the process's.
-  std::uint64_t FilesFailedHere() const { return ExportFilesFailed() - failed_before_; }
   std::filesystem::path folder() const { return dir_ / "Pictures" / "Dawnrise"; }
   std::filesystem::path figures() const { return dir_ / "Figures"; }
   void AddFigure(const std::string& name, std::uint16_t toy_id, std::uint16_t variant) {
@@ -152,7 +154,6 @@ class LauncherExportsTest : public ::testing::Test {
   dawn::test::LogCapture log_;
   dawn::test::TempDir dir_;
   Asked asked_;
-  const std::uint64_t failed_before_ = ExportFilesFailed();
 };
 
 TEST_F(LauncherExportsTest, FigurePassesEndFiveEmptyAnswersAfterTheLastPicture) {
@@ -173,7 +174,7 @@ TEST_F(LauncherExportsTest, FigurePassesEndFiveEmptyAnswersAfterTheLastPicture) 
   EXPECT_EQ(asked_.Count(FigureKey(Record(2))), 1) << "nor is one with an unusable picture";
   EXPECT_EQ(asked_.Count(FigureKey(Record(3))), 6) << "one pass with pictures, five without";
   EXPECT_TRUE(log_.Has("Portal menu: 2 figure pictures for the launcher in")) << log_.Text();
-  EXPECT_EQ(FilesFailedHere(), 0u);
+  EXPECT_EQ(ExportFilesFailed(), 0u);
 }
 
 TEST_F(LauncherExportsTest, WithoutAnyPictureAllSixtyFigurePassesRun) {
@@ -224,7 +225,7 @@ TEST_F(LauncherExportsTest, AHatListThatCannotBeWrittenIsReportedAndLeavesNoFile
   ProvideHats();
   RunFigurePictureCache(folder(), figures());
   EXPECT_TRUE(log_.Has("Pictures export: could not write")) << log_.Text();
-  EXPECT_EQ(FilesFailedHere(), 1u);
+  EXPECT_EQ(ExportFilesFailed(), 1u);
   EXPECT_FALSE(std::filesystem::exists(folder() / "hats.txt")) << "the next start asks again";
 }
 
@@ -324,7 +325,7 @@ TEST_F(UpgradeListsTest, AListThatCannotBeWrittenIsNotCounted) {
   UiThread ui;
   WriteUpgradeCache(folder(), figures());
   EXPECT_TRUE(log_.Has("Pictures export: could not write")) << log_.Text();
-  EXPECT_EQ(FilesFailedHere(), 1u);
+  EXPECT_EQ(ExportFilesFailed(), 1u);
   EXPECT_EQ(asked_.Count("upgrades 3-0"), 6) << "asked again at the next start, not in this one";
   EXPECT_FALSE(log_.Has("the upgrades of")) << log_.Text();
 }
@@ -341,6 +342,42 @@ TEST_F(UpgradeListsTest, AnswersThatComeTooLateAreDropped) {
   EXPECT_EQ(asked_.Count("upgrades 3-0"), 40) << "every cycle asked, all forty timed out";
   EXPECT_FALSE(std::filesystem::exists(folder() / "upgrades-3-0.txt"));
   EXPECT_FALSE(log_.Has("for the launcher"));
+}
+
+// The watchdog ends the process, so the export runs in a death test's child.
+// That child (threadsafe style, as the export starts threads) runs this test
+// again from its start: the parent makes the folder and names it to the child
+// in the environment.
+TEST(PictureExportWatchdogDeathTest, AnExportThatCannotFinishEndsWithCodeThreeAndNoTemporary) {
+  constexpr const char* kFolderVariable = "DAWN_TEST_WATCHDOG_FOLDER";
+  std::optional<dawn::test::TempDir> made;
+  if (std::getenv(kFolderVariable) == nullptr) {
+    made.emplace();
+    ::setenv(kFolderVariable, made->path().c_str(), 1);
+  }
+  const std::filesystem::path dir = std::getenv(kFolderVariable);
+  const std::filesystem::path folder = dir / "export";
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        // A UI thread that never runs what the export asks of it.
+        rex::ui::WindowedAppContext context;
+        SetMenuAppContext(&context);
+        SetExportTimings({.answer_wait = 1h, .pause_step = 0ms, .watchdog_limit = 1s});
+        rex::cvar::SetFlagByName("export_pictures", folder.string());
+        StartFigurePictureCache(dir / "Pictures", dir / "Figures");
+        // Bounded, so a watchdog that never fires fails the test rather than hanging it.
+        std::this_thread::sleep_for(30s);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(kExportTimedOutExitCode), "not done after 1 s, quitting");
+  GTEST_FLAG_SET(death_test_style, style);
+  ::unsetenv(kFolderVariable);
+  std::error_code error;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir, error)) {
+    EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+  }
 }
 
 }  // namespace

@@ -74,12 +74,20 @@ TEST_F(RemapTest, RemapFlagsChangeWhatTheGameSees) {
        {{"pad_map_lt", "rt"}},
        Pad(0, 100, 50),
        Pad(0, 0, 100)},
+      {"back and start still reach the game while a remap is active",
+       {{"pad_map_a", "b"}},
+       Pad(kBack | kStart | kA),
+       Pad(kBack | kStart | kB)},
       {"a stick press maps like a button",
        {{"pad_map_ls", "a"}},
        Pad(rex::input::kButtonLeftThumb),
        Pad(kA)},
   };
-  rex::cvar::SetFlagByName("player_menu_buttons", "");  // lets ls reach the game at once
+  // No menu combinations, so ls, back and start reach the game at once.
+  rex::cvar::SetFlagByName("player_menu_buttons", "");
+  rex::cvar::SetFlagByName("portal_menu_open_buttons", "");
+  rex::cvar::SetFlagByName("settings_menu_buttons", "");
+  rex::cvar::SetFlagByName("portal_item_off_buttons", "");
   for (const RemapCase& c : cases) {
     SCOPED_TRACE(c.name);
     for (const auto& [flag, value] : c.flags) {
@@ -136,18 +144,21 @@ TEST_F(RemapTest, VibrationIsScaledByThePlayersStrength) {
   rex::cvar::SetFlagByName("pad_rumble_p1", "0");
   rex::cvar::SetFlagByName("pad_rumble_p2", "50");
   for (std::uint32_t player = 0; player < 4; ++player) {
-    PadVibration vibration{40000, 40000};
+    // The motors differ, so each must be scaled from its own speed.
+    PadVibration vibration{40000, 10000};
     EXPECT_EQ(rig_.system().SetState(player, &vibration), rex::input::kResultSuccess);
     EXPECT_EQ(vibration.left_motor_speed, 40000) << "the game's record is left alone";
+    EXPECT_EQ(vibration.right_motor_speed, 10000);
   }
   const auto vibrations = rig_.pads().Vibrations();
   ASSERT_EQ(vibrations.size(), 4u);
   EXPECT_EQ(vibrations[0].first, pads[0]);
   EXPECT_EQ(vibrations[0].second.left_motor_speed, 0);
+  EXPECT_EQ(vibrations[0].second.right_motor_speed, 0);
   for (std::size_t player = 1; player < 4; ++player) {
     EXPECT_EQ(vibrations[player].first, pads[player]);
     EXPECT_EQ(vibrations[player].second.left_motor_speed, 20000) << player;
-    EXPECT_EQ(vibrations[player].second.right_motor_speed, 20000) << player;
+    EXPECT_EQ(vibrations[player].second.right_motor_speed, 5000) << player;
   }
   EXPECT_EQ(rig_.pad_wrapper().SetState(pads[0], nullptr), rex::input::kResultSuccess);
   EXPECT_EQ(rig_.pads().Vibrations().size(), 4u);

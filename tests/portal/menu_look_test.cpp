@@ -124,6 +124,7 @@ TEST(FadeVertices, ScalesTheAlphaOfTheNewVertices) {
 }
 
 TEST(MenuLook, FontsFallBackToTheCurrentFontUntilAdded) {
+  ResetMenuLook();  // forgets the fonts an earlier test's drawer added
   InOneFrame([](ImGuiIO&) {
     EXPECT_EQ(TitleFont(), ImGui::GetFont());
     EXPECT_EQ(BodyFont(), ImGui::GetFont());

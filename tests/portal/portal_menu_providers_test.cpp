@@ -9,7 +9,12 @@
 namespace brightkins {
 namespace {
 
-TEST(PortalMenuProviders, EmptySlotsGiveTheFallbacks) {
+class PortalMenuProviders : public ::testing::Test {
+ protected:
+  void TearDown() override { ClearMenuProviders(); }
+};
+
+TEST_F(PortalMenuProviders, EmptySlotsGiveTheFallbacks) {
   EXPECT_EQ(ProvidedFigureImage(1, 2), nullptr);
   EXPECT_EQ(ProvidedFigureName(1, 2), std::nullopt);
   EXPECT_EQ(ProvidedNamedImage("coin"), nullptr);
@@ -20,7 +25,7 @@ TEST(PortalMenuProviders, EmptySlotsGiveTheFallbacks) {
 }
 
 // A provider may set another provider while it runs: the lock is not held then.
-TEST(PortalMenuProviders, ProvidersRunWithoutTheLockAndCanBeReplaced) {
+TEST_F(PortalMenuProviders, ProvidersRunWithoutTheLockAndCanBeReplaced) {
   SetFigureNameProvider([](std::uint16_t toy, std::uint16_t variant) {
     SetLocationPieceLabel("Location piece");
     return std::optional<std::string>(std::to_string(toy) + "/" + std::to_string(variant));
@@ -41,7 +46,7 @@ TEST(PortalMenuProviders, ProvidersRunWithoutTheLockAndCanBeReplaced) {
 // One thread replaces the provider again and again while this one reads: each
 // read gets a whole provider's answer, never an older one than a read before,
 // and once the setter has stopped the last provider answers.
-TEST(PortalMenuProviders, ConcurrentSettersAndReaders) {
+TEST_F(PortalMenuProviders, ConcurrentSettersAndReaders) {
   std::atomic<bool> stop = false;
   std::atomic<int> last_set = -1;
   std::thread setter([&] {

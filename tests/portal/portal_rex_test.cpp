@@ -11,6 +11,7 @@
 #include "log_capture.h"
 #include "portal/figure_file.h"
 #include "portal/portal_audio_sink.h"
+#include "portal/software_portal.h"
 #include "portal_road_fixture.h"
 #include "rex/logging.h"
 #include "temp_dir.h"
@@ -46,10 +47,12 @@ std::vector<std::filesystem::path> FilesIn(const std::filesystem::path& folder) 
   return files;
 }
 
-// Each test runs in a process of its own, so each installs the portal afresh.
+// Each test installs the portal afresh, from no portal at all.
 class PortalRoad : public ::testing::Test {
  protected:
   void SetUp() override {
+    brightkins::ResetPortal();
+    brightkins::portal::ForgetBlockOutOfRangeNote();
     SetFlag("portal_audio", "off");
     figure_file_ = temp_ / "Dawnrise" / "Hero.dump";
     dawn::test::WriteFileBytes(figure_file_, dawn::test::FileBytes(NumberedFigure()));

@@ -55,8 +55,8 @@ const brightkins::portal::BrightkinInfo& RecordOf(const FigureDump& image) {
   return *info;
 }
 
-// Each test runs in a process of its own. The fake and the clock are never
-// freed: a bridge thread may still use them while the process ends.
+// The fake and the clock are never freed: a bridge thread may still use them
+// while the process ends. Each test starts them, and the portal, anew.
 template <typename T>
 T& KeptForTheProcess() {
   static T* kept = new T();
@@ -66,6 +66,8 @@ T& KeptForTheProcess() {
 class RealPortalModes : public ::testing::Test {
  protected:
   void SetUp() override {
+    brightkins::ResetPortal();
+    fake_.Reset();
     brightkins::portal::SetHidTransport(&fake_);
     brightkins::SetPortalClock(clock_.Function());
     ASSERT_TRUE(rex::cvar::SetFlagByName("portal_audio", "off"));

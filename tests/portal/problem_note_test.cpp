@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -346,6 +347,28 @@ TEST_F(ProblemNoteTest, NotesOfTheSameSecondKeepEachOther) {
             3);
   EXPECT_EQ(toasts_.size(), 3u);
   EXPECT_EQ(toasts_.back(), "Noted. Report a problem in Lanternhall sends it along.");
+
+  // The names come from the wall clock's second, which may tick between two
+  // notes: within each second they run plain, "-2", "-3", each picture named
+  // as its note.
+  const std::size_t plain_size = std::string("problem-2026-12-27-031500").size();
+  std::map<std::string, std::vector<std::string>> suffixes_by_second;
+  for (const fs::path& name : notes) {
+    const std::string stem = name.stem().string();
+    ASSERT_GE(stem.size(), plain_size) << stem;
+    if (name.extension() == ".txt") {
+      suffixes_by_second[stem.substr(0, plain_size)].push_back(stem.substr(plain_size));
+      EXPECT_TRUE(std::find(notes.begin(), notes.end(), stem + ".png") != notes.end()) << stem;
+    }
+  }
+  const std::vector<std::string> in_order = {"", "-2", "-3"};
+  for (auto& [second, suffixes] : suffixes_by_second) {
+    std::sort(suffixes.begin(), suffixes.end());
+    EXPECT_EQ(suffixes, std::vector<std::string>(
+                            in_order.begin(),
+                            in_order.begin() + static_cast<std::ptrdiff_t>(suffixes.size())))
+        << second;
+  }
 }
 
 TEST(RunningTimeText, WholeHoursThenMinutesAndSeconds) {

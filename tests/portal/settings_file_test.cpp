@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdint>
 #include <string>
 
@@ -204,6 +205,9 @@ TEST_F(StoreSettingTest, AFolderInPlaceOfTheFileIsRefused) {
 TEST_F(StoreSettingTest, AFailedWriteReportsFalseAndLeavesTheOldFile) {
   WriteFileBytes(file_, "[\"Game\"]\n");
   // A file-size limit makes the write fail as a full disk would, even as root.
+  // Its signal is ignored, or it would end the test binary whenever a write
+  // (the test output, when it goes to a file) crosses the limit.
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
   rlimit old_limit{};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
   rlimit limit = old_limit;
@@ -211,6 +215,7 @@ TEST_F(StoreSettingTest, AFailedWriteReportsFalseAndLeavesTheOldFile) {
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
   const bool stored = StoreSetting(file_, "test_store_text", "new");
   setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, old_handler);
   EXPECT_FALSE(stored);
   EXPECT_EQ(ReadFileBytes(file_), "[\"Game\"]\n");
   EXPECT_TRUE(log_.Has("warning Settings: cannot write " + file_.string() +

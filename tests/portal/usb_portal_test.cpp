@@ -78,6 +78,7 @@ TEST(UsbPortalOpen, TriesTheTwoProductIdsInOrder) {
 }
 
 TEST_F(UsbPortalTest, AnOlderPortalsReadyReplyIsReportedAsTheNewerOnesAndLoggedOnce) {
+  brightkins::portal::ForgetOldPortalNote();
   fake_.SetReadyReply(0x01, 0x27);
   LogCapture log;
   for (int object = 0; object < 2; ++object) {

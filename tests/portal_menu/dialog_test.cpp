@@ -302,6 +302,17 @@ TEST_F(PortalMenuDialogTest, PlayerOneAdoptsOnlyFiguresNobodyOwnsAndNoItemOrSide
   EXPECT_TRUE(MenuState().player_slots[0].empty());
 }
 
+TEST_F(PortalMenuDialogTest, PlayersTwoToFourWithEmptyListsLeaveFiguresNobodyOwns) {
+  const BrightkinInfo& figure = CatalogueFigure("Runewhistle");
+  ASSERT_TRUE(Portal().PlaceFigure(1, FixtureFigure(figure.toy_id, figure.variant), std::nullopt));
+  for (std::uint32_t player = 1; player < 4; ++player) {
+    ASSERT_TRUE(MenuState().player_slots[player].empty());
+    EXPECT_TRUE(brightkins::LiftPlayerFigures(player).empty()) << "player " << player + 1;
+    EXPECT_TRUE(Portal().IsOccupied(1)) << "player " << player + 1;
+  }
+  EXPECT_EQ(brightkins::LiftPlayerFigures(0).size(), 1u) << "only player 1 takes it";
+}
+
 TEST_F(PortalMenuDialogTest, ASecondMenuCannotOpenWhileTheFirstIsClosing) {
   OpenMenu(0, 0, true, false);
   brightkins::PortalMenuDialog* first = Menu();

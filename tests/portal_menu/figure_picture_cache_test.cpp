@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "own_process.h"
 #include "portal/picture_files.h"
 #include "temp_dir.h"
 
@@ -15,9 +14,8 @@ void WritePicture(const std::filesystem::path& file, std::uint8_t red) {
   ASSERT_TRUE(brightkins::SavePng(file, 2, 1, pixels));
 }
 
-// The cache keeps its folder and every answer for the rest of the process, so
-// the checks run in a process of their own.
-void FindsAFiguresPictureInTheOtherGamesFoldersNewestFirst() {
+TEST(FigurePictureCache, FindsAFiguresPictureInTheOtherGamesFoldersNewestFirst) {
+  brightkins::ForgetFigurePictures();
   TempDir temp;
   const auto pictures = temp / "Pictures";
   WritePicture(pictures / "Tallhold" / "3-0.png", 10);
@@ -37,10 +35,6 @@ void FindsAFiguresPictureInTheOtherGamesFoldersNewestFirst() {
   WritePicture(pictures / "Tallhold" / "999-1.png", 40);
   EXPECT_EQ(brightkins::LoadFigurePicture(999, 1), nullptr) << "a miss stays cached for the run";
   EXPECT_EQ(brightkins::LoadFigurePicture(3, 0), picture);
-}
-
-TEST(FigurePictureCache, FindsAFiguresPictureInTheOtherGamesFoldersNewestFirst) {
-  ExpectPassesInAProcessOfItsOwn(FindsAFiguresPictureInTheOtherGamesFoldersNewestFirst);
 }
 
 }  // namespace

@@ -52,6 +52,12 @@ class Language {
   ~Language() { brightkins::MenuState().german = false; }
 };
 
+// Sizes follow the UI scale, which the menus drawn by other tests set.
+class FigureViewRules : public ::testing::Test {
+ protected:
+  void SetUp() override { brightkins::ResetMenuLook(); }
+};
+
 TEST(FigureViewTexts, KindLabelsInGerman) {
   struct Case {
     const char* english;
@@ -100,7 +106,7 @@ FigureStats StatsWithFlags(std::uint16_t flags) {
   return stats;
 }
 
-TEST(FigureViewRules, UpgradeOwnership) {
+TEST_F(FigureViewRules, UpgradeOwnership) {
   // Path bits: bit 0 a path is chosen, bit 1 the second one.
   constexpr std::uint16_t kFirstPath = 0x1;
   constexpr std::uint16_t kSecondPath = 0x3;
@@ -137,7 +143,7 @@ TEST(FigureViewRules, UpgradeOwnership) {
   }
 }
 
-TEST(FigureViewRules, BoughtUpgradesSkipStartingAttacksAndFollowThePaths) {
+TEST_F(FigureViewRules, BoughtUpgradesSkipStartingAttacksAndFollowThePaths) {
   FigureUpgrades upgrades;
   upgrades.groups = {
       UpgradeGroup{0, "", "", {Upgrade(-1), Upgrade(2)}},
@@ -355,7 +361,7 @@ TEST(FigureViewTexts, RowCardSubtitles) {
   }
 }
 
-TEST(FigureViewRules, VersionChoicesTakeTheTabsSeriesFirst) {
+TEST_F(FigureViewRules, VersionChoicesTakeTheTabsSeriesFirst) {
   const BrightkinInfo& first = CatalogueFigure("Runewhistle");
   const BrightkinInfo& second = CatalogueFigure("Runewhistle (Series 2)");
   const BrightkinInfo* top = FirstTopHalf();
@@ -399,7 +405,7 @@ UpgradeHitArea Tile(float x, float y) {
   return UpgradeHitArea{nullptr, false, x, y, x + 62, y + 62};
 }
 
-TEST(FigureViewRules, DetailChoiceMovesToTheNearestTileInTheDirection) {
+TEST_F(FigureViewRules, DetailChoiceMovesToTheNearestTileInTheDirection) {
   brightkins::SetUiScale(1.0f);  // the lengths below are unscaled
   // Two rows of three tiles 74 apart, a lone tile further right and 30 lower.
   const std::vector<UpgradeHitArea> tiles = {Tile(0, 0),   Tile(74, 0),   Tile(148, 0),
@@ -432,7 +438,7 @@ TEST(FigureViewRules, DetailChoiceMovesToTheNearestTileInTheDirection) {
   }
 }
 
-TEST(FigureViewRules, HalvesCardWidth) {
+TEST_F(FigureViewRules, HalvesCardWidth) {
   brightkins::SetUiScale(1.0f);  // the lengths below are unscaled
   struct Case {
     float width, height;

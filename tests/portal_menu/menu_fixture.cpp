@@ -2,6 +2,10 @@
 
 #include "figure_fixtures.h"
 #include "portal/portal_device.h"
+#include "portal_rex/menu_look.h"
+#include "portal_rex/portal_menu/figure_picture_cache.h"
+#include "portal_rex/portal_menu/item_worker.h"
+#include "portal_rex/portal_menu/menu_state.h"
 #include "portal_rex/portal_menu/services.h"
 #include "portal_rex/portal_menu_providers.h"
 #include "portal_rex/portal_rex.h"
@@ -10,6 +14,14 @@ namespace dawn::test {
 
 void SetFlag(std::string_view name, std::string_view value) {
   ASSERT_TRUE(rex::cvar::SetFlagByName(name, value)) << name;
+}
+
+void ForgetPortalMenuMemory() {
+  brightkins::MenuState() = brightkins::PortalMenuState{};
+  brightkins::ClearMenuProviders();
+  brightkins::ResetMenuLook();
+  brightkins::ForgetFigurePictures();
+  brightkins::ResetItemWorker();
 }
 
 const brightkins::portal::BrightkinInfo& CatalogueFigure(std::string_view name) {
@@ -49,8 +61,7 @@ void PortalMenuFixture::SetUp() {
   SetFlag("portal_menu_games", "Dawnrise");
   SetFlag("portal_menu_hidden_categories", "");
   brightkins::SetPortalMenuClock([this] { return now_.load(); });
-  // The module's state lives as long as the process: each test starts afresh.
-  brightkins::MenuState() = brightkins::PortalMenuState{};
+  ForgetPortalMenuMemory();
   brightkins::InstallPortal(figures_);
   brightkins::RegisterPortalMenu(&drawer_, &context_, nullptr);
 }

@@ -25,6 +25,10 @@
 
 namespace dawn::test {
 
+// What the portal menu keeps across dialogs (slot owners, providers, the look,
+// the picture cache, the item worker), forgotten so that each test starts as the program does.
+void ForgetPortalMenuMemory();
+
 void SetFlag(std::string_view name, std::string_view value);
 
 // A catalogue entry by name; fails the test when there is none.

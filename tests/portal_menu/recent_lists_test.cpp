@@ -4,7 +4,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <iterator>
+#include <string>
 
 #include "log_capture.h"
 #include "menu_fixture.h"
@@ -59,6 +61,10 @@ TEST_F(RecentLists, AThirteenthChoiceDropsTheOldest) {
   ASSERT_EQ(list.size(), 12u);
   EXPECT_EQ(list.front().front(), Figure("F12.dump"));
   EXPECT_EQ(list.back().front(), Figure("F1.dump"));
+  // Trimmed when written, not only when read.
+  const std::string text = ReadFileBytes(brightkins::RecentListPath(0));
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 12) << text;
+  EXPECT_EQ(text.find("F0.dump"), std::string::npos) << text;
 }
 
 TEST_F(RecentLists, EmptyPiecesAndCarriageReturnsAreSkipped) {

@@ -17,6 +17,7 @@ void MenuScreenFixture::SetUp() {
   SetFlag("portal_audio", "off");
   SetFlag("portal_figures_dir", (temp_ / "Figures").string());
   brightkins::SetPortalMenuClock([this] { return now_.load(); });
+  ForgetPortalMenuMemory();
   window_ = rex::ui::Window::Create(context_, "portal menu", 1280, 720);
   ASSERT_TRUE(window_);
   presenter_ = rex::ui::Presenter::Create(*window_);

@@ -160,6 +160,9 @@ std::vector<PackageCase> PackageCases() {
   Xma2Format short_format = encoded;
   short_format.size = 50;
   const std::string good = AudioPackageBytes(PackageWith(Wave(encoded)));
+  // The streamed table (at file offset 36, after the empty sound bank table)
+  // says two entries of 20 bytes, but the header ends after its first.
+  const std::string streamed_past_header = WithBe32(WithBe32(good, 20, 44), 36, 2);
 
   AudioPackage zero_id = PackageWith(Wave(encoded), 0);
   AudioPackage odd_banks = PackageWith(Wave(encoded));
@@ -193,6 +196,7 @@ std::vector<PackageCase> PackageCases() {
       {"version 2", AudioPackageBytes(version_2), "205913188", std::nullopt},
       {"a header size above 64 MiB", WithBe32(good, 4, 0x4000001), "205913188", std::nullopt},
       {"a header size beyond the file", WithBe32(good, 4, 0x3FFFFFF), "205913188", std::nullopt},
+      {"a streamed-file table beyond the header", streamed_past_header, "205913188", std::nullopt},
       {"a language map beyond the header", WithBe32(good, 12, 0xFFFFFF00), "205913188",
        std::nullopt},
       {"28-byte sound bank entries are skipped", AudioPackageBytes(odd_banks), "205913188", 441000},
@@ -289,6 +293,10 @@ std::vector<BankCase> BankCases() {
   std::string backwards = SoundBankBytes(BankOf({Sample("music"), Sample("other")}));
   backwards = WithLe32(backwards, 60, 0x30 | 400 << 7);
   const std::string padding(1000, '\0');
+  // A sample-header section of 4 bytes, the name table right after it: the
+  // first sample's 8-byte mode word would run into the names.
+  std::string short_headers = WithLe32(good, 12, 4);
+  short_headers.erase(64, 4);
 
   return {
       {"version 1", good, "music", Expect(2, 44100, 5000)},
@@ -312,6 +320,7 @@ std::vector<BankCase> BankCases() {
       {"a data offset that does not rise", backwards + good, "music", std::nullopt},
       {"sample headers beyond the file", WithLe32(good, 12, 0xFFFFFF00), "music", std::nullopt},
       {"a name table beyond the file", WithLe32(good, 16, 0xFFFFFF00), "music", std::nullopt},
+      {"sample headers shorter than the mode word", short_headers, "music", std::nullopt},
       {"a data section beyond the file", WithLe32(good, 20, 0xFFFFFF00), "music", std::nullopt},
       {"no bank", std::string(5000, 'F'), "music", std::nullopt},
       {"an empty file", "", "music", std::nullopt},

@@ -516,6 +516,47 @@ void RegisterChangeCallback(std::string_view name, ChangeCallback callback) {
   }
 }
 
+FlagSnapshot::FlagSnapshot() {
+  Registry& registry = GetRegistry();
+  std::lock_guard lock(registry.mutex);
+  for (const auto& [name, flag] : registry.flags) {
+    const FlagEntry& entry = flag.entry;
+    flags_.push_back(SavedFlag{name, entry.to_exact_text ? entry.to_exact_text() : entry.to_text(),
+                               flag.source, flag.callbacks});
+  }
+  unclaimed_ = registry.unclaimed;
+  environment_prefix_ = registry.environment_prefix;
+}
+
+void FlagSnapshot::Restore() const {
+  Registry& registry = GetRegistry();
+  std::vector<std::function<void()>> changed;
+  {
+    std::lock_guard lock(registry.mutex);
+    auto saved = flags_.begin();
+    for (auto& [name, flag] : registry.flags) {
+      while (saved != flags_.end() && saved->name < name) {
+        ++saved;
+      }
+      const bool known = saved != flags_.end() && saved->name == name;
+      FlagEntry& entry = flag.entry;
+      const std::string& text = known ? saved->exact_text : entry.default_value;
+      const std::string before = entry.to_exact_text ? entry.to_exact_text() : entry.to_text();
+      if (before != text && entry.parse && entry.parse(text) && entry.on_change) {
+        changed.push_back(entry.on_change);
+      }
+      flag.source = known ? saved->source : Source::kDefault;
+      flag.callbacks = known ? saved->callbacks : std::vector<ChangeCallback>{};
+    }
+    registry.unclaimed = unclaimed_;
+    registry.environment_prefix = environment_prefix_;
+  }
+  // Outside the lock, as for any change.
+  for (const std::function<void()>& on_change : changed) {
+    on_change();
+  }
+}
+
 LoadReport Init(int argc, const char* const* argv) {
   LoadReport report;
   for (int i = 1; i < argc; ++i) {

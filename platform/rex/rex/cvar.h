@@ -10,6 +10,7 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -115,6 +116,31 @@ std::string FlagHelpText();
 using ChangeCallback = std::function<void(std::string_view name, std::string_view value)>;
 // Called on the changing thread, with the new text, after each change.
 void RegisterChangeCallback(std::string_view name, ChangeCallback callback);
+
+// The whole registry's state at one moment: every flag's value and source, its
+// change callbacks, and the values the sources kept for flags not registered
+// yet. Restore puts all of it back, so that what one user of the flags changed
+// (a test) does not carry over to the next. A flag registered after the
+// snapshot goes back to its default. A restored flag's own on_change runs (it
+// keeps what it drives, such as the log level, in step); the change callbacks
+// do not, since a callback added after the snapshot is gone and one from before
+// saw the value that is restored.
+class FlagSnapshot {
+ public:
+  FlagSnapshot();
+  void Restore() const;
+
+ private:
+  struct SavedFlag {
+    std::string name;
+    std::string exact_text;
+    Source source = Source::kDefault;
+    std::vector<ChangeCallback> callbacks;
+  };
+  std::vector<SavedFlag> flags_;
+  std::map<std::string, std::map<Source, std::string>, std::less<>> unclaimed_;
+  std::optional<std::string> environment_prefix_;
+};
 
 // Problems found while reading a source; the sources are read before logging
 // starts, so the caller logs them later.

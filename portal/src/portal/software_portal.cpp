@@ -24,11 +24,15 @@ PortalReport ReplyOf(std::initializer_list<std::uint8_t> leading) {
   return reply;
 }
 
+std::atomic<bool>& BlockOutOfRangeLogged() {
+  static std::atomic<bool> logged{false};
+  return logged;
+}
+
 // A block number past the figure comes from a confused or hostile game: it gets
 // the failure reply a real portal gives, and one line in the log.
 void NoteBlockOutOfRange(char letter, unsigned slot, unsigned block) {
-  static std::atomic<bool> logged{false};
-  if (!logged.exchange(true)) {
+  if (!BlockOutOfRangeLogged().exchange(true)) {
     REXLOG_WARN("core",
                 "Portal: the game asked for block {} of slot {} ('{}'), past the figure's {} "
                 "blocks; answered as failed (logged once)",
@@ -37,6 +41,10 @@ void NoteBlockOutOfRange(char letter, unsigned slot, unsigned block) {
 }
 
 }  // namespace
+
+void ForgetBlockOutOfRangeNote() {
+  BlockOutOfRangeLogged().store(false);
+}
 
 void SoftwarePortal::Write(const PortalReport& command) {
   std::optional<SaveRequest> save;

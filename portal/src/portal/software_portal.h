@@ -95,4 +95,8 @@ class SoftwarePortal : public PortalDevice {
   SlotChangeCallback slot_change_callback_;
 };
 
+// The line for a block past the figure is logged once per process; this lets
+// it come once more (a test's start).
+void ForgetBlockOutOfRangeNote();
+
 }  // namespace brightkins::portal

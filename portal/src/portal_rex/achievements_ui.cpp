@@ -691,6 +691,19 @@ void StopAchievementsUi() {
   list.reset();
 }
 
+void ResetAchievementsUi() {
+  StopAchievementsUi();
+  ModuleState& state = State();
+  std::lock_guard lock(state.export_mutex);
+  state.manager = nullptr;
+  state.drawer = nullptr;
+  state.immediate_drawer = nullptr;
+  state.app_context = nullptr;
+  state.runtime = nullptr;
+  state.ready.store(false);
+  state.stop.store(false);
+}
+
 Setting AchievementsSetting() {
   Setting row;
   row.en = "Achievements";

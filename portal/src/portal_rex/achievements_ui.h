@@ -46,6 +46,10 @@ void ToggleAchievementsMenu();
 // Marks the module stopped and destroys an open list (giving the input back).
 // Safe when nothing was set up.
 void StopAchievementsUi();
+// Stops the module and forgets what InitAchievementsUi stored, as before it
+// ran: not ready and not stopped (the end of a test; the program starts the
+// module once).
+void ResetAchievementsUi();
 
 // What the launcher's achievement export tells the one who started it, on the
 // export's thread. Any member may be empty.

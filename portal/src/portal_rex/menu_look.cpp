@@ -272,6 +272,12 @@ void DrawKeyCap(ImDrawList* list, ImVec2 pos, std::string_view key_label, float 
 
 }  // namespace
 
+void ResetMenuLook() {
+  State() = Look{};
+  KeyCapState() = KeyCaps{};
+  CachedFamily() = FamilyCache{};
+}
+
 void SetGameFonts(GameFonts&& fonts) {
   State().data = std::move(fonts);
 }

@@ -29,6 +29,10 @@ inline constexpr ImGuiWindowFlags kMenuWindowFlags =
     ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoSavedSettings |
     ImGuiWindowFlags_NoNavInputs | ImGuiWindowFlags_NoNavFocus;
 
+// Back to the look before anything was set: no fonts stored (their atlas went
+// with its drawer), UI scale 1, key caps and glyph family as at the start.
+void ResetMenuLook();
+
 // Keeps the game's font data for AddGameFonts; call before it.
 void SetGameFonts(GameFonts&& fonts);
 // Adds "game font: title" at 72 px and then "game font: body" at 44 px, each

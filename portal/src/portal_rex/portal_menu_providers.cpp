@@ -8,8 +8,7 @@
 namespace brightkins {
 namespace {
 
-struct ProviderSlots {
-  std::mutex mutex;
+struct Providers {
   FigureImageProvider figure_image;
   FigureNameProvider figure_name;
   std::string location_piece_label;
@@ -22,104 +21,118 @@ struct ProviderSlots {
   FigureStatsBadgeProvider stats_badge;
 };
 
+struct ProviderSlots {
+  std::mutex mutex;
+  Providers providers;
+};
+
 ProviderSlots& Slots() {
   static ProviderSlots slots;
   return slots;
 }
 
 template <typename T>
-void Replace(T ProviderSlots::*slot, T value) {
+void Replace(T Providers::*slot, T value) {
   T previous;
   {
     std::lock_guard lock(Slots().mutex);
-    previous = std::exchange(Slots().*slot, std::move(value));
+    previous = std::exchange(Slots().providers.*slot, std::move(value));
   }
   // The previous provider is destroyed outside the lock: its captures may take locks.
 }
 
 template <typename T>
-T Copy(T ProviderSlots::*slot) {
+T Copy(T Providers::*slot) {
   std::lock_guard lock(Slots().mutex);
-  return Slots().*slot;
+  return Slots().providers.*slot;
 }
 
 }  // namespace
 
+void ClearMenuProviders() {
+  Providers previous;
+  {
+    std::lock_guard lock(Slots().mutex);
+    previous = std::exchange(Slots().providers, Providers{});
+  }
+  // Destroyed outside the lock, as in Replace.
+}
+
 void SetFigureImageProvider(FigureImageProvider provider) {
-  Replace(&ProviderSlots::figure_image, std::move(provider));
+  Replace(&Providers::figure_image, std::move(provider));
 }
 void SetFigureNameProvider(FigureNameProvider provider) {
-  Replace(&ProviderSlots::figure_name, std::move(provider));
+  Replace(&Providers::figure_name, std::move(provider));
 }
 void SetLocationPieceLabel(std::string label) {
-  Replace(&ProviderSlots::location_piece_label, std::move(label));
+  Replace(&Providers::location_piece_label, std::move(label));
 }
 void SetNamedImageProvider(NamedImageProvider provider) {
-  Replace(&ProviderSlots::named_image, std::move(provider));
+  Replace(&Providers::named_image, std::move(provider));
 }
 void SetUpgradesProvider(UpgradesProvider provider) {
-  Replace(&ProviderSlots::upgrades, std::move(provider));
+  Replace(&Providers::upgrades, std::move(provider));
 }
 void SetHatProvider(HatProvider provider) {
-  Replace(&ProviderSlots::hat, std::move(provider));
+  Replace(&Providers::hat, std::move(provider));
 }
 void SetPromptOnScreenProvider(PromptOnScreenProvider provider) {
-  Replace(&ProviderSlots::prompt_on_screen, std::move(provider));
+  Replace(&Providers::prompt_on_screen, std::move(provider));
 }
 
 void SetItemDurationProvider(ItemDurationProvider provider) {
-  Replace(&ProviderSlots::item_duration, std::move(provider));
+  Replace(&Providers::item_duration, std::move(provider));
 }
 void SetFigureBadgeProvider(FigureBadgeProvider provider) {
-  Replace(&ProviderSlots::badge, std::move(provider));
+  Replace(&Providers::badge, std::move(provider));
 }
 void SetFigureStatsBadgeProvider(FigureStatsBadgeProvider provider) {
-  Replace(&ProviderSlots::stats_badge, std::move(provider));
+  Replace(&Providers::stats_badge, std::move(provider));
 }
 
 std::shared_ptr<const FigureImage> ProvidedFigureImage(std::uint16_t toy_id,
                                                        std::uint16_t variant) {
-  const auto provider = Copy(&ProviderSlots::figure_image);
+  const auto provider = Copy(&Providers::figure_image);
   return provider ? provider(toy_id, variant) : nullptr;
 }
 
 std::optional<std::string> ProvidedFigureName(std::uint16_t toy_id, std::uint16_t variant) {
-  const auto provider = Copy(&ProviderSlots::figure_name);
+  const auto provider = Copy(&Providers::figure_name);
   return provider ? provider(toy_id, variant) : std::nullopt;
 }
 
 std::string ProvidedLocationPieceLabel() {
-  return Copy(&ProviderSlots::location_piece_label);
+  return Copy(&Providers::location_piece_label);
 }
 
 std::shared_ptr<const FigureImage> ProvidedNamedImage(const std::string& name) {
-  const auto provider = Copy(&ProviderSlots::named_image);
+  const auto provider = Copy(&Providers::named_image);
   return provider ? provider(name) : nullptr;
 }
 
 std::shared_ptr<const FigureUpgrades> ProvidedUpgrades(std::uint16_t toy_id,
                                                        std::uint16_t variant) {
-  const auto provider = Copy(&ProviderSlots::upgrades);
+  const auto provider = Copy(&Providers::upgrades);
   return provider ? provider(toy_id, variant) : nullptr;
 }
 
 std::shared_ptr<const HatInfo> ProvidedHat(std::uint16_t hat_id) {
-  const auto provider = Copy(&ProviderSlots::hat);
+  const auto provider = Copy(&Providers::hat);
   return provider ? provider(hat_id) : nullptr;
 }
 
 bool ProvidedPromptOnScreen() {
-  const auto provider = Copy(&ProviderSlots::prompt_on_screen);
+  const auto provider = Copy(&Providers::prompt_on_screen);
   return provider && provider();
 }
 
 std::optional<bool> PromptOnScreenAnswer() {
-  const auto provider = Copy(&ProviderSlots::prompt_on_screen);
+  const auto provider = Copy(&Providers::prompt_on_screen);
   return provider ? std::optional<bool>(provider()) : std::nullopt;
 }
 
 std::optional<int> ProvidedItemDuration(std::uint16_t toy_id) {
-  const auto provider = Copy(&ProviderSlots::item_duration);
+  const auto provider = Copy(&Providers::item_duration);
   return provider ? provider(toy_id) : std::nullopt;
 }
 
@@ -129,8 +142,8 @@ std::optional<FigureBadge> ProvidedFigureBadge(std::uint16_t toy_id, std::uint16
   FigureBadgeProvider plain;
   {
     std::lock_guard lock(Slots().mutex);
-    with_stats = Slots().stats_badge;
-    plain = Slots().badge;
+    with_stats = Slots().providers.stats_badge;
+    plain = Slots().providers.badge;
   }
   if (stats != nullptr && with_stats) {
     return with_stats(toy_id, variant, stats);

@@ -44,6 +44,10 @@ using FigureBadgeProvider =
 using FigureStatsBadgeProvider = std::function<std::optional<FigureBadge>(
     std::uint16_t toy_id, std::uint16_t variant, const portal::FigureStats* stats)>;
 
+// Empties every slot, and the location piece label, as at the start (a test's
+// end, so that no provider it set answers the next).
+void ClearMenuProviders();
+
 void SetFigureImageProvider(FigureImageProvider provider);
 void SetFigureNameProvider(FigureNameProvider provider);
 void SetLocationPieceLabel(std::string label);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -259,6 +260,28 @@ class UsbHotPlugPortal : public PortalDevice {
   bool told_missing_ = false;
 };
 
+// The bridge threads still running: counted before each starts and done when
+// it has ended, so a reset can wait until none uses the portal any more.
+struct RunningBridges {
+  std::mutex mutex;
+  std::condition_variable ended;
+  int count = 0;
+};
+
+RunningBridges& Bridges() {
+  static auto* bridges = new RunningBridges();
+  return *bridges;
+}
+
+void NoteBridgeEnded() {
+  RunningBridges& bridges = Bridges();
+  {
+    std::lock_guard lock(bridges.mutex);
+    --bridges.count;
+  }
+  bridges.ended.notify_all();
+}
+
 // Keeps the bridge's real side alive every 4 ms until the mode changes; its
 // last poll, without a portal, takes every mirrored figure off.
 void BridgeThread(PortalBridge* bridge, std::int32_t generation) {
@@ -286,6 +309,7 @@ void BridgeThread(PortalBridge* bridge, std::int32_t generation) {
     rex::clock::SleepFor(kBridgePollInterval);
   }
   bridge->Poll(nullptr);
+  NoteBridgeEnded();
 }
 
 struct RealFigureCallback {
@@ -400,9 +424,14 @@ void PublishHybridMode() {
       Keep(std::make_unique<PortalBridge>(software, HybridBridgeOptions(), PortalClock()));
   g_active_bridge.exchange(bridge);
   g_active_device.exchange(Keep(std::make_unique<HybridPortal>(software, bridge)));
+  {
+    std::lock_guard lock(Bridges().mutex);
+    ++Bridges().count;
+  }
   try {
     std::thread(BridgeThread, bridge, g_mode_generation.load()).detach();
   } catch (const std::system_error& error) {
+    NoteBridgeEnded();
     // The emulated side works on; real figures just do not appear.
     REXLOG_WARN("core", "Hybrid portal: cannot start the bridge thread: {}", error.what());
   }
@@ -517,6 +546,34 @@ class XamPortalHandler : public rex::kernel::xam::NonControllerHandler {
 XamPortalHandler g_xam_portal_handler;
 
 }  // namespace
+
+void ResetPortal() {
+  {
+    std::lock_guard lock(SwitchMutex());
+    FlushFigureWrites();
+    // A bridge thread ends once the generation has moved on.
+    ++g_mode_generation;
+    g_active_bridge.exchange(nullptr);
+    g_active_device.exchange(nullptr);
+    g_active_software_portal.exchange(nullptr);
+    g_active_usb_portal.exchange(nullptr);
+    g_active_speaker_sink.exchange(nullptr);
+    g_direct_audio.store(false);
+  }
+  {
+    // Outside the switch lock, which a bridge thread may be waiting for.
+    RunningBridges& bridges = Bridges();
+    std::unique_lock lock(bridges.mutex);
+    bridges.ended.wait(lock, [&bridges] { return bridges.count == 0; });
+  }
+  {
+    PortalHandlerState& state = HandlerState();
+    std::lock_guard lock(state.mutex);
+    state.protocol = portal::XamPortalProtocol();
+  }
+  SetRealFigureCallback(nullptr);
+  SetPortalClock(portal::SteadyNowNs);
+}
 
 void SetPortalClock(portal::SteadyClock clock) {
   PortalClock() = std::move(clock);

@@ -44,6 +44,11 @@ void SetPortalClock(portal::SteadyClock clock);
 // portal_figure or the test figure into slot 0, follows later changes of
 // portal_mode, and registers the handler of the game's portal I/O with XAM.
 void InstallPortal(const std::filesystem::path& figures_dir);
+// Back to before InstallPortal: no portal, every bridge thread ended, the
+// game's own speaker audio, the steady clock, no real-figure callback, a fresh
+// XAM protocol state (a test's start; replaced portals are kept, so readers
+// still holding one are safe).
+void ResetPortal();
 
 // The game's portal I/O: what the registered XAM handler does with each of the
 // runtime's calls, one call at a time. Results: 0, or 0x8007048F while no portal is active.

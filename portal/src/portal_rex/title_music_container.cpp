@@ -248,7 +248,8 @@ struct BankSample {
 // data starts at or before the name table.
 std::optional<BankSample> ParseFirstSample(const Bytes& headers, const BankHeader& bank) {
   const std::uint64_t table = bank.fixed + bank.sample_headers;
-  if (bank.fixed + 8 > headers.size()) {
+  // The mode word must lie within the sample headers, not run into the names.
+  if (bank.fixed + 8 > table || table > headers.size()) {
     return std::nullopt;
   }
   const std::uint64_t mode = Le64(headers, bank.fixed);

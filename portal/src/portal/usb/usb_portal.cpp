@@ -50,6 +50,10 @@ bool IsBlockReply(const PortalReport& report) {
 
 }  // namespace
 
+void ForgetOldPortalNote() {
+  g_old_portal_logged.store(false);
+}
+
 UsbPortal::UsbPortal() : UsbPortal(CurrentHidTransport(), SteadyNowNs) {}
 
 UsbPortal::UsbPortal(HidTransport& transport, SteadyClock clock)

@@ -130,4 +130,8 @@ class UsbPortal : public PortalDevice {
   std::atomic<std::uint8_t> synthesized_counter_ = 0;
 };
 
+// The line for an older portal's ready reply is logged once per process; this
+// lets it come once more (a test's start).
+void ForgetOldPortalNote();
+
 }  // namespace brightkins::portal

@@ -35,15 +35,23 @@ std::atomic<std::chrono::milliseconds>& PauseStep() {
   return step;
 }
 
+std::atomic<std::chrono::seconds>& WatchdogLimit() {
+  static std::atomic<std::chrono::seconds> limit{ExportTimings{}.watchdog_limit};
+  return limit;
+}
+
 }  // namespace
 
 ExportTimings CurrentExportTimings() {
-  return {.answer_wait = AnswerWait().load(), .pause_step = PauseStep().load()};
+  return {.answer_wait = AnswerWait().load(),
+          .pause_step = PauseStep().load(),
+          .watchdog_limit = WatchdogLimit().load()};
 }
 
 void SetExportTimings(ExportTimings timings) {
   AnswerWait().store(timings.answer_wait);
   PauseStep().store(timings.pause_step);
+  WatchdogLimit().store(timings.watchdog_limit);
 }
 
 bool ExportShuttingDown() {
@@ -89,6 +97,12 @@ std::uint64_t ExportFilesWritten() {
 
 std::uint64_t ExportFilesFailed() {
   return Account().failed.load();
+}
+
+void ResetExportAccount() {
+  Account().planned = 0;
+  Account().written = 0;
+  Account().failed = 0;
 }
 
 bool UsablePicture(const FigureImage* picture) {

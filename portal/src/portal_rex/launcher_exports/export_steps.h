@@ -19,11 +19,13 @@
 
 namespace brightkins {
 
-// How long a worker waits for one answer of the UI thread, and one step of
-// the pauses between passes.
+// How long a worker waits for one answer of the UI thread, one step of the
+// pauses between passes, and how long an export run may take before its
+// watchdog ends the process.
 struct ExportTimings {
   std::chrono::milliseconds answer_wait{10'000};
   std::chrono::milliseconds pause_step{500};
+  std::chrono::seconds watchdog_limit{180};
 };
 ExportTimings CurrentExportTimings();
 // Set before an export starts: the program takes the step from a flag of the
@@ -66,6 +68,8 @@ void NoteExportFileFailed(const std::filesystem::path& file, std::string_view wh
 std::uint64_t ExportFilesPlanned();
 std::uint64_t ExportFilesWritten();
 std::uint64_t ExportFilesFailed();
+// Nothing planned, written or failed, as before a run (a test's start).
+void ResetExportAccount();
 
 // Sides of at least 1 and the pixel bytes they need.
 bool UsablePicture(const FigureImage* picture);

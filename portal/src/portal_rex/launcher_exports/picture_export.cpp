@@ -1,5 +1,6 @@
 #include "portal_rex/launcher_exports/picture_export.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <exception>
@@ -25,7 +26,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kWatchdogLimit = 180s;
 constexpr auto kProgressEvery = 5s;
 constexpr auto kAchievementListWait = 20s;
 
@@ -37,13 +37,14 @@ constexpr auto kAchievementListWait = 20s;
 // Export mode only: a progress line every few seconds, and the end of the
 // process once the limit has passed.
 void Watchdog() {
-  const std::int64_t limit = rex::clock::DeadlineAfter(kWatchdogLimit);
-  while (rex::clock::NowNs() < limit) {
-    rex::clock::SleepFor(kProgressEvery);
+  const std::chrono::seconds limit = CurrentExportTimings().watchdog_limit;
+  const std::int64_t deadline = rex::clock::DeadlineAfter(limit);
+  while (rex::clock::NowNs() < deadline) {
+    rex::clock::SleepFor(std::min<std::chrono::seconds>(kProgressEvery, limit));
     REXLOG_INFO("core", "Pictures export: {} of {} files written", ExportFilesWritten(),
                 ExportFilesPlanned());
   }
-  REXLOG_WARN("core", "Pictures export: not done after 180 s, quitting");
+  REXLOG_WARN("core", "Pictures export: not done after {} s, quitting", limit.count());
   EndProcess(kExportTimedOutExitCode);
 }
 

@@ -57,6 +57,12 @@ void SetCurrentPicturesFolder(std::filesystem::path pictures_folder) {
   }
 }
 
+void ForgetFigurePictures() {
+  std::lock_guard lock(Cache().mutex);
+  Cache().folder.clear();
+  Cache().pictures.clear();
+}
+
 std::filesystem::path FigurePicturesFolder() {
   std::lock_guard lock(Cache().mutex);
   return Cache().folder;

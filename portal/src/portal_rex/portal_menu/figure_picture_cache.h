@@ -19,6 +19,9 @@ namespace brightkins {
 // it at start-up); only the first call counts. Until then every picture is
 // missing and nothing is cached.
 void SetCurrentPicturesFolder(std::filesystem::path pictures_folder);
+// No folder and nothing cached, as before the first SetCurrentPicturesFolder
+// (a test's start).
+void ForgetFigurePictures();
 
 // The first picture named file_name that loads from the sibling folders of
 // own_folder named by series, in that order, own_folder itself skipped; a file

@@ -163,6 +163,14 @@ void StopItemWorker() {
   }
 }
 
+void ResetItemWorker() {
+  StopItemWorker();
+  ItemWorker& worker = Worker();
+  std::lock_guard lock(worker.mutex);
+  worker.stop = false;
+  worker.generation = 0;
+}
+
 void SetExtraFigure(std::int32_t& slot, std::uint32_t player,
                     const std::optional<std::filesystem::path>& file) {
   portal::SoftwarePortal* software = ActiveSoftwarePortal();

@@ -19,6 +19,9 @@ void RequestItemChange(std::uint32_t player, std::optional<std::filesystem::path
 void RequestCompanionChange(std::uint32_t player, std::optional<std::filesystem::path> file);
 // Ends the worker; a change still settling is never applied. The shutdown's step.
 void StopItemWorker();
+// Stops the worker and lets the next request start a new one, as before the
+// first (a test's start; the program stops the worker once, at its shutdown).
+void ResetItemWorker();
 
 // UI thread. Takes the figure in slot off (the game sees it depart), then
 // places file in a free slot other than the one just emptied and records it in
