@@ -1,9 +1,11 @@
 // The program as the user starts it, headless, as child processes.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
 #include <nlohmann/json.hpp>
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 #include <algorithm>
 #include <map>
@@ -304,6 +306,7 @@ TEST_F(AppStartTest, AFileSizeLimitKillsNothing) {
   EXPECT_TRUE(Contains(result.err, "The game's main thread has ended")) << result.err;
 }
 
+#ifndef _WIN32
 // With a process limit no thread starts: every background writer is skipped
 // with a line, and the game's main thread, which nothing could replace, ends
 // the run through the fatal-error path instead of leaving it running forever.
@@ -345,6 +348,7 @@ TEST_F(AppStartTest, NoThreadsEndTheRunThroughTheFatalPath) {
     EXPECT_TRUE(Contains(text, line)) << line << "\n" << text;
   }
 }
+#endif
 
 // The Controls page's rows name the menu input layer's flags, so the program
 // keeps them (a row whose flag no code declares is left out).

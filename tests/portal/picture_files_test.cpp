@@ -119,7 +119,14 @@ TEST_F(PictureFilesTest, SaveIntoAMissingFolderLeavesNothing) {
   std::string why;
   EXPECT_FALSE(SavePng(temp_ / "missing" / "picture.png", 1, 1, pixel, &why));
   EXPECT_TRUE(fs::is_empty(temp_.path()));
+#ifdef _WIN32
+  // The system's own words for a missing folder differ between Windows and wine.
+  EXPECT_TRUE(why.ends_with(")") && why.find("beside it (") != std::string::npos &&
+              !why.ends_with("()"))
+      << why;
+#else
   EXPECT_NE(why.find("No such file or directory"), std::string::npos) << why;
+#endif
 }
 
 // A rename onto a folder fails after the file was written: the temporary goes.

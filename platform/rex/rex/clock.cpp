@@ -1,5 +1,7 @@
 #include "rex/clock.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -77,9 +79,23 @@ ThreadState::~ThreadState() {
   state.changed.notify_all();
 }
 
+// Each thread's state lives behind a thread key rather than in a thread_local
+// object: the Windows toolchain's thread-local storage can be freed before
+// thread_local destructors run, which corrupts the heap at every thread's end.
+// The key's destructor runs on the ending thread and takes its state out of the
+// list.
 ThreadState& Self() {
-  thread_local ThreadState self;
-  return self;
+  static const pthread_key_t key = [] {
+    pthread_key_t made{};
+    pthread_key_create(&made, [](void* self) { delete static_cast<ThreadState*>(self); });
+    return made;
+  }();
+  auto* self = static_cast<ThreadState*>(pthread_getspecific(key));
+  if (self == nullptr) {
+    self = new ThreadState;
+    pthread_setspecific(key, self);
+  }
+  return *self;
 }
 
 // Clock lock held.
@@ -245,8 +261,8 @@ void Condition::wait_for(std::unique_lock<std::mutex>& lock, std::chrono::nanose
 }
 
 void SleepUntilNs(std::int64_t deadline_ns) {
-  thread_local std::mutex mutex;
-  thread_local Condition condition;
+  std::mutex mutex;
+  Condition condition;
   std::unique_lock lock(mutex);
   condition.wait_until(lock, deadline_ns, [] { return false; });
 }

@@ -13,6 +13,7 @@ extern "C" {
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "portal_rex/title_music_mix.h"
 #include "rex/logging.h"
@@ -44,18 +45,21 @@ void ForwardFfmpegLog(void* context, int av_level, const char* format, va_list a
   if (av_level > av_log_get_level()) {
     return;
   }
+  // Plain arrays: a thread_local with a destructor corrupts the heap at the
+  // thread's end with the Windows toolchain.
   thread_local int print_prefix = 1;
-  thread_local std::string pending;
-  std::array<char, 1024> piece{};
-  av_log_format_line2(context, av_level, format, args, piece.data(), static_cast<int>(piece.size()),
-                      &print_prefix);
-  pending += piece.data();
-  if (pending.empty() || pending.back() != '\n') {
+  thread_local std::array<char, 1024> pending{};
+  thread_local std::size_t pending_size = 0;
+  av_log_format_line2(context, av_level, format, args, pending.data() + pending_size,
+                      static_cast<int>(pending.size() - pending_size), &print_prefix);
+  pending_size += std::strlen(pending.data() + pending_size);
+  const bool line_ended = pending_size > 0 && pending[pending_size - 1] == '\n';
+  if (!line_ended && pending_size + 1 < pending.size()) {
     return;
   }
-  pending.pop_back();
-  REXLOG_AT("core", LevelOf(av_level), "FFmpeg: {}", pending);
-  pending.clear();
+  const std::string_view line(pending.data(), pending_size - (line_ended ? 1 : 0));
+  REXLOG_AT("core", LevelOf(av_level), "FFmpeg: {}", line);
+  pending_size = 0;
 }
 
 // Receives every frame the decoder has ready; planar float frames are
