@@ -23,6 +23,9 @@ class KeyButtonNames : public ::testing::Test {
   ~KeyButtonNames() override {
     menu::State().german = false;
     menu::State().controller_family = 0;
+    // The binds a test registers, and their flags with the test's empty
+    // defaults, would outlive it and leave a later menu without its key.
+    rex::ui::ReleaseBinds();
   }
   void Speak(bool german, int family = 0) {
     menu::State().german = german;
