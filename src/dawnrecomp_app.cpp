@@ -25,6 +25,7 @@
 #include "portal/file_replace.h"
 #include "portal/path_names.h"
 #include "portal/shared_figures_dir.h"
+#include "portal_rex/achievements/achievement_toast.h"
 #include "portal_rex/achievements/achievements_ui.h"
 #include "portal_rex/dev_overlays/portal_overlay_dialog.h"
 #include "portal_rex/front/portal_rex.h"

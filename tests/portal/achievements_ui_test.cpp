@@ -2,6 +2,7 @@
 // draw is read back from the frame's glyph quads, time comes from a hand-moved
 // clock, pads from the menu input rig.
 #include "portal_rex/achievements/achievements_ui.h"
+#include "portal_rex/achievements/achievement_toast.h"
 
 #include <gtest/gtest.h>
 

@@ -7,36 +7,32 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <deque>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
-#include "portal/detached_thread.h"
-#include "portal/file_replace.h"
-#include "portal/path_names.h"
+#include "portal_rex/achievements/achievements_state.h"
 #include "portal_rex/menu_input/portal_menu_input.h"
 #include "portal_rex/menu_look/menu_language.h"
 #include "portal_rex/menu_look/menu_look.h"
-#include "portal_rex/portal_menu/services.h"
 #include "rex/clock.h"
-#include "rex/kernel/xdbf.h"
 #include "rex/logging.h"
-#include "rex/system/kernel_state.h"
 #include "rex/ui/achievement_icon_cache.h"
 #include "rex/ui/imgui_compat.h"
 
 namespace brightkins {
 namespace {
 
-using Nanoseconds = std::int64_t;
+using achievements_ui::BeginFullScreenWindow;
+using achievements_ui::kFadeSeconds;
+using achievements_ui::ModuleState;
+using achievements_ui::Nanoseconds;
+using achievements_ui::Now;
+using achievements_ui::SecondsBetween;
+using achievements_ui::State;
 
-constexpr float kToastSeconds = 5.3f;
-constexpr float kToastGrowSeconds = 0.35f;
-constexpr float kFadeSeconds = 0.15f;
 constexpr RepeatDelays kRepeat{380'000'000, 90'000'000};
 constexpr float kStickThreshold = 0.55f;
 
@@ -57,21 +53,6 @@ std::function<Nanoseconds()>& ClockOverride() {
   return clock;
 }
 
-Nanoseconds Now() {
-  if (ClockOverride()) {
-    return ClockOverride()();
-  }
-  return rex::clock::NowNs();
-}
-
-float SecondsBetween(Nanoseconds from, Nanoseconds to) {
-  return static_cast<float>(to - from) / 1e9f;
-}
-
-ImVec2 Add(ImVec2 a, ImVec2 b) {
-  return ImVec2(a.x + b.x, a.y + b.y);
-}
-
 // The right edge of text drawn from its left.
 float LeftOfRightAligned(float right, ImFont* font, float size, std::string_view text) {
   return right - TextSize(font, size, text).x;
@@ -79,164 +60,11 @@ float LeftOfRightAligned(float right, ImFont* font, float size, std::string_view
 
 class AchievementsMenu;
 
-struct ModuleState {
-  std::unique_ptr<AchievementsMenu> open_list;
-  AchievementManagerGetter manager;
-  rex::ui::ImGuiDrawer* drawer = nullptr;
-  rex::ui::ImmediateDrawer* immediate_drawer = nullptr;
-  rex::ui::WindowedAppContext* app_context = nullptr;
-  rex::Runtime* runtime = nullptr;
-  std::atomic<bool> ready{false};
-  std::atomic<bool> stop{false};
-  // Held by the launcher export while it reads the manager or the runtime and
-  // by the stop, so the export never touches them once the stop has returned.
-  std::mutex export_mutex;
-};
-
-ModuleState& State() {
-  static ModuleState state;
-  return state;
+// The open list, if any; UI thread.
+std::unique_ptr<AchievementsMenu>& OpenList() {
+  static std::unique_ptr<AchievementsMenu> list;
+  return list;
 }
-
-// Both window kinds cover the display and take neither focus nor navigation.
-constexpr ImGuiWindowFlags kOverlayFlags =
-    ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
-    ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoBackground |
-    ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoNavInputs | ImGuiWindowFlags_NoNavFocus;
-
-void BeginFullScreenWindow(const char* name, const ImGuiIO& io, ImGuiWindowFlags flags) {
-  ImGui::SetNextWindowPos(ImVec2(0, 0), ImGuiCond_Always, ImVec2(0, 0));
-  ImGui::SetNextWindowSize(io.DisplaySize);
-  ImGui::Begin(name, nullptr, kOverlayFlags | flags);
-}
-
-// ---- The toast ----
-
-struct ToastEntry {
-  rex::system::AchievementInfo achievement;
-  Nanoseconds started_at = 0;
-  bool started = false;
-};
-
-class AchievementToast final : public rex::ui::AchievementNotificationDialog {
- public:
-  AchievementToast(rex::ui::ImGuiDrawer* drawer, rex::ui::ImmediateDrawer* immediate_drawer,
-                   rex::Runtime* runtime)
-      : AchievementNotificationDialog(drawer), icons_(immediate_drawer, runtime) {
-    // Hidden until the SDK adds it for an unlock.
-    drawer->RemoveDialog(this);
-  }
-
-  void Enqueue(const rex::system::AchievementEvent& event) override {
-    std::lock_guard lock(mutex_);
-    queue_.push_back({event.achievement, 0, false});
-  }
-
-  void OnDraw(ImGuiIO& io) override {
-    const Nanoseconds now = Now();
-    ToastEntry shown;
-    float t = 0;
-    if (!TakeShownEntry(now, shown, t)) {
-      return;
-    }
-    SetUiScale(io.DisplaySize.y / 1080);
-    Draw(io, shown.achievement, t);
-  }
-
- private:
-  // The entry to show now, started on its first frame; entries whose time is
-  // up are dropped, and an empty queue hides the toast.
-  bool TakeShownEntry(Nanoseconds now, ToastEntry& shown, float& t) {
-    std::lock_guard lock(mutex_);
-    while (!queue_.empty()) {
-      ToastEntry& entry = queue_.front();
-      if (!entry.started) {
-        entry.started = true;
-        entry.started_at = now;
-      }
-      t = SecondsBetween(entry.started_at, now);
-      if (t < kToastSeconds) {
-        shown = entry;
-        return true;
-      }
-      queue_.pop_front();
-    }
-    imgui_drawer()->RemoveDialog(this);
-    return false;
-  }
-
-  static float EasedWidth(float t) {
-    float l = 1;
-    if (t < kToastGrowSeconds) {
-      l = t / kToastGrowSeconds;
-    } else if (t > kToastSeconds - kToastGrowSeconds) {
-      l = (kToastSeconds - t) / kToastGrowSeconds;
-    }
-    l = std::clamp(l, 0.0f, 1.0f);
-    return l * l * (3 - 2 * l);
-  }
-
-  void Draw(const ImGuiIO& io, const rex::system::AchievementInfo& achievement, float t) {
-    BeginFullScreenWindow("##achievement_toast", io,
-                          ImGuiWindowFlags_NoMouseInputs | ImGuiWindowFlags_NoFocusOnAppearing |
-                              ImGuiWindowFlags_NoBringToFrontOnFocus);
-    ImDrawList* list = ImGui::GetWindowDrawList();
-    const int first_vertex = list->VtxBuffer.Size;
-
-    const char* heading = IsGerman() ? "Erfolg freigeschaltet" : "Achievement unlocked";
-    char line[512];
-    std::snprintf(line, sizeof(line), "%uG - %s", achievement.gamerscore,
-                  achievement.label.c_str());
-
-    const float e = EasedWidth(t);
-    const float width = io.DisplaySize.x;
-    const float height = io.DisplaySize.y;
-    const float f = Scaled(84);
-    const float full_width = std::min(std::max(TextSize(BodyFont(), Scaled(26), line).x,
-                                               TextSize(BodyFont(), Scaled(20), heading).x) +
-                                          Scaled(28) + f + Scaled(36),
-                                      0.9f * width);
-    const float half_width = ((full_width - f) * e + f) / 2;
-    const ImVec2 top_left(width / 2 - half_width, 0.82f * height);
-    const ImVec2 bottom_right(width / 2 + half_width, 0.82f * height + f);
-    const float r = f / 2;
-
-    list->AddRectFilled(Add(top_left, ImVec2(0, Scaled(5))),
-                        Add(bottom_right, ImVec2(0, Scaled(5))), 0x6e000000, r);
-    FillGradientRect(list, top_left, bottom_right, 0xf046403e, 0xf51b1716, r, 0);
-    list->AddRect(top_left, bottom_right, 0x3cffffff, r, 0, Scaled(1.5f));
-    const ImVec2 centre = Add(top_left, ImVec2(r, r));
-    list->AddCircleFilled(centre, r - Scaled(6), 0xff161212, 48);
-    if (rex::ui::ImmediateTexture* icon = icons_.GetIcon(achievement)) {
-      const float half = r - Scaled(12);
-      ImGuiCompat::AddImageRounded(list, icon, ImVec2(centre.x - half, centre.y - half),
-                                   ImVec2(centre.x + half, centre.y + half), ImVec2(0, 0),
-                                   ImVec2(1, 1), 0xffffffff, half);
-    } else {
-      const ImVec2 size = TextSize(TitleFont(), Scaled(34), "G");
-      DrawMenuText(list, TitleFont(), Scaled(34),
-                   ImVec2(centre.x - size.x / 2, centre.y - size.y / 2), 0xffffffff, "G");
-    }
-    list->AddCircle(centre, r - Scaled(6), 0xff5ac878, 48, Scaled(3));
-    if (e > 0.6f) {
-      const float x0 = top_left.x + f + Scaled(14);
-      list->PushClipRect(ImVec2(x0, top_left.y),
-                         ImVec2(bottom_right.x - Scaled(18), bottom_right.y), true);
-      DrawMenuText(list, BodyFont(), Scaled(20), ImVec2(x0, top_left.y + Scaled(12)), 0xffd6ccc8,
-                   heading);
-      DrawMenuText(list, BodyFont(), Scaled(26), ImVec2(x0, top_left.y + Scaled(38)), 0xffffffff,
-                   line);
-      list->PopClipRect();
-    }
-    FadeVertices(list, first_vertex,
-                 std::clamp(std::min(kToastSeconds - t, t) / kFadeSeconds, 0.0f, 1.0f));
-    ImGui::End();
-  }
-
-  std::mutex mutex_;
-  std::deque<ToastEntry> queue_;
-  rex::ui::AchievementIconCache icons_;
-};
 
 // ---- The list ----
 
@@ -622,9 +450,9 @@ void DestroyClosedListLater() {
     return;
   }
   app_context->CallInUIThreadDeferred([] {
-    ModuleState& state = State();
-    if (state.open_list && state.open_list->closed()) {
-      state.open_list.reset();
+    std::unique_ptr<AchievementsMenu>& list = OpenList();
+    if (list && list->closed()) {
+      list.reset();
     }
   });
 }
@@ -646,10 +474,42 @@ void OpenAchievementsMenu() {
   SetMenuCloseHandler([opened] { opened->Close(); });
   REXLOG_INFO("core", "Achievements: list opened ({} of {} unlocked)", opened->UnlockedCount(),
               opened->RowCount());
-  state.open_list = std::move(list);
+  OpenList() = std::move(list);
 }
 
 }  // namespace
+
+namespace achievements_ui {
+
+ModuleState& State() {
+  static ModuleState state;
+  return state;
+}
+
+Nanoseconds Now() {
+  if (ClockOverride()) {
+    return ClockOverride()();
+  }
+  return rex::clock::NowNs();
+}
+
+float SecondsBetween(Nanoseconds from, Nanoseconds to) {
+  return static_cast<float>(to - from) / 1e9f;
+}
+
+// Both window kinds cover the display and take neither focus nor navigation.
+constexpr ImGuiWindowFlags kOverlayFlags =
+    ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+    ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoBackground |
+    ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoNavInputs | ImGuiWindowFlags_NoNavFocus;
+
+void BeginFullScreenWindow(const char* name, const ImGuiIO& io, ImGuiWindowFlags flags) {
+  ImGui::SetNextWindowPos(ImVec2(0, 0), ImGuiCond_Always, ImVec2(0, 0));
+  ImGui::SetNextWindowSize(io.DisplaySize);
+  ImGui::Begin(name, nullptr, kOverlayFlags | flags);
+}
+
+}  // namespace achievements_ui
 
 void InitAchievementsUi(rex::ui::ImGuiDrawer* drawer, rex::ui::ImmediateDrawer* immediate_drawer,
                         rex::ui::WindowedAppContext* app_context, rex::Runtime* runtime,
@@ -664,17 +524,8 @@ void InitAchievementsUi(rex::ui::ImGuiDrawer* drawer, rex::ui::ImmediateDrawer* 
   state.ready.store(true);
 }
 
-std::unique_ptr<rex::ui::AchievementNotificationDialog> CreateAchievementToast(
-    rex::ui::ImGuiDrawer* drawer, rex::ui::ImmediateDrawer* immediate_drawer,
-    rex::Runtime* runtime) {
-  if (drawer == nullptr || immediate_drawer == nullptr || runtime == nullptr) {
-    return nullptr;
-  }
-  return std::make_unique<AchievementToast>(drawer, immediate_drawer, runtime);
-}
-
 void ToggleAchievementsMenu() {
-  if (AchievementsMenu* list = State().open_list.get()) {
+  if (AchievementsMenu* list = OpenList().get()) {
     list->Close();
     return;
   }
@@ -687,7 +538,7 @@ void StopAchievementsUi() {
     std::lock_guard lock(state.export_mutex);
     state.stop.store(true);
   }
-  std::unique_ptr<AchievementsMenu> list = std::move(state.open_list);
+  std::unique_ptr<AchievementsMenu> list = std::move(OpenList());
   list.reset();
 }
 
@@ -717,133 +568,4 @@ Setting AchievementsSetting() {
 void SetAchievementsUiClock(std::function<std::int64_t()> clock) {
   ClockOverride() = std::move(clock);
 }
-
-// ---- The launcher's achievement list ----
-
-namespace {
-
-constexpr int kListAttempts = 120;
-constexpr char kListName[] = "achievements.txt";
-
-// The title's achievements, once the module is ready and the title lists them;
-// empty when the attempts ran out or a stop came first. Returns with the export
-// lock held (and the stop not come) when it found them.
-std::vector<rex::system::AchievementInfo> AwaitAchievements(std::unique_lock<std::mutex>& lock) {
-  ModuleState& state = State();
-  for (int attempt = 0; attempt < kListAttempts && !state.stop.load(); ++attempt) {
-    rex::clock::SleepFor(std::chrono::seconds(1));
-    lock.lock();
-    if (!state.stop.load() && state.ready.load() && state.manager) {
-      if (rex::system::AchievementManager* manager = state.manager()) {
-        std::vector<rex::system::AchievementInfo> achievements = manager->ListAchievements();
-        if (!achievements.empty()) {
-          return achievements;
-        }
-      }
-    }
-    lock.unlock();
-  }
-  return {};
-}
-
-bool ReplaceReported(const std::filesystem::path& file, std::string_view bytes,
-                     const AchievementExportReport& report) {
-  std::string why;
-  if (!portal::ReplaceFileAtomically(file, bytes, &why)) {
-    if (report.file_failed) {
-      report.file_failed(file, why);
-    }
-    return false;
-  }
-  if (report.file_written) {
-    report.file_written(file);
-  }
-  return true;
-}
-
-// The picture's file name when it was written; empty without one.
-std::string WriteAchievementPicture(const std::filesystem::path& folder,
-                                    const rex::system::util::XdbfGameData& game_data,
-                                    std::uint32_t image_id, const AchievementExportReport& report) {
-  if (!game_data.is_valid() || image_id == 0) {
-    return {};
-  }
-  const rex::system::util::XdbfBlock block =
-      game_data.GetEntry(rex::system::util::XdbfSection::kImage, image_id);
-  if (block.buffer == nullptr || block.size == 0) {
-    return {};
-  }
-  const std::string name = "ach-" + std::to_string(image_id) + ".png";
-  const std::string_view bytes(reinterpret_cast<const char*>(block.buffer), block.size);
-  return ReplaceReported(folder / name, bytes, report) ? name : std::string();
-}
-
-void ExportAchievements(const std::filesystem::path& folder,
-                        const AchievementExportReport& report) {
-  ModuleState& state = State();
-  std::unique_lock lock(state.export_mutex, std::defer_lock);
-  const std::vector<rex::system::AchievementInfo> achievements = AwaitAchievements(lock);
-  if (achievements.empty() || state.stop.load() || state.runtime == nullptr ||
-      state.runtime->kernel_state() == nullptr) {
-    return;
-  }
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (error || folder.empty()) {
-    if (report.file_failed) {
-      report.file_failed(folder / kListName, error ? error.message() : "no folder was given");
-    }
-    return;
-  }
-  const rex::system::KernelState& kernel = *state.runtime->kernel_state();
-  const rex::system::util::XdbfGameData game_data = kernel.title_xdbf();
-  char title[24];
-  std::snprintf(title, sizeof(title), "title\t%08X\n", kernel.title_id());
-  std::string text = title;
-  std::size_t pictures = 0;
-  for (const rex::system::AchievementInfo& achievement : achievements) {
-    const std::string picture =
-        WriteAchievementPicture(folder, game_data, achievement.image_id, report);
-    pictures += picture.empty() ? 0 : 1;
-    text += std::to_string(achievement.id) + "\t" + std::to_string(achievement.gamerscore) + "\t" +
-            picture + "\t" + SanitizeLine(achievement.label) + "\t" +
-            SanitizeLine(achievement.description) + "\t" +
-            SanitizeLine(achievement.locked_description) + "\n";
-  }
-  if (ReplaceReported(folder / kListName, text, report)) {
-    REXLOG_INFO("core", "Achievements: {} ({} pictures) for the launcher in {}",
-                achievements.size(), pictures, PathToUtf8(folder));
-  }
-}
-
-void RunAchievementExport(const std::filesystem::path& folder,
-                          const AchievementExportReport& report) {
-  try {
-    ExportAchievements(folder, report);
-  } catch (const std::exception& error) {
-    if (report.file_failed) {
-      report.file_failed(folder / kListName, error.what());
-    }
-  }
-  if (report.ended) {
-    report.ended();
-  }
-}
-
-}  // namespace
-
-void StartAchievementCache(std::filesystem::path folder, AchievementExportReport report) {
-  std::string why;
-  if (portal::StartDetached([folder, report] { RunAchievementExport(folder, report); }, &why)) {
-    return;
-  }
-  REXLOG_WARN("core", "Achievements: cannot start the launcher's list writer ({})", why);
-  if (report.file_failed) {
-    report.file_failed(folder / kListName, why);
-  }
-  if (report.ended) {
-    report.ended();
-  }
-}
-
 }  // namespace brightkins
