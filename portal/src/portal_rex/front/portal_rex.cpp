@@ -16,6 +16,7 @@
 #include "portal/portal_bridge.h"
 #include "portal/usb/usb_portal.h"
 #include "portal/xam_portal_protocol.h"
+#include "portal_rex/front/portal_decorators.h"
 #include "portal_rex/front/sdl_audio_sink.h"
 #include "portal_rex/settings/settings_actions.h"
 #include "rex/clock.h"
@@ -83,41 +84,12 @@ T* Keep(std::unique_ptr<T> object) {
   return raw;
 }
 
-// The first status report through a new decorator shows an empty portal, the
-// next eight every present figure as arriving, later ones pass unchanged: a
-// portal that has just appeared looks as if every figure was just put down.
-enum class Transition : int { kShowEmpty = 0, kShowArriving = 1, kPassThrough = 2 };
-constexpr int kArrivingReports = 8;
-
-void TransitionFilter(PortalReport& report, Transition& state, int& counter) {
-  if (report[0] != portal::kStatusLetter || state == Transition::kPassThrough) {
-    return;
-  }
-  if (state == Transition::kShowEmpty) {
-    portal::SetSlotStatusWord(report, 0);
-    state = Transition::kShowArriving;
-    return;
-  }
-  std::uint32_t word = portal::SlotStatusWord(report);
-  for (unsigned slot = 0; slot < portal::kPortalSlotCount; ++slot) {
-    if (portal::StatusOfSlot(word, slot) == portal::SlotStatus::kPresent) {
-      word |= static_cast<std::uint32_t>(portal::SlotStatus::kArrived) << (2 * slot);
-    }
-  }
-  portal::SetSlotStatusWord(report, word);
-  if (counter++ >= kArrivingReports - 1) {
-    state = Transition::kPassThrough;
-  }
-}
-
 portal::SteadyClock& PortalClock() {
   static portal::SteadyClock clock = portal::SteadyNowNs;
   return clock;
 }
 
 constexpr std::int64_t kSecondNs = 1'000'000'000;
-// Consecutive failed transfers from which a real portal counts as unplugged.
-constexpr int kUnpluggedErrorCount = 5;
 constexpr auto kBridgePollInterval = std::chrono::milliseconds(4);
 
 // Switches may come from several threads at once (the start-up thread, the
@@ -144,121 +116,6 @@ UsbPortal* OpenUsbPortal() {
   auto usb = std::make_unique<UsbPortal>(portal::CurrentHidTransport(), PortalClock());
   return usb->IsOpen() ? Keep(std::move(usb)) : nullptr;
 }
-
-// Said once per looker, so a missing portal is not a mystery and not a flood.
-void TellNoRealPortal(bool& told) {
-  if (!std::exchange(told, true)) {
-    REXLOG_WARN("core",
-                "Portal (usb): no real portal found (USB {:04x}:{:04x} or {:04x}:{:04x}); the game "
-                "sees an empty portal until one is plugged in",
-                portal::kUsbPortalVendorId, portal::kUsbPortalProductIds[0],
-                portal::kUsbPortalVendorId, portal::kUsbPortalProductIds[1]);
-  }
-}
-
-class TransitioningPortal : public PortalDevice {
- public:
-  explicit TransitioningPortal(SoftwarePortal* software) : software_(software) {}
-
-  void Write(const PortalReport& command) override { software_->Write(command); }
-  PortalReport Read() override {
-    PortalReport report = software_->Read();
-    TransitionFilter(report, state_, counter_);
-    return report;
-  }
-  void WriteAudio(std::span<const std::int16_t> samples) override {
-    software_->WriteAudio(samples);
-  }
-
- private:
-  SoftwarePortal* software_;
-  // Only the portal handler calls a decorator, under its mutex: no lock here.
-  Transition state_ = Transition::kShowEmpty;
-  int counter_ = 0;
-};
-
-// The software portal, whose colour commands also light the real portal.
-class HybridPortal : public TransitioningPortal {
- public:
-  HybridPortal(SoftwarePortal* software, PortalBridge* bridge)
-      : TransitioningPortal(software), bridge_(bridge) {}
-
-  void Write(const PortalReport& command) override {
-    TransitioningPortal::Write(command);
-    if (command[0] == 'C') {
-      bridge_->SetColour(command);
-    }
-  }
-
- private:
-  PortalBridge* bridge_;
-};
-
-// The real portal, opened again after it went away: at most one attempt a
-// second, made on the game's own read or write.
-class UsbHotPlugPortal : public PortalDevice {
- public:
-  // generation: the switch that made this device.
-  explicit UsbHotPlugPortal(std::int32_t generation) : generation_(generation) {}
-
-  // Opens the real portal; the caller publishes Usb(): the switch itself
-  // under its lock, a later attempt through PublishUsbPortal.
-  void Connect() {
-    usb_ = OpenUsbPortal();
-    if (usb_ == nullptr) {
-      TellNoRealPortal(told_missing_);
-      return;
-    }
-    state_ = Transition::kShowEmpty;
-    counter_ = 0;
-    REXLOG_INFO("core", "Portal: usb device connected");
-  }
-  UsbPortal* Usb() const { return usb_; }
-
-  void Write(const PortalReport& command) override {
-    MaybeReconnect();
-    if (usb_ != nullptr) {
-      usb_->Write(command);
-    }
-  }
-  PortalReport Read() override {
-    MaybeReconnect();
-    PortalReport report = usb_ != nullptr ? usb_->Read() : PortalReport{};
-    TransitionFilter(report, state_, counter_);
-    return report;
-  }
-  void WriteAudio(std::span<const std::int16_t> samples) override {
-    if (usb_ != nullptr && FLAGS_portal_audio.Get() != "off") {
-      usb_->WriteAudio(samples);
-    }
-  }
-
- private:
-  void MaybeReconnect() {
-    if (usb_ != nullptr && usb_->ErrorCount() < kUnpluggedErrorCount) {
-      return;
-    }
-    if (usb_ != nullptr) {
-      REXLOG_WARN("core",
-                  "Portal: usb device appears to have been disconnected; will keep retrying");
-      usb_ = nullptr;
-      PublishUsbPortal(nullptr, generation_);
-    }
-    const std::int64_t now = PortalClock()();
-    if (now - last_attempt_ns_ >= kSecondNs) {
-      last_attempt_ns_ = now;
-      Connect();
-      PublishUsbPortal(usb_, generation_);
-    }
-  }
-
-  const std::int32_t generation_;
-  UsbPortal* usb_ = nullptr;
-  Transition state_ = Transition::kShowEmpty;
-  int counter_ = 0;
-  std::int64_t last_attempt_ns_ = 0;
-  bool told_missing_ = false;
-};
 
 // The bridge threads still running: counted before each starts and done when
 // it has ended, so a reset can wait until none uses the portal any more.
@@ -400,7 +257,11 @@ void PublishSoftwareMode() {
 
 void PublishUsbMode() {
   g_active_software_portal.exchange(nullptr);
-  auto device = std::make_unique<UsbHotPlugPortal>(g_mode_generation.load());
+  const std::int32_t generation = g_mode_generation.load();
+  auto device = std::make_unique<UsbHotPlugPortal>(UsbHotPlugHooks{
+      .open = OpenUsbPortal,
+      .publish = [generation](UsbPortal* usb) { PublishUsbPortal(usb, generation); },
+      .now = [] { return PortalClock()(); }});
   device->Connect();
   g_active_usb_portal.exchange(device->Usb());
   g_active_device.exchange(Keep(std::move(device)));
