@@ -39,9 +39,9 @@
 #include "portal_rex/portal_menu/figure_picture_cache.h"
 #include "portal_rex/portal_menu/services.h"
 #include "portal_rex/providers/portal_menu_providers.h"
-#include "portal_rex/settings/settings_actions.h"
 #include "portal_rex/settings/settings_schema.h"
 #include "portal_rex/settings_menu/menu_values.h"
+#include "portal_rex/settings_menu/settings_actions.h"
 #include "portal_rex/settings_menu/settings_menu.h"
 #include "portal_rex/title_music/title_music.h"
 #include "rex/cvar.h"
@@ -216,7 +216,8 @@ float DawnrecompApp::OverlayScale() {
 
 void DawnrecompApp::OnConfigurePaths(rex::PathConfig& paths) {
   rex::ui::SetSettingsFileWriter(brightkins::portal::ReplaceFileAtomically);
-  brightkins::UseSharedDataFolder(paths.user_data_root, paths.cache_root, kGameTitle);
+  brightkins::UseSharedDataFolder(paths.user_data_root, paths.cache_root, kGameTitle,
+                                  brightkins::IsSettingsSchemaRequested());
   if (paths.game_data_root.empty()) {
     paths.game_data_root = "rom";
   }
@@ -285,6 +286,8 @@ void DawnrecompApp::OnCreateDialogs(rex::ui::ImGuiDrawer* drawer) {
 }
 
 void DawnrecompApp::OnPostSetup() {
+  // A restarted game takes the real portal only once the old one has let go.
+  brightkins::WaitForRestartedInstance();
   brightkins::InstallPortal(
       brightkins::SharedFiguresDir(paths().user_data_root, brightkins::portal::SeriesNames()));
   brightkins::SetExportTimings(

@@ -19,7 +19,7 @@
 #include <unistd.h>
 
 #include "language.h"
-#include "portal_rex/settings/settings_actions.h"
+#include "portal_rex/settings_menu/settings_actions.h"
 #include "portal_rex/settings/settings_file.h"
 #include "portal_rex/settings/settings_schema.h"
 #include "rex/cvar.h"

@@ -18,7 +18,6 @@
 #include "portal/xam_portal_protocol.h"
 #include "portal_rex/front/portal_decorators.h"
 #include "portal_rex/front/sdl_audio_sink.h"
-#include "portal_rex/settings/settings_actions.h"
 #include "rex/clock.h"
 #include "rex/kernel/xam/non_controller.h"
 #include "rex/logging.h"
@@ -56,6 +55,9 @@ using portal::PortalDevice;
 using portal::PortalReport;
 using portal::SoftwarePortal;
 using portal::UsbPortal;
+
+// The core answers a missing device with its own copy of XAM's code.
+static_assert(portal::kXamDeviceNotConnected == rex::kernel::xam::kResultDeviceNotConnected);
 
 // Readers load these once per use and may go on using an object after it was
 // replaced: replaced objects are kept (see Keep), never freed.
@@ -467,7 +469,6 @@ std::optional<PortalMode> ParsePortalMode(std::string_view text) {
 }
 
 void InstallPortal(const std::filesystem::path& figures_dir) {
-  WaitForRestartedInstance();
   if (FLAGS_portal_figures_dir.Get().empty()) {
     MakeFolder(figures_dir);
     FLAGS_portal_figures_dir.Set(PathToUtf8(figures_dir));

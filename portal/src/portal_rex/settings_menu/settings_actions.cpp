@@ -1,4 +1,4 @@
-#include "portal_rex/settings/settings_actions.h"
+#include "portal_rex/settings_menu/settings_actions.h"
 
 #include <SDL.h>
 
