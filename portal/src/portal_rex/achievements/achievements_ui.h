@@ -1,9 +1,10 @@
 #pragma once
 
-// The game's achievements on screen: the full-screen list of every achievement
-// (F7, or the Game page's row), the unlocked ones first, newest first, and the
-// module state the list, the toast (achievement_toast.h) and the launcher's
-// export (achievement_export.h) share.
+// The game's achievements on screen: the "Achievement unlocked" toast the SDK
+// shows for every unlock, and the full-screen list of every achievement (F7,
+// or the Game page's row), the unlocked ones first, newest first. Here: the
+// list, and the module state it shares with the toast (achievement_toast.h)
+// and the launcher's export (achievement_export.h).
 //
 // One process-wide module state, set once by InitAchievementsUi. Everything
 // but the toast's Enqueue runs on the UI thread.
