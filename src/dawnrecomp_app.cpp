@@ -286,8 +286,6 @@ void DawnrecompApp::OnCreateDialogs(rex::ui::ImGuiDrawer* drawer) {
 }
 
 void DawnrecompApp::OnPostSetup() {
-  // A restarted game takes the real portal only once the old one has let go.
-  brightkins::WaitForRestartedInstance();
   brightkins::InstallPortal(
       brightkins::SharedFiguresDir(paths().user_data_root, brightkins::portal::SeriesNames()));
   brightkins::SetExportTimings(

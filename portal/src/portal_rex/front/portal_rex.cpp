@@ -18,6 +18,7 @@
 #include "portal/xam_portal_protocol.h"
 #include "portal_rex/front/portal_decorators.h"
 #include "portal_rex/front/sdl_audio_sink.h"
+#include "portal_rex/settings/restarted_instance.h"
 #include "rex/clock.h"
 #include "rex/kernel/xam/non_controller.h"
 #include "rex/logging.h"
@@ -469,6 +470,7 @@ std::optional<PortalMode> ParsePortalMode(std::string_view text) {
 }
 
 void InstallPortal(const std::filesystem::path& figures_dir) {
+  WaitForRestartedInstance();
   if (FLAGS_portal_figures_dir.Get().empty()) {
     MakeFolder(figures_dir);
     FLAGS_portal_figures_dir.Set(PathToUtf8(figures_dir));

@@ -13,7 +13,6 @@
 #include "rex/cvar.h"
 #include "rex/logging.h"
 
-REX_DECLARE_FLAG(std::uint32_t, restart_wait_pid);
 REX_DECLARE_FLAG(bool, started_by_launcher);
 
 namespace brightkins {
@@ -115,19 +114,6 @@ std::vector<std::string> RestartArguments(std::vector<std::string> argv, pid_t p
   }
   kept.push_back(std::string(kRestartMark) + "=" + std::to_string(pid));
   return kept;
-}
-
-void WaitForRestartedInstance(std::chrono::milliseconds limit) {
-  const std::uint32_t pid = FLAGS_restart_wait_pid.Get();
-  if (pid == 0 || pid > INT_MAX) {
-    return;  // no process has such an id
-  }
-  const ProcessWait wait = WaitUntilProcessEnds(pid, limit);
-  if (wait == ProcessWait::kAlreadyGone) {
-    return;
-  }
-  REXLOG_INFO("core", "Settings menu: restarted; the old game {}",
-              wait == ProcessWait::kEnded ? "has ended" : "is still running");
 }
 
 std::optional<ScreenSize> PrimaryScreenSize() {

@@ -1,8 +1,8 @@
 #pragma once
 
 // The rows that act on the game as a whole (volume, frame-rate display, quit,
-// restart) and their actions; the wait of a restarted game for the old one; the
-// screen's resolution for a fullscreen game with an automatic resolution.
+// restart) and their actions; the screen's resolution for a fullscreen game
+// with an automatic resolution.
 
 #include <sys/types.h>
 
@@ -27,10 +27,6 @@ void AddQuitSettings(SettingsPage& page);
 // The arguments of the restarted program: argv with every earlier restart mark
 // removed and exactly one "--restart_wait_pid=<pid>" appended.
 std::vector<std::string> RestartArguments(std::vector<std::string> argv, pid_t pid);
-
-// In a restarted game (restart_wait_pid not 0): waits until the old game has
-// ended, at most the limit, and logs which happened.
-void WaitForRestartedInstance(std::chrono::milliseconds limit = std::chrono::milliseconds(20000));
 
 struct ScreenSize {
   int width = 0;
