@@ -50,7 +50,7 @@ class BitWriter {
   std::vector<bool> bits_;
 };
 
-// One channel's scale factors (all at the start value) and its one line.
+// One channel's coefficients: its one line, then the end of the block.
 void PutChannel(BitWriter& bits, bool positive) {
   bits.Put(0, 1);  // the first coefficient table
   bits.Put(kRunOfTenLevelOne);
@@ -58,6 +58,7 @@ void PutChannel(BitWriter& bits, bool positive) {
   bits.Put(kEndOfBlock);
 }
 
+// One channel's scale factors, every band at the start value.
 void PutScaleFactors(BitWriter& bits) {
   bits.Put(0, 2);  // step 1
   for (int band = 0; band < kScaleFactorBands; ++band) {
