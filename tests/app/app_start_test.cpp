@@ -8,6 +8,7 @@
 #endif
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -414,31 +415,64 @@ TEST_F(AppStartTest, GpuCrashDiagnosticsAreReportedUnavailable) {
   }
 }
 
+// A little-endian field of a file's bytes.
+std::uint32_t LeField(const std::string& bytes, std::size_t at, int size) {
+  std::uint32_t value = 0;
+  for (int i = size - 1; i >= 0; --i) {
+    value = value << 8 | static_cast<std::uint8_t>(bytes.at(at + static_cast<std::size_t>(i)));
+  }
+  return value;
+}
+
 // The launcher asks for the title music before any window: the demo game's
-// track is no stream the decoder can play, and a game without the package has
-// none; both end with exit code 2 and leave nothing at the path.
-TEST_F(AppStartTest, TheTitleMusicExportFailsWithExitCode2) {
+// four seconds of tone become a 16-bit stereo WAV file at 44,100 Hz.
+TEST_F(AppStartTest, TheTitleMusicExportWritesTheDemoGamesTrack) {
   std::string error;
   ASSERT_TRUE(dawn::demo::WriteDemoGame(dir_ / "game", error)) << error;
-  WriteGame("bare", dawn::demo::DemoXexBytes());
-  struct Case {
-    const char* game;
-    const char* reason;
+  const auto wav = dir_ / "out" / "title_music.wav";
+  const ChildResult result = Run(DAWNRECOMP_EXE, {"--game_data_root=" + (dir_ / "game").string(),
+                                                  "--export_title_music=" + wav.string()});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_TRUE(Contains(result.err, "Title music: 205913188 (2 ch, 44100 Hz, 4.0 s)")) << result.err;
+  EXPECT_TRUE(Contains(result.err, "Title music: " + wav.string() + " written")) << result.err;
+  EXPECT_FALSE(Contains(result.err, "[warning]")) << result.err;
+  EXPECT_FALSE(Contains(result.err, "Window: created")) << result.err;
+  const std::string bytes = dawn::test::ReadFileBytes(wav);
+  constexpr std::uint32_t kFrames = 4 * 44100;
+  ASSERT_EQ(bytes.size(), 44 + kFrames * 4);
+  EXPECT_EQ(bytes.substr(0, 4) + bytes.substr(8, 8) + bytes.substr(36, 4), "RIFFWAVEfmt data");
+  struct Field {
+    const char* name;
+    std::size_t at;
+    int size;
+    std::uint32_t value;
   };
-  for (const Case c : {Case{"game", "XMA packets the decoder refused"},
-                       Case{"bare",
-                            "Title music: 205913188 in audio/streaming.pck not found or "
-                            "not decoded"}}) {
-    const auto wav = dir_ / "out" / c.game / "title_music.wav";
-    const std::string text = wav.string();
-    const ChildResult result = Run(DAWNRECOMP_EXE, {"--game_data_root=" + (dir_ / c.game).string(),
-                                                    "--export_title_music=" + text});
-    EXPECT_EQ(result.exit_code, 2) << result.err;
-    EXPECT_TRUE(Contains(result.err, c.reason)) << result.err;
-    EXPECT_TRUE(Contains(result.err, "Title music: " + text + " not written")) << result.err;
-    EXPECT_FALSE(Contains(result.err, "Window: created")) << result.err;
-    EXPECT_FALSE(std::filesystem::exists(wav)) << c.game;
+  for (const Field f :
+       {Field{"RIFF size", 4, 4, 36 + kFrames * 4}, Field{"fmt size", 16, 4, 16},
+        Field{"format", 20, 2, 1}, Field{"channels", 22, 2, 2}, Field{"rate", 24, 4, 44100},
+        Field{"bytes a second", 28, 4, 44100 * 4}, Field{"block", 32, 2, 4},
+        Field{"bits", 34, 2, 16}, Field{"data size", 40, 4, kFrames * 4}}) {
+    EXPECT_EQ(LeField(bytes, f.at, f.size), f.value) << f.name;
   }
+  // Sound mid-track, not silence.
+  EXPECT_NE(LeField(bytes, 44 + kFrames * 2 + 100, 2), 0u);
+}
+
+// A game without the audio package has no title music: exit code 2, nothing
+// at the path.
+TEST_F(AppStartTest, TheTitleMusicExportOfAGameWithoutItFailsWithExitCode2) {
+  WriteGame("bare", dawn::demo::DemoXexBytes());
+  const auto wav = dir_ / "out" / "title_music.wav";
+  const std::string text = wav.string();
+  const ChildResult result = Run(DAWNRECOMP_EXE, {"--game_data_root=" + (dir_ / "bare").string(),
+                                                  "--export_title_music=" + text});
+  EXPECT_EQ(result.exit_code, 2) << result.err;
+  EXPECT_TRUE(Contains(result.err,
+                       "Title music: 205913188 in audio/streaming.pck not found or not decoded"))
+      << result.err;
+  EXPECT_TRUE(Contains(result.err, "Title music: " + text + " not written")) << result.err;
+  EXPECT_FALSE(Contains(result.err, "Window: created")) << result.err;
+  EXPECT_FALSE(std::filesystem::exists(wav));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -158,25 +159,49 @@ bool IsGold(Rgb pixel) {
          std::abs(pixel.b - 0x54) < 12;
 }
 
+// One frame of the dialogs, drawn headless through SDL's software renderer with
+// the menus' fonts, and read back.
+class HeadlessMenuFrame {
+ public:
+  // False when SDL gives no window or renderer.
+  bool Open() {
+    window_ = rex::ui::Window::Create(context_, "look", 1280, 720);
+    presenter_ = window_ ? rex::ui::Presenter::Create(*window_) : nullptr;
+    if (!presenter_) {
+      return false;
+    }
+    immediate_ = std::make_unique<rex::ui::ImmediateDrawer>(presenter_->renderer());
+    immediate_->SetPresenter(presenter_.get());
+    rex::ui::ImGuiDrawerCallbacks callbacks;
+    callbacks.configure_fonts = [](ImFontAtlas* atlas) { AddPortalMenuFonts(atlas); };
+    drawer_ = std::make_unique<rex::ui::ImGuiDrawer>(window_.get(), presenter_.get(),
+                                                     immediate_.get(), callbacks);
+    return true;
+  }
+  rex::ui::ImGuiDrawer* drawer() { return drawer_.get(); }
+  bool Capture(rex::ui::RawImage& image) {
+    window_->ProcessEvents();
+    drawer_->BuildFrame();
+    presenter_->Paint([&] { drawer_->RenderFrame(); });
+    return presenter_->CaptureFrameRgba(image);
+  }
+
+ private:
+  rex::ui::WindowedAppContext context_;
+  std::unique_ptr<rex::ui::Window> window_;
+  std::unique_ptr<rex::ui::Presenter> presenter_;
+  std::unique_ptr<rex::ui::ImmediateDrawer> immediate_;
+  std::unique_ptr<rex::ui::ImGuiDrawer> drawer_;
+};
+
 TEST(DrawPanel, AHeadlessFrameShowsTheGoldRimAndTheGameFontTitle) {
   // An H of solid ink, 16 x 40 font pixels.
   SetGameFonts({dawn::test::MakeGameFont(40, 16, 40, {{'H', 0, 16, 40, 8, 21, 18}}), nullptr});
-  rex::ui::WindowedAppContext context;
-  std::unique_ptr<rex::ui::Window> window = rex::ui::Window::Create(context, "look", 1280, 720);
-  ASSERT_TRUE(window);
-  std::unique_ptr<rex::ui::Presenter> presenter = rex::ui::Presenter::Create(*window);
-  ASSERT_TRUE(presenter);
-  rex::ui::ImmediateDrawer immediate(presenter->renderer());
-  immediate.SetPresenter(presenter.get());
-  rex::ui::ImGuiDrawerCallbacks callbacks;
-  callbacks.configure_fonts = [](ImFontAtlas* atlas) { AddPortalMenuFonts(atlas); };
-  rex::ui::ImGuiDrawer drawer(window.get(), presenter.get(), &immediate, callbacks);
-  PanelDialog dialog(&drawer);
-  window->ProcessEvents();
-  drawer.BuildFrame();
-  presenter->Paint([&] { drawer.RenderFrame(); });
+  HeadlessMenuFrame frame;
+  ASSERT_TRUE(frame.Open());
+  PanelDialog dialog(frame.drawer());
   rex::ui::RawImage image;
-  ASSERT_TRUE(presenter->CaptureFrameRgba(image));
+  ASSERT_TRUE(frame.Capture(image));
   dawn::test::SaveScreenshot("menu_look_tests", "panel", image);
 
   EXPECT_TRUE(IsGold(PixelAt(image, 600, 150))) << "the rim's top edge";
@@ -192,9 +217,87 @@ TEST(DrawPanel, AHeadlessFrameShowsTheGoldRimAndTheGameFontTitle) {
     }
   }
   EXPECT_TRUE(gold_title) << "the title drawn with the game's H";
-  ImGui::SetCurrentContext(drawer.context());
+  ImGui::SetCurrentContext(frame.drawer()->context());
   EXPECT_STREQ(TitleFont()->GetDebugName(), "game font: title");
   EXPECT_STRNE(BodyFont()->GetDebugName(), "game font: body") << "no body data: the fallback";
+}
+
+// Letters whose upright stroke runs most of their height, drawn at the body
+// text sizes of the menus (a quarter pixel apart), each in its cell of a grid.
+constexpr const char* kUprightLetters = "til1+f";
+constexpr int kLetters = 6;
+constexpr float kSmallest = 12.0f;
+constexpr float kLargest = 20.0f;
+constexpr float kSizeStep = 0.25f;
+constexpr int kCell = 24;
+constexpr int kRowsPerBlock = 28;
+
+float SizeOf(int index) {
+  return kSmallest + kSizeStep * static_cast<float>(index);
+}
+int Sizes() {
+  return static_cast<int>((kLargest - kSmallest) / kSizeStep) + 1;
+}
+ImVec2 CellOf(int size_index, int letter) {
+  const int block = size_index / kRowsPerBlock;
+  const int row = size_index % kRowsPerBlock;
+  return ImVec2(static_cast<float>(kCell * (1 + letter + block * (kLetters + 1))),
+                static_cast<float>(kCell * row));
+}
+
+class UprightLettersDialog : public rex::ui::ImGuiDialog {
+ public:
+  using ImGuiDialog::ImGuiDialog;
+  void OnDraw(ImGuiIO& /*io*/) override {
+    ImDrawList* list = ImGui::GetForegroundDrawList();
+    for (int size = 0; size < Sizes(); ++size) {
+      for (int i = 0; i < kLetters; ++i) {
+        const char letter[2] = {kUprightLetters[i], 0};
+        DrawMenuText(list, BodyFont(), SizeOf(size), CellOf(size, i), 0xffffffff, letter);
+      }
+    }
+  }
+};
+
+// The longest run of inked pixels down any column of a cell.
+int LongestUprightRun(const rex::ui::RawImage& image, ImVec2 cell) {
+  int longest = 0;
+  for (int x = static_cast<int>(cell.x); x < static_cast<int>(cell.x) + kCell; ++x) {
+    int run = 0;
+    for (int y = static_cast<int>(cell.y); y < static_cast<int>(cell.y) + kCell; ++y) {
+      run = PixelAt(image, x, y).g > 40 ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+  }
+  return longest;
+}
+
+// Body text is drawn smaller than its font is baked (at 33 px for a 1280 x 720
+// window, 44 px for 1920 x 1080); shrunk, an upright stroke still reaches the
+// frame over most of its letter's height.
+TEST(DrawMenuText, UprightStrokesOfSmallTextReachTheFrame) {
+  for (const float ui_scale : {720.0f / 1080, 1.0f}) {
+    ResetMenuLook();
+    SetUiScale(ui_scale);  // the fonts are baked at the scale of the window
+    HeadlessMenuFrame frame;
+    ASSERT_TRUE(frame.Open());
+    UprightLettersDialog dialog(frame.drawer());
+    rex::ui::RawImage image;
+    ASSERT_TRUE(frame.Capture(image));
+    dawn::test::SaveScreenshot(
+        "menu_look_tests", ui_scale < 1 ? "upright_letters_720" : "upright_letters_1080", image);
+    ImGui::SetCurrentContext(frame.drawer()->context());
+    ImFont* font = BodyFont();
+    for (int size = 0; size < Sizes(); ++size) {
+      for (int i = 0; i < kLetters; ++i) {
+        const ImFontGlyph* glyph = font->FindGlyph(static_cast<ImWchar>(kUprightLetters[i]));
+        ASSERT_NE(glyph, nullptr);
+        const float height = (glyph->Y1 - glyph->Y0) * SizeOf(size) / font->FontSize;
+        EXPECT_GE(LongestUprightRun(image, CellOf(size, i)), 0.5f * height)
+            << "'" << kUprightLetters[i] << "' at " << SizeOf(size) << " px, UI scale " << ui_scale;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -80,17 +80,17 @@ TEST(TitleMusicContainerTest, TheDemoPackageHoldsTheTitleMusic) {
   ASSERT_TRUE(track);
   EXPECT_EQ(track->channels, 2);
   EXPECT_EQ(track->sample_rate, 44100);
-  EXPECT_EQ(track->samples, 512u * 4 * 6);
+  EXPECT_EQ(track->samples, 4u * 44100);
   EXPECT_EQ(track->data, Bytes(DemoXmaData()));
   // The big-endian format fields, little-endian and in the decoder's order.
   const std::vector<std::uint8_t>& block = track->format_block;
   ASSERT_EQ(block.size(), 34u);
-  EXPECT_EQ(Le16(block, 0), 1);          // streams
-  EXPECT_EQ(Le32(block, 2), 0x3u);       // channel mask
-  EXPECT_EQ(Le32(block, 6), 512u * 24);  // samples encoded
-  EXPECT_EQ(Le32(block, 10), 0x8000u);   // bytes per block
-  EXPECT_EQ(block[31], 4);               // encoder version
-  EXPECT_EQ(Le16(block, 32), 1);         // block count
+  EXPECT_EQ(Le16(block, 0), 1);           // streams
+  EXPECT_EQ(Le32(block, 2), 0x3u);        // channel mask
+  EXPECT_EQ(Le32(block, 6), 4u * 44100);  // samples encoded
+  EXPECT_EQ(Le32(block, 10), 0x8000u);    // bytes per block
+  EXPECT_EQ(block[31], 4);                // encoder version
+  EXPECT_EQ(Le16(block, 32), 1);          // block count
 }
 
 TEST(TitleMusicContainerTest, TheDemoBankHoldsItsFirstSampleAndABlockForIt) {
@@ -112,7 +112,7 @@ TEST(TitleMusicContainerTest, TheDemoBankHoldsItsFirstSampleAndABlockForIt) {
   EXPECT_EQ(Le32(block, 14) | Le32(block, 18) | Le32(block, 22) | Le32(block, 26), 0u);
   EXPECT_EQ(block[30], 0);
   EXPECT_EQ(block[31], 4);
-  EXPECT_EQ(Le16(block, 32), 1);  // 12 KiB in 32 KiB blocks
+  EXPECT_EQ(Le16(block, 32), 1);  // 22 KiB in 32 KiB blocks
   // The second sample of the bank is never matched.
   EXPECT_FALSE(FindXmaTrack(dir.path(), {.package = "audio/music.bnk", .track = "menu_click"}));
 }
@@ -291,7 +291,8 @@ std::vector<BankCase> BankCases() {
   // The first sample's data offset set above the second's ends the scan,
   // though the next bank would match.
   std::string backwards = SoundBankBytes(BankOf({Sample("music"), Sample("other")}));
-  backwards = WithLe32(backwards, 60, 0x30 | 400 << 7);
+  const auto above_the_second = static_cast<std::uint32_t>(DemoXmaData().size() / 32 + 16);
+  backwards = WithLe32(backwards, 60, 0x30 | above_the_second << 7);
   const std::string padding(1000, '\0');
   // A sample-header section of 4 bytes, the name table right after it: the
   // first sample's 8-byte mode word would run into the names.

@@ -1,12 +1,15 @@
 // From decoded samples to the WAV file: fold-down, resampling, mixing, gain,
 // fades and the file itself, through the decoder seam with known PCM; the
-// FFmpeg decoder on a stream it cannot decode; the background cache.
+// FFmpeg decoder on the demo game's stream and on streams it cannot decode;
+// the background cache.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <future>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,7 @@
 #include "portal_rex/title_music/title_music_mix.h"
 #include "portal_rex/title_music/title_music_xma.h"
 #include "temp_dir.h"
+#include "xma2_tone_writer.h"
 
 namespace {
 
@@ -230,27 +234,79 @@ TEST_F(TitleMusicWriteTest, AnOutputThatCannotBeWrittenIsAFailure) {
   EXPECT_EQ(dawn::test::FolderContents(output_.parent_path()).size(), 1u);
 }
 
-// FFmpeg's XMA2 decoder cannot make sound of the demo's stream, which is no
-// XMA2 encoder's output: the track gives nothing and nothing is written.
-TEST_F(TitleMusicWriteTest, TheXmaDecoderRefusesTheDemoStream) {
-  std::string error;
-  ASSERT_TRUE(dawn::demo::WriteDemoGame(game_, error)) << error;
-  const TitleMusicSource source{
-      .package = "audio/streaming.pck", .track = "205913188", .volume = 1.0f};
-  const std::optional<XmaTrack> track = brightkins::FindXmaTrack(game_, source);
-  ASSERT_TRUE(track);
-  // The first packet of zeros is taken, yet gives no sound; the rest are refused.
-  EXPECT_TRUE(brightkins::DecodeXma(*track).empty());
-  EXPECT_TRUE(log_.Has("Title music: 5 XMA packets the decoder refused")) << log_.Text();
-  // FFmpeg's own lines reach the program's log at their level, not stderr.
-  EXPECT_TRUE(log_.Has("warning FFmpeg: [xma2 @ 0x")) << log_.Text();
-  EXPECT_FALSE(brightkins::WriteTitleMusic(game_, {source}, output_));
-  EXPECT_TRUE(log_.Has("Title music: 205913188 in audio/streaming.pck not found or not decoded"))
-      << log_.Text();
-  EXPECT_FALSE(fs::exists(output_));
+class TitleMusicXmaTest : public ::testing::Test {
+ protected:
+  // The demo game's title-music track, read as the program reads it.
+  XmaTrack DemoTrack() {
+    std::string error;
+    EXPECT_TRUE(dawn::demo::WriteDemoGame(dir_.path(), error)) << error;
+    const std::optional<XmaTrack> track = brightkins::FindXmaTrack(
+        dir_.path(), {.package = "audio/streaming.pck", .track = "205913188", .volume = 1.0f});
+    EXPECT_TRUE(track);
+    return track.value_or(XmaTrack{});
+  }
+
+  TempDir dir_;
+  dawn::test::LogCapture log_;
+};
+
+// FFmpeg's decoder makes four seconds of the demo's tone: on its spectral line
+// (10.5 * 44100 / 1024 Hz), the same in both channels, quiet and steady from
+// the first sample, and without a line in the log.
+TEST_F(TitleMusicXmaTest, TheDemoStreamDecodesToAQuietTone) {
+  const XmaTrack track = DemoTrack();
+  ASSERT_EQ(track.samples, 4u * 44100);
+  const std::vector<float> stereo = brightkins::DecodeXma(track);
+  ASSERT_EQ(stereo.size(), 2 * track.samples);
+  float peak = 0.0f;
+  float first_period_peak = 0.0f;
+  int crossings = 0;
+  for (std::size_t frame = 0; frame < track.samples; ++frame) {
+    const float left = stereo[2 * frame];
+    ASSERT_EQ(left, stereo[2 * frame + 1]) << frame;
+    peak = std::max(peak, std::fabs(left));
+    if (frame < 100) {
+      first_period_peak = std::max(first_period_peak, std::fabs(left));
+    }
+    if (frame > 0 && (left < 0.0f) != (stereo[2 * frame - 2] < 0.0f)) {
+      ++crossings;
+    }
+  }
+  EXPECT_GT(peak, 0.01f);
+  EXPECT_LT(peak, 0.02f);
+  EXPECT_GT(first_period_peak, 0.9f * peak);
+  EXPECT_NEAR(crossings / 2.0 / 4.0, 10.5 * 44100 / 1024, 1.0);
+  EXPECT_EQ(log_.Text(), "");
 }
 
-TEST(TitleMusicXmaTest, ATrackTheDecoderCannotOpenGivesNothing) {
+// Packets whose first frame claims fewer bits than its own headers take: the
+// decoder refuses each, and the count is logged.
+TEST_F(TitleMusicXmaTest, RefusedPacketsAreCounted) {
+  XmaTrack track = DemoTrack();
+  track.data.assign(6 * dawn::demo::kXma2PacketSize, 0);
+  for (std::size_t packet = 0; packet < 6; ++packet) {
+    track.data[packet * dawn::demo::kXma2PacketSize + 4] = 1;
+  }
+  EXPECT_TRUE(brightkins::DecodeXma(track).empty());
+  EXPECT_TRUE(log_.Has("info Title music: 6 XMA packets the decoder refused")) << log_.Text();
+}
+
+// FFmpeg's own lines, written in pieces, reach the program's log whole at
+// their level, not stderr: FFmpeg warns about a format of no streams and
+// fails a track without channels with an error.
+TEST_F(TitleMusicXmaTest, FfmpegLinesGoThroughTheLog) {
+  XmaTrack track = DemoTrack();
+  track.format_block[0] = 0;
+  track.format_block[1] = 0;
+  EXPECT_TRUE(brightkins::DecodeXma(track).empty());
+  EXPECT_TRUE(log_.Has("warning FFmpeg: [xma2 @ 0x")) << log_.Text();
+  EXPECT_TRUE(log_.Has("in 0 streams is not implemented.")) << log_.Text();  // two pieces
+  track.channels = 0;
+  EXPECT_TRUE(brightkins::DecodeXma(track).empty());
+  EXPECT_TRUE(log_.Has("error FFmpeg: [xma2 @ 0x")) << log_.Text();
+}
+
+TEST_F(TitleMusicXmaTest, ATrackTheDecoderCannotOpenGivesNothing) {
   XmaTrack track;
   track.channels = 0;
   track.sample_rate = 44100;

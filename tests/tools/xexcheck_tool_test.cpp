@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "child_process.h"
 #include "demo_game.h"
@@ -146,6 +147,29 @@ TEST(DemoGame, TheWriterRefusesAFolderOfFilesItDidNotWrite) {
                             ".dawn-demo-game); name a new or empty folder\n");
   EXPECT_EQ(dawn::test::ReadFileBytes(users / "default.xex"), "the user's own game");
   EXPECT_FALSE(std::filesystem::exists(users / "textures"));
+}
+
+// A full disk (a file-size limit below the fonts' pictures) stops the writer at
+// the first file that does not fit, naming it; that file keeps what it held,
+// and no temporary is left beside it.
+TEST(DemoGame, AFileThatDoesNotFitKeepsWhatItHeld) {
+  dawn::test::TempDir dir;
+  const std::filesystem::path game = dir / "game";
+  ASSERT_EQ(RunChild(DEMO_GAME_TOOL, {"dawn_demo_game", PathToUtf8(game)}).exit_code, 0);
+  const std::vector<std::filesystem::path> textures = dawn::test::FolderContents(game / "textures");
+  for (const std::filesystem::path& name : textures) {
+    dawn::test::WriteFileBytes(game / "textures" / name, "kept");
+  }
+  const auto result = RunChild("/bin/sh", {"sh", "-c", "ulimit -f 64; exec \"$0\" \"$@\"",
+                                           DEMO_GAME_TOOL, PathToUtf8(game)});
+  EXPECT_EQ(result.exit_code, 1) << result.err;
+  const std::string prefix = "dawn_demo_game: cannot write " + PathToUtf8(game / "textures") + "/";
+  ASSERT_TRUE(result.err.starts_with(prefix)) << result.err;
+  EXPECT_TRUE(result.err.ends_with(": cannot write it (File too large)\n")) << result.err;
+  const std::string failed =
+      result.err.substr(prefix.size(), result.err.find(':', prefix.size()) - prefix.size());
+  EXPECT_EQ(dawn::test::ReadFileBytes(game / "textures" / failed), "kept") << failed;
+  EXPECT_EQ(dawn::test::FolderContents(game / "textures"), textures);
 }
 #endif
 

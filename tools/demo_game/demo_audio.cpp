@@ -1,15 +1,18 @@
 #include "demo_audio.h"
 
 #include "demo_game.h"
+#include "xma2_tone_writer.h"
 
 namespace dawn::demo {
 namespace {
 
-constexpr std::size_t kPacketSize = 2048;
-constexpr int kDemoPackets = 6;
 constexpr std::size_t kBankDataAlignment = 32;
-// Each packet of the demo stream stands for four frames of 512 samples.
-constexpr std::uint32_t kDemoSamples = 512 * 4 * kDemoPackets;
+constexpr std::uint32_t kDemoSamples = 4 * 44100;  // four seconds at the format's rate
+// Decoded, the frames give 640 samples fewer than they hold (the lead-in the
+// decoder and its reader drop): frames enough for the whole track after that.
+constexpr std::uint32_t kDemoLeadIn = 640;
+constexpr std::uint32_t kDemoFrames =
+    (kDemoSamples + kDemoLeadIn + kXma2FrameSamples - 1) / kXma2FrameSamples;
 
 void PutBig(std::string& out, std::uint64_t value, int bytes) {
   for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) {
@@ -167,15 +170,7 @@ std::string SoundBankBytes(const SoundBank& bank) {
 }
 
 std::string DemoXmaData() {
-  // No XMA2 encoder is at hand, so the stream is one the decoder refuses:
-  // packets of zeros, each numbered in its fifth byte.
-  std::string data;
-  for (int packet = 0; packet < kDemoPackets; ++packet) {
-    std::string bytes(kPacketSize, '\0');
-    bytes[4] = static_cast<char>(packet);
-    data += bytes;
-  }
-  return data;
+  return Xma2ToneStream(kDemoFrames);
 }
 
 bool WriteDemoAudio(const std::filesystem::path& dir, std::string& error) {
@@ -195,7 +190,7 @@ bool WriteDemoAudio(const std::filesystem::path& dir, std::string& error) {
   BankSample click;
   click.name = "menu_click";
   click.channel_code = 0;
-  click.data = music.substr(0, kPacketSize);
+  click.data = music.substr(0, kXma2PacketSize);
   bank.samples = {theme, click};
   const std::string filler(300, '\x5A');
   return WriteDemoFile(dir / "audio" / "streaming.pck", AudioPackageBytes(package), error) &&

@@ -90,8 +90,8 @@ struct SoundBank {
 // The "FSB5" bank: fixed header, sample headers, name table, data section.
 std::string SoundBankBytes(const SoundBank& bank);
 
-// The XMA2 data of the demo's title music: six whole 2,048-byte packets that
-// the XMA2 decoder refuses.
+// The XMA2 data of the demo's title music: four seconds of a quiet tone at
+// 44,100 Hz, in whole 2,048-byte packets.
 std::string DemoXmaData();
 
 // Writes audio/streaming.pck and audio/music.bnk into the game folder dir.

@@ -7,6 +7,7 @@
 #include "demo_audio.h"
 #include "demo_content.h"
 #include "demo_pictures.h"
+#include "portal/file_replace.h"
 
 namespace dawn::demo {
 namespace {
@@ -29,11 +30,9 @@ bool WriteDemoFile(const std::filesystem::path& path, const std::string& bytes,
                    std::string& error) {
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (ec || !out) {
-    error = "cannot write " + path.string();
+  std::string why;
+  if (!brightkins::portal::ReplaceFileAtomically(path, bytes, &why)) {
+    error = "cannot write " + path.string() + ": " + why;
     return false;
   }
   return true;

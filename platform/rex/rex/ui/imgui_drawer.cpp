@@ -153,6 +153,9 @@ void ImGuiDrawer::BuildFrame() {
   ImGuiIO& io = ImGui::GetIO();
   if (window_ != nullptr && presenter_ != nullptr) {
     ImGui_ImplSDLRenderer_NewFrame();
+    // The menus draw text smaller than the atlas holds it; sampled unfiltered
+    // (the backend's default), upright strokes fall between two samples.
+    SDL_SetTextureScaleMode(static_cast<SDL_Texture*>(io.Fonts->TexID), SDL_ScaleModeLinear);
     ImGui_ImplSDL2_NewFrame();
     if (clock::IsSimulated()) {
       io.DeltaTime = 1.0f / 60.0f;  // one title frame per frame, not the machine's pace

@@ -30,6 +30,12 @@ constexpr float kBaselineShare = 0.811f;
 // The fallback's characters: Latin-1 and the general punctuation, where the
 // German quotation marks, the dashes and the ellipsis lie.
 constexpr ImWchar kFallbackRanges[] = {0x0020, 0x00FF, 0x2000, 0x206F, 0};
+// TrueType glyphs are baked as wide as they are drawn at the font's size, not
+// three times wider (ImGui's default, for sub-pixel placement): text drawn
+// smaller than the font's size would shrink them three times more across than
+// down, past what the atlas's filtering bridges, so that upright strokes ("t",
+// "i", the "+") fall between two samples and vanish.
+constexpr int kOversample = 1;
 
 struct GameFontSource {
   std::shared_ptr<const GameFont> font;
@@ -186,6 +192,7 @@ ImFont* AddCarrierFont(ImFontAtlas* atlas, const char* name, const char* fallbac
   ImFontConfig config;
   std::snprintf(config.Name, sizeof(config.Name), "%s", name);
   config.SizePixels = size_px;
+  config.OversampleH = kOversample;
   if (FileExists(fallback_ttf)) {
     return atlas->AddFontFromFileTTF(fallback_ttf, size_px, &config, kFallbackRanges);
   }
@@ -306,7 +313,9 @@ ImFont* AddGameFont(ImFontAtlas* atlas, const std::shared_ptr<const GameFont>& f
       AddGlyphRects(atlas, added, source, size_px);
     }
   } else if (FileExists(fallback_ttf)) {
-    added = atlas->AddFontFromFileTTF(fallback_ttf, size_px, nullptr, kFallbackRanges);
+    ImFontConfig config;
+    config.OversampleH = kOversample;
+    added = atlas->AddFontFromFileTTF(fallback_ttf, size_px, &config, kFallbackRanges);
   }
   if (added != nullptr) {
     BuildWithGameGlyphs(atlas);

@@ -103,6 +103,9 @@ struct Decoder {
     context->extradata = extra;
     context->extradata_size = static_cast<int>(kFormatBlockSize);
     context->sample_rate = track.sample_rate;
+    // With a time base the decoder drops its lead-in samples without warning
+    // that the (unused) timestamps cannot follow.
+    context->pkt_timebase = AVRational{1, track.sample_rate};
     av_channel_layout_default(&context->ch_layout, track.channels);
     context->block_align = static_cast<int>(kPacketSize);
     open = avcodec_open2(context, codec, nullptr) >= 0;
