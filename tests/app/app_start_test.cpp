@@ -119,7 +119,7 @@ TEST_F(AppStartTest, ARunWithoutAScreenSaysSo) {
   }
 }
 
-// The portal road in the whole program: the title reads the figure placed from
+// The portal front in the whole program: the title reads the figure placed from
 // portal_figure and its progress is saved back into the file.
 TEST_F(AppStartTest, TheTitleWritesProgressBackIntoThePortalFigure) {
   std::string error;
