@@ -38,7 +38,6 @@ constexpr float kToastSeconds = 5.3f;
 constexpr float kToastGrowSeconds = 0.35f;
 constexpr float kFadeSeconds = 0.15f;
 constexpr RepeatDelays kRepeat{380'000'000, 90'000'000};
-constexpr float kStickThreshold = 0.55f;
 
 // Pad buttons the list reads.
 constexpr std::uint16_t kPadUp = 0x0001;

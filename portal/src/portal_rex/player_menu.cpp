@@ -24,7 +24,6 @@ namespace {
 using rex::input::DeviceId;
 
 constexpr std::uint32_t kNotPlayingColumn = 2;
-constexpr float kStickThreshold = 0.55f;
 constexpr float kFadeSeconds = 0.15f;
 constexpr ImU32 kWhite = 0xffffffff;
 

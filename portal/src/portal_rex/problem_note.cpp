@@ -73,7 +73,6 @@ constexpr Texts kNotSaved{"The note could not be saved. See the log for why.",
 constexpr std::size_t kNoteBytes = 200;
 constexpr RepeatDelays kRepeat{380'000'000, 110'000'000};
 constexpr std::int64_t kFadeNs = 150'000'000;
-constexpr float kStickThreshold = 0.55f;
 // Names tried after the plain one when notes of the same second already exist.
 constexpr int kMaxNameSuffix = 99;
 

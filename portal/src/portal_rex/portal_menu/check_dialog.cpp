@@ -298,12 +298,12 @@ void PortalCheckDialog::Draw(ImGuiIO& io) {
     }
     const bool is_selected = selected == row;
     if (row == count) {
-      list->AddRectFilled(row_min, row_max, is_selected ? 0xFF54C4F4 : 0x1AFFFFFF, Scaled(16));
+      list->AddRectFilled(row_min, row_max, is_selected ? kGoldText : 0x1AFFFFFF, Scaled(16));
       const ImVec2 text = TextSize(TitleFont(), Scaled(28), kContinue());
       DrawMenuText(
           list, TitleFont(), Scaled(28),
           ImVec2((row_min.x + row_max.x - text.x) / 2, (row_min.y + row_max.y - text.y) / 2),
-          is_selected ? 0xFF201416 : IM_COL32_WHITE, kContinue());
+          is_selected ? kDarkText : IM_COL32_WHITE, kContinue());
       continue;
     }
     const PortalGroup& group = groups[row];

@@ -16,7 +16,6 @@ namespace brightkins {
 namespace {
 
 constexpr std::uint8_t kTriggerThreshold = 129;
-constexpr float kStickThreshold = 0.55f;
 constexpr std::int64_t kFirstRepeatNs = 350'000'000;
 constexpr std::int64_t kRepeatNs = 90'000'000;
 

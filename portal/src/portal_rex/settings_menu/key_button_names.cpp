@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "portal_rex/controller_labels.h"
+#include "portal_rex/menu_look.h"
 #include "portal_rex/settings_menu/menu_values.h"
 #include "rex/cvar.h"
 #include "rex/ui/keys.h"
@@ -11,7 +12,7 @@
 namespace brightkins::settings_menu {
 namespace {
 
-constexpr ImU32 kLegendPalette[] = {0xff54c4f4, 0xffffc85a, 0xff82dc78, 0xffc878f0};
+constexpr ImU32 kLegendPalette[] = {kGoldText, 0xffffc85a, 0xff82dc78, 0xffc878f0};
 
 struct NamedText {
   std::string_view name;
