@@ -103,7 +103,7 @@ MenuState& State() {
 }
 
 const char* Text(const char* en, const char* de) {
-  return State().german ? de : en;
+  return BilingualText{en, de}.In(State().german);
 }
 
 void MoveDevice(const InputDeviceInfo& device, int step) {

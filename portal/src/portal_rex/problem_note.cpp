@@ -37,16 +37,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Texts {
-  const char* en;
-  const char* de;
-};
-
-const char* Pick(const Texts& texts) {
-  return IsGerman() ? texts.de : texts.en;
+const char* Pick(const BilingualText& text) {
+  return text.In(IsGerman());
 }
 
-constexpr std::array<Texts, 7> kKinds = {{
+constexpr std::array<BilingualText, 7> kKinds = {{
     {"Picture or graphics", "Grafikfehler"},
     {"Sound", "Ton"},
     {"Controls", "Steuerung"},
@@ -57,18 +52,20 @@ constexpr std::array<Texts, 7> kKinds = {{
 }};
 constexpr int kLastKind = static_cast<int>(kKinds.size()) - 1;
 
-constexpr Texts kTitle{"REPORT A PROBLEM", "PROBLEM MELDEN"};
-constexpr Texts kPromptWithPicture{"The picture of this moment is kept. What's wrong?",
-                                   "Das Bild von gerade eben wird gespeichert. Was passt nicht?"};
-constexpr Texts kPrompt{"What's wrong?", "Was passt nicht?"};
-constexpr Texts kHint{"A few words (keyboard, optional)",
-                      "Kurz beschreiben (Tastatur, freiwillig)"};
-constexpr Texts kConfirm{"Save", "Speichern"};
-constexpr Texts kCancel{"Cancel", "Abbrechen"};
-constexpr Texts kNoted{"Noted. Report a problem in Lanternhall sends it along.",
-                       "Notiert. Problem melden im Hub schickt es mit."};
-constexpr Texts kNotSaved{"The note could not be saved. See the log for why.",
-                          "Die Notiz konnte nicht gespeichert werden. Warum, steht im Log."};
+constexpr BilingualText kTitle{"REPORT A PROBLEM", "PROBLEM MELDEN"};
+constexpr BilingualText kPromptWithPicture{
+    "The picture of this moment is kept. What's wrong?",
+    "Das Bild von gerade eben wird gespeichert. Was passt nicht?"};
+constexpr BilingualText kPrompt{"What's wrong?", "Was passt nicht?"};
+constexpr BilingualText kHint{"A few words (keyboard, optional)",
+                              "Kurz beschreiben (Tastatur, freiwillig)"};
+constexpr BilingualText kConfirm{"Save", "Speichern"};
+constexpr BilingualText kCancel{"Cancel", "Abbrechen"};
+constexpr BilingualText kNoted{"Noted. Report a problem in Lanternhall sends it along.",
+                               "Notiert. Problem melden im Hub schickt es mit."};
+constexpr BilingualText kNotSaved{
+    "The note could not be saved. See the log for why.",
+    "Die Notiz konnte nicht gespeichert werden. Warum, steht im Log."};
 
 constexpr std::size_t kNoteBytes = 200;
 constexpr RepeatDelays kRepeat{380'000'000, 110'000'000};

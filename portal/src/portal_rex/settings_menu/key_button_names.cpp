@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "portal_rex/controller_labels.h"
+#include "portal_rex/menu_language.h"
 #include "portal_rex/menu_look.h"
 #include "portal_rex/settings_menu/menu_values.h"
 #include "rex/cvar.h"
@@ -16,8 +17,7 @@ constexpr ImU32 kLegendPalette[] = {kGoldText, 0xffffc85a, 0xff82dc78, 0xffc878f
 
 struct NamedText {
   std::string_view name;
-  const char* en;
-  const char* de;
+  BilingualText text;
 };
 
 constexpr NamedText kKeyNames[] = {
@@ -55,8 +55,8 @@ constexpr BindOfRow kBindsOfRows[] = {
     {"portal_menu_open_buttons", "bind_portal_menu"},
 };
 
-const char* InLanguage(const NamedText& text) {
-  return State().german ? text.de : text.en;
+const char* InLanguage(const NamedText& named) {
+  return named.text.In(State().german);
 }
 
 // The character a key position prints on a US keyboard; 0 for none. Stands in
