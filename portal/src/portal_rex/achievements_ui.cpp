@@ -414,23 +414,15 @@ class AchievementsMenu final : public rex::ui::ImGuiDialog {
   MenuActions ReadInput(const ImGuiIO& io) {
     const Nanoseconds now = Now();
     MenuActions actions;
-    bool all_released = true;
-    for (const InputDeviceInfo& device : ListInputDevices()) {
-      if (!device.controller) {
-        continue;
-      }
-      const std::optional<rex::input::Gamepad> pad = ReadDeviceState(device.id);
-      if (!pad) {
-        continue;
-      }
-      all_released = all_released && PadIsReleased(*pad);
-      const MenuActions fired = PadActions(*pad, pad_repeat_[device.id], now);
-      if (!release_wait_.waiting() && fired.Any()) {
+    const auto read_pad = [&](const InputDeviceInfo& device, const rex::input::Gamepad& pad,
+                              bool counts) {
+      const MenuActions fired = PadActions(pad, pad_repeat_[device.id], now);
+      if (counts && fired.Any()) {
         SetKeyLabelsShown(device.keyboard, false);
         actions.Join(fired);
       }
-    }
-    if (!release_wait_.TakesInput(all_released)) {
+    };
+    if (!ReadMenuPads(ControllersAmong(ListInputDevices()), release_wait_, true, read_pad)) {
       return {};
     }
     actions.Join(KeyboardActions(io));

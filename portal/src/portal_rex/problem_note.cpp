@@ -244,38 +244,34 @@ void ProblemNoteDialog::Close() {
 
 NoteActions ProblemNoteDialog::ReadControllers(std::int64_t now) {
   NoteActions actions;
-  bool all_released = true;
-  for (const InputDeviceInfo& device : ListInputDevices()) {
-    if (!device.controller) {
-      continue;
-    }
-    const std::optional<rex::input::Gamepad> pad = ReadDeviceState(device.id);
-    if (!pad) {
-      continue;
-    }
-    all_released = all_released && PadIsReleased(*pad);
-    const float stick_y = static_cast<float>(pad->thumb_ly) / 32767.0f;
-    const bool up = (pad->buttons & rex::input::kButtonDpadUp) != 0 || stick_y > kStickThreshold;
+  // The note takes the actions of the frame on which its wait lets input
+  // through, so counts is not asked; a pad's first frame only notes what is
+  // already down.
+  const auto read_pad = [&](const InputDeviceInfo& device, const rex::input::Gamepad& pad, bool) {
+    const float stick_y = static_cast<float>(pad.thumb_ly) / 32767.0f;
+    const bool up = (pad.buttons & rex::input::kButtonDpadUp) != 0 || stick_y > kStickThreshold;
     const bool down =
-        (pad->buttons & rex::input::kButtonDpadDown) != 0 || stick_y < -kStickThreshold;
+        (pad.buttons & rex::input::kButtonDpadDown) != 0 || stick_y < -kStickThreshold;
     ProblemNotePadState& state = controller_states_[device.id];
     if (!state.seen) {
       state.seen = true;
-      state.previous_buttons = pad->buttons;
+      state.previous_buttons = pad.buttons;
       state.up.held = up;
       state.down.held = down;
-      continue;
+      return;
     }
     const auto pressed = [&](std::uint16_t button) {
-      return (pad->buttons & button) != 0 && (state.previous_buttons & button) == 0;
+      return (pad.buttons & button) != 0 && (state.previous_buttons & button) == 0;
     };
     actions.up |= state.up.Fires(up, now, kRepeat);
     actions.down |= state.down.Fires(down, now, kRepeat);
     actions.confirm |= pressed(rex::input::kButtonA);
     actions.cancel |= pressed(rex::input::kButtonB);
-    state.previous_buttons = pad->buttons;
-  }
-  return release_wait_.TakesInput(all_released) ? actions : NoteActions{};
+    state.previous_buttons = pad.buttons;
+  };
+  return ReadMenuPads(ControllersAmong(ListInputDevices()), release_wait_, true, read_pad)
+             ? actions
+             : NoteActions{};
 }
 
 void ProblemNoteDialog::Move(const NoteActions& actions) {

@@ -25,6 +25,7 @@
 #include "portal_rex/portal_menu/menu_state.h"
 #include "portal_rex/portal_menu/navigation.h"
 #include "portal_rex/portal_menu/pages.h"
+#include "portal_rex/portal_menu_input.h"
 #include "rex/input/input_types.h"
 #include "rex/ui/imgui_drawer.h"
 
@@ -113,7 +114,7 @@ class PortalMenuDialog final : public rex::ui::ImGuiDialog {
   bool leave = false;
   std::size_t option_row = 0;
   bool focus_next = true;
-  bool wait_release = true;
+  ReleaseWait release_wait{ReleaseFrame::kHeldBack};  // the opening press is let go first
   ImVec2 last_mouse{0, 0};
   bool mouse_seen = false;
   bool mouse_moved = false;

@@ -13,6 +13,7 @@
 
 #include "portal/brightkin_catalog.h"
 #include "portal_rex/portal_menu/navigation.h"
+#include "portal_rex/portal_menu_input.h"
 #include "rex/input/input_types.h"
 #include "rex/ui/imgui_drawer.h"
 
@@ -27,10 +28,10 @@ class FullScreenInput {
   // all pads are released (and extra_key_up holds) nothing is reported.
   MenuEvents Gather(bool extra_key_up = true);
   // The pads were let go once: input counts from now on.
-  bool ready() const { return !wait_for_release_; }
+  bool ready() const { return !release_wait_.waiting(); }
 
  private:
-  bool wait_for_release_ = true;
+  ReleaseWait release_wait_{ReleaseFrame::kHeldBack};
   std::unordered_map<rex::input::DeviceId, PadNavState> pad_states_;
 };
 
