@@ -78,7 +78,7 @@ bool Decodes(const std::filesystem::path& file) {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::vector<std::uint8_t> pixels;
-  return brightkins::LoadImageRgba(file, width, height, pixels);
+  return brightkins::portal::LoadImageRgba(file, width, height, pixels);
 }
 
 // The number in the run's log line of figure pictures written; 0 without one.

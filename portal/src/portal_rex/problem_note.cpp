@@ -133,7 +133,7 @@ std::string ExecutableStem() {
     return "game";
   }
 #endif
-  const std::string stem = PathToUtf8(executable.stem());
+  const std::string stem = portal::PathToUtf8(executable.stem());
   return stem.empty() ? "game" : stem;
 }
 
@@ -415,18 +415,18 @@ void ProblemNoteDialog::Save() {
   if (picture_kept_) {
     const fs::path picture = folder / (name + ".png");
     std::string why;
-    if (SavePng(picture, picture_width_, picture_height_, picture_.data(), &why)) {
+    if (portal::SavePng(picture, picture_width_, picture_height_, picture_.data(), &why)) {
       picture_name = name + ".png";
     } else {
-      REXLOG_WARN("core", "Problem note: could not save the picture {}: {}", PathToUtf8(picture),
-                  why);
+      REXLOG_WARN("core", "Problem note: could not save the picture {}: {}",
+                  portal::PathToUtf8(picture), why);
     }
   }
   const fs::path text_file = folder / (name + ".txt");
   std::string why;
   const bool text_saved = portal::CreateNewFile(text_file, NoteText(time, picture_name), &why);
   if (!text_saved) {
-    REXLOG_WARN("core", "Problem note: could not save {}: {}", PathToUtf8(text_file), why);
+    REXLOG_WARN("core", "Problem note: could not save {}: {}", portal::PathToUtf8(text_file), why);
   }
 
   // The player's words stay in the log also when no note file holds them.

@@ -110,7 +110,7 @@ void DrawFileLine(const PanelContext& c, float x, float wrap) {
     return;
   }
   const std::string line =
-      std::string(MenuText("File", "Datei")) + ": " + PathToUtf8(c.file->path.filename());
+      std::string(MenuText("File", "Datei")) + ": " + portal::PathToUtf8(c.file->path.filename());
   Text(c.list, ImVec2(x, c.q.y - S(36)), 15, 0xffcdaaa0, line, wrap);
 }
 

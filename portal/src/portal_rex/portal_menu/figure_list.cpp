@@ -158,7 +158,7 @@ void DrawRecentCard(const PortalMenuDialog& menu, ImDrawList* list, ImVec2 min, 
     }
   }
   if (!entry.files.empty()) {
-    const auto file = menu.pages.files_by_path.find(PathToUtf8(entry.files.front()));
+    const auto file = menu.pages.files_by_path.find(portal::PathToUtf8(entry.files.front()));
     if (file != menu.pages.files_by_path.end() && file->second->stats) {
       const std::string level = "Lv " + std::to_string(file->second->stats->level);
       DrawPill(list,
