@@ -33,11 +33,7 @@ class AppStartTest : public ::testing::Test {
  protected:
   ChildOptions Options() const {
     return {.working_dir = dir_.path(),
-            .env = {{"SDL_VIDEODRIVER", "dummy"},
-                    {"SDL_AUDIODRIVER", "dummy"},
-                    {"HOME", (dir_ / "home").string()},
-                    {"XDG_DATA_HOME", (dir_ / "data").string()},
-                    {"XDG_CONFIG_HOME", (dir_ / "config").string()}},
+            .env = dawn::test::HeadlessRunEnvironment(dir_.path()),
             .timeout_seconds = 60};
   }
 
