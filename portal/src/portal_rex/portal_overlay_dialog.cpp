@@ -121,7 +121,8 @@ void PortalOverlayDialog::Rescan() {
   entry_stats_.clear();
   entry_times_.clear();
   for (const portal::FigureDumpEntry& entry : entries_) {
-    entry_stats_.push_back(StatsOfFile(entry.path));
+    // The listing has read each file already.
+    entry_stats_.push_back(entry.dump ? portal::ReadFigureStats(*entry.dump) : std::nullopt);
     std::error_code error;
     const fs::file_time_type time = WriteTime(entry.path, error);
     entry_times_.push_back(error ? fs::file_time_type::min() : time);
