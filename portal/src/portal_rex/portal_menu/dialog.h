@@ -20,12 +20,12 @@
 
 #include "imgui.h"
 #include "portal/figure_dump.h"
+#include "portal_rex/menu_input/portal_menu_input.h"
 #include "portal_rex/portal_menu/figure_cards.h"
 #include "portal_rex/portal_menu/menu_choices.h"
 #include "portal_rex/portal_menu/menu_state.h"
 #include "portal_rex/portal_menu/navigation.h"
 #include "portal_rex/portal_menu/pages.h"
-#include "portal_rex/portal_menu_input.h"
 #include "rex/input/input_types.h"
 #include "rex/ui/imgui_drawer.h"
 

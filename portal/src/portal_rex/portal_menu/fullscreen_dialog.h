@@ -12,8 +12,8 @@
 #include <unordered_map>
 
 #include "portal/brightkin_catalog.h"
+#include "portal_rex/menu_input/portal_menu_input.h"
 #include "portal_rex/portal_menu/navigation.h"
-#include "portal_rex/portal_menu_input.h"
 #include "rex/input/input_types.h"
 #include "rex/ui/imgui_drawer.h"
 

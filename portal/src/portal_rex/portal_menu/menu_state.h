@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "portal/steady_clock.h"
-#include "portal_rex/menu_language.h"
+#include "portal_rex/menu_look/menu_language.h"
 
 namespace rex::ui {
 class ImGuiDrawer;

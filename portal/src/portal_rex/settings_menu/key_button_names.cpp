@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
-#include "portal_rex/controller_labels.h"
-#include "portal_rex/menu_language.h"
-#include "portal_rex/menu_look.h"
+#include "portal_rex/menu_look/controller_labels.h"
+#include "portal_rex/menu_look/menu_language.h"
+#include "portal_rex/menu_look/menu_look.h"
 #include "portal_rex/settings_menu/menu_values.h"
 #include "rex/cvar.h"
 #include "rex/ui/keys.h"

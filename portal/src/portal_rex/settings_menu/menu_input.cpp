@@ -1,7 +1,7 @@
 #include "portal_rex/settings_menu/menu_input.h"
 
-#include "portal_rex/menu_look.h"
-#include "portal_rex/portal_menu_input.h"
+#include "portal_rex/menu_input/portal_menu_input.h"
+#include "portal_rex/menu_look/menu_look.h"
 
 namespace brightkins::settings_menu {
 namespace {
