@@ -40,17 +40,12 @@ constexpr BilingualText kLineItems{"%u magic items: the game takes only one.",
                                    "%u magische Objekte: Das Spiel nimmt nur eins."};
 constexpr BilingualText kLineBrightkins{"%u Brightkins: one per player.",
                                         "%u Brightkin: einer pro Spieler."};
-constexpr BilingualText kKindExtra{"Sidekick", "Mini-Brightkin"};
-constexpr BilingualText kKindItem{"Magic item", "Magisches Objekt"};
-constexpr BilingualText kKindPlayer{"Player %u's Brightkin", "Brightkin von Spieler %u"};
-constexpr BilingualText kKindNoPlayer{"Brightkin without a player", "Brightkin ohne Spieler"};
 constexpr BilingualText kRealPortal{"on the real portal", "auf dem echten Portal"};
 constexpr BilingualText kTagOff{"Off", "Runter"};
 constexpr BilingualText kTagStays{"Stays", "Bleibt"};
 constexpr BilingualText kTagTooMany{"Too many", "Zu viele"};
 constexpr BilingualText kContinue{"Continue", "Fortfahren"};
 constexpr BilingualText kHintMark{"Off / stays", "Runter / bleibt"};
-constexpr BilingualText kHintClose{"Close", "Schließen"};
 
 constexpr ImU32 kProblemText = 0xFF4696FF;
 
@@ -154,7 +149,7 @@ std::string KindLine(const PortalGroup& group) {
   std::string line;
   switch (group.kind) {
     case PortalGroupKind::Extra:
-      line = MenuText(kKindExtra);
+      line = MenuText(kKindSidekick);
       break;
     case PortalGroupKind::Item:
       line = IsLocationPiece(group) ? LocationPieceLabel() : MenuText(kKindItem);

@@ -13,6 +13,7 @@
 
 #include "portal/brightkin_catalog.h"
 #include "portal_rex/menu_input/portal_menu_input.h"
+#include "portal_rex/menu_look/menu_language.h"
 #include "portal_rex/portal_menu/navigation.h"
 #include "rex/input/input_types.h"
 #include "rex/ui/imgui_drawer.h"
@@ -21,6 +22,14 @@ namespace brightkins {
 
 inline constexpr ImGuiWindowFlags kFullScreenDialogFlags = 0x301BF;
 inline constexpr ImU32 kDimColour = 0x961E0A06;
+
+// The kinds of figure both list, and their close hint.
+inline constexpr BilingualText kKindPlayer{"Player %u's Brightkin", "Brightkin von Spieler %u"};
+inline constexpr BilingualText kKindNoPlayer{"Brightkin without a player",
+                                             "Brightkin ohne Spieler"};
+inline constexpr BilingualText kKindItem{"Magic item", "Magisches Objekt"};
+inline constexpr BilingualText kKindSidekick{"Sidekick", "Mini-Brightkin"};
+inline constexpr BilingualText kHintClose{"Close", "Schließen"};
 
 class FullScreenInput {
  public:

@@ -28,14 +28,9 @@ constexpr BilingualText kSubtitle{
     "Take single figures off without the portal menu: your Brightkin stays where it is.",
     "Nimm einzelne Figuren runter, ohne das Portal-Menü: Dein Brightkin bleibt stehen."};
 constexpr BilingualText kEmpty{"Nothing is on the portal.", "Auf dem Portal steht nichts."};
-constexpr BilingualText kKindPlayer{"Player %u's Brightkin", "Brightkin von Spieler %u"};
-constexpr BilingualText kKindNoPlayer{"Brightkin without a player", "Brightkin ohne Spieler"};
-constexpr BilingualText kKindItem{"Magic item", "Magisches Objekt"};
 constexpr BilingualText kKindVehicle{"Vehicle", "Fahrzeug"};
 constexpr BilingualText kKindTrap{"Trap", "Falle"};
-constexpr BilingualText kKindSidekick{"Sidekick", "Mini-Brightkin"};
 constexpr BilingualText kHintTakeOff{"Take off", "Runternehmen"};
-constexpr BilingualText kHintClose{"Close", "Schließen"};
 constexpr BilingualText kTakenOff{"%s taken off", "%s runtergenommen"};
 
 PortalOverviewDialog*& OverviewSlot() {
