@@ -468,6 +468,18 @@ void OpenAchievementsMenu() {
   OpenList() = std::move(list);
 }
 
+// What the list, the toast and the export read; the caller holds the export lock.
+void SetServices(ModuleState& state, rex::ui::ImGuiDrawer* drawer,
+                 rex::ui::ImmediateDrawer* immediate_drawer,
+                 rex::ui::WindowedAppContext* app_context, rex::Runtime* runtime,
+                 AchievementManagerGetter manager) {
+  state.drawer = drawer;
+  state.immediate_drawer = immediate_drawer;
+  state.app_context = app_context;
+  state.runtime = runtime;
+  state.manager = std::move(manager);
+}
+
 }  // namespace
 
 namespace achievements_ui {
@@ -507,11 +519,7 @@ void InitAchievementsUi(rex::ui::ImGuiDrawer* drawer, rex::ui::ImmediateDrawer* 
                         AchievementManagerGetter manager) {
   ModuleState& state = State();
   std::lock_guard lock(state.export_mutex);
-  state.drawer = drawer;
-  state.immediate_drawer = immediate_drawer;
-  state.app_context = app_context;
-  state.runtime = runtime;
-  state.manager = std::move(manager);
+  SetServices(state, drawer, immediate_drawer, app_context, runtime, std::move(manager));
   state.ready.store(true);
 }
 
@@ -537,11 +545,7 @@ void ResetAchievementsUi() {
   StopAchievementsUi();
   ModuleState& state = State();
   std::lock_guard lock(state.export_mutex);
-  state.manager = nullptr;
-  state.drawer = nullptr;
-  state.immediate_drawer = nullptr;
-  state.app_context = nullptr;
-  state.runtime = nullptr;
+  SetServices(state, nullptr, nullptr, nullptr, nullptr, nullptr);
   state.ready.store(false);
   state.stop.store(false);
 }
