@@ -55,11 +55,7 @@ void BM_PictureExport(benchmark::State& state) {
          "--portal_audio=off", "--config_file=" + (dir / "dawnrecomp.toml").string(),
          "--export_pictures=" + (dir / "export").string(), "--log_level=debug"},
         {.working_dir = dir,
-         .env = {{"SDL_VIDEODRIVER", "dummy"},
-                 {"SDL_AUDIODRIVER", "dummy"},
-                 {"HOME", (dir / "home").string()},
-                 {"XDG_DATA_HOME", (dir / "data").string()},
-                 {"XDG_CONFIG_HOME", (dir / "config").string()}},
+         .env = dawn::test::HeadlessRunEnvironment(dir),
          .timeout_seconds = 240});
     g_export_seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

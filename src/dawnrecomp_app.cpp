@@ -216,15 +216,15 @@ float DawnrecompApp::OverlayScale() {
 
 void DawnrecompApp::OnConfigurePaths(rex::PathConfig& paths) {
   rex::ui::SetSettingsFileWriter(brightkins::portal::ReplaceFileAtomically);
-  brightkins::UseSharedDataFolder(paths.user_data_root, paths.cache_root, kGameTitle,
-                                  brightkins::IsSettingsSchemaRequested());
+  brightkins::portal::UseSharedDataFolder(paths.user_data_root, paths.cache_root, kGameTitle,
+                                          brightkins::IsSettingsSchemaRequested());
   if (paths.game_data_root.empty()) {
     paths.game_data_root = "rom";
   }
   game_folder_ = paths.game_data_root;
   const std::string config_file = FLAGS_config_file.Get();
   if (!config_file.empty()) {
-    paths.settings_file = brightkins::PathFromUtf8(config_file);
+    paths.settings_file = brightkins::portal::PathFromUtf8(config_file);
   }
   settings_file_ = paths.settings_file;
 }
@@ -294,7 +294,7 @@ void DawnrecompApp::OnPostSetup() {
   // another) is where the user's figures are, whatever folder the export goes to.
   brightkins::StartFigurePictureCache(
       brightkins::PicturesFolder(paths().user_data_root, kGameTitle),
-      brightkins::PathFromUtf8(FLAGS_portal_figures_dir.Get()));
+      brightkins::portal::PathFromUtf8(FLAGS_portal_figures_dir.Get()));
   brightkins::StartTitleMusicCache(game_folder_, TitleMusicSources(),
                                    brightkins::PicturesFolder(paths().user_data_root, kGameTitle));
   InstallCrashFilter(runtime()->memory());

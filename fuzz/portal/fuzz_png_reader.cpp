@@ -13,10 +13,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::uint32_t width = 1;
   std::uint32_t height = 1;
   std::vector<std::uint8_t> pixels(4, 0);
-  const bool loaded = brightkins::DecodeImageRgba(std::span(data, size), width, height, pixels);
+  const bool loaded =
+      brightkins::portal::DecodeImageRgba(std::span(data, size), width, height, pixels);
   if (loaded) {
-    if (width < 1 || height < 1 || width > brightkins::kMaxPictureSide ||
-        height > brightkins::kMaxPictureSide ||
+    if (width < 1 || height < 1 || width > brightkins::portal::kMaxPictureSide ||
+        height > brightkins::portal::kMaxPictureSide ||
         pixels.size() != std::size_t{width} * height * 4) {
       std::abort();
     }

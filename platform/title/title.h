@@ -33,7 +33,7 @@
 //     "hooks"    every hook call point every frame with the game's register
 //                values, the variants (r3 = 0, root 0, other texture sizes, the
 //                movie table) taking turns.
-//     "portal"   the portal road alone, with a 2-byte packet, a short command
+//     "portal"   the portal front alone, with a 2-byte packet, a short command
 //                and a save-back of each figure read.
 //     "crash"    "play", and after 30 frames a third guest thread, "Title
 //                fault", writes to a guest page no heap has committed: the

@@ -39,7 +39,7 @@
 namespace dawnrecomp {
 namespace {
 
-using brightkins::PathFromUtf8;
+using brightkins::portal::PathFromUtf8;
 using rex::input::kResultDeviceNotConnected;
 using rex::input::kResultEmpty;
 using rex::input::kResultSuccess;

@@ -226,7 +226,7 @@ std::shared_ptr<const GameFont> LoadFont(const std::filesystem::path& folder,
   ParsedFont parsed = ParseGameFont(*glyph_table, *texture);
   if (!parsed.font) {
     REXLOG_WARN("core", "Game fonts: {} in {} is unusable: {}", name,
-                brightkins::PathToUtf8(folder), parsed.problem);
+                brightkins::portal::PathToUtf8(folder), parsed.problem);
   }
   return parsed.font;
 }

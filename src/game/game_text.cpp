@@ -169,20 +169,21 @@ void InstallGameText(const std::filesystem::path& text_folder) {
   ParsedGameText parsed = ParseGameText(file);
   Table().clear();
   if (parsed.fault == GameTextFault::kTooShort) {
-    REXLOG_WARN("core", "Game text: cannot read {}", brightkins::PathToUtf8(path));
+    REXLOG_WARN("core", "Game text: cannot read {}", brightkins::portal::PathToUtf8(path));
     return;
   }
   if (parsed.fault == GameTextFault::kUnexpectedLayout) {
-    REXLOG_WARN("core", "Game text: {} has an unexpected layout", brightkins::PathToUtf8(path));
+    REXLOG_WARN("core", "Game text: {} has an unexpected layout",
+                brightkins::portal::PathToUtf8(path));
     return;
   }
   if (parsed.skipped_entries > 0) {
     REXLOG_WARN("core", "Game text: {} entries of {} have no string inside the file",
-                parsed.skipped_entries, brightkins::PathToUtf8(path));
+                parsed.skipped_entries, brightkins::portal::PathToUtf8(path));
   }
   Table() = std::move(parsed.texts);
   REXLOG_INFO("core", "Game text: {} entries from {}", Table().size(),
-              brightkins::PathToUtf8(path));
+              brightkins::portal::PathToUtf8(path));
   brightkins::SetFigureNameProvider(GameTextProvider);
   brightkins::SetLocationPieceLabel(IsGermanGame() ? "Ortselement" : "Location piece");
 }

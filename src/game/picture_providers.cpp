@@ -280,7 +280,7 @@ void PictureProviders::RequestPaths(std::uint16_t index) {
     };
     if (const std::optional<int> count = store->LoadArchive(archive, filter)) {
       REXLOG_INFO("core", "UI images: {} path pictures from {}", *count,
-                  brightkins::PathToUtf8(archive.filename()));
+                  brightkins::portal::PathToUtf8(archive.filename()));
     }
   });
 }

@@ -27,7 +27,7 @@ UiImageStore::UiImageStore(std::filesystem::path path_pictures_folder,
 
 std::optional<int> UiImageStore::LoadArchive(const std::filesystem::path& archive,
                                              const PictureNameFilter& filter) {
-  const std::string source = brightkins::PathToUtf8(archive);
+  const std::string source = brightkins::portal::PathToUtf8(archive);
   // A file too large to unpack is read only far enough for the inflater's
   // check to refuse it.
   const std::vector<std::uint8_t> file =
@@ -54,14 +54,14 @@ void UiImageStore::Load(const std::filesystem::path& archive) {
   ready_.store(true, std::memory_order_seq_cst);
   if (pictures) {
     REXLOG_INFO("core", "UI images: {} pictures from {}", *pictures,
-                brightkins::PathToUtf8(archive.filename()));
+                brightkins::portal::PathToUtf8(archive.filename()));
   }
   if (coins == 0) {
-    REXLOG_WARN("core", "UI images: no coin in {}", brightkins::PathToUtf8(coin_archive));
+    REXLOG_WARN("core", "UI images: no coin in {}", brightkins::portal::PathToUtf8(coin_archive));
   }
   if (controllers == 0) {
     REXLOG_WARN("core", "UI images: no controller picture in {}",
-                brightkins::PathToUtf8(controller_archive));
+                brightkins::portal::PathToUtf8(controller_archive));
   }
 }
 

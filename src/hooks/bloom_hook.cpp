@@ -37,13 +37,13 @@ float Strength() {
 
 void BloomHook(std::uint64_t& r3) {
   const float strength = Strength();
-  const std::uint32_t parameters = hooks::Low32(r3);
+  const std::uint32_t parameters = Low32(r3);
   if (strength == 0.0f || parameters == 0) {
     return;
   }
   const float values[] = {0.7f, 0.25f * strength, 1.0f, 0.85f, 0.86f, 0.86f};
   for (std::uint32_t i = 0; i < std::size(values); ++i) {
-    hooks::GuestMemory().Store<float>(parameters + i * 4, values[i]);
+    GuestMemory().Store<float>(parameters + i * 4, values[i]);
   }
 }
 

@@ -2,10 +2,10 @@
 
 #include "rex/system/kernel_state.h"
 
-namespace dawnrecomp::hooks {
+namespace dawnrecomp {
 
 const rex::memory::Memory& GuestMemory() {
   return *rex::system::kernel_state()->memory();
 }
 
-}  // namespace dawnrecomp::hooks
+}  // namespace dawnrecomp

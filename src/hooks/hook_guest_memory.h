@@ -8,7 +8,7 @@
 
 #include "rex/memory.h"
 
-namespace dawnrecomp::hooks {
+namespace dawnrecomp {
 
 const rex::memory::Memory& GuestMemory();
 
@@ -17,4 +17,4 @@ inline std::uint32_t Low32(std::uint64_t slot) {
   return static_cast<std::uint32_t>(slot);
 }
 
-}  // namespace dawnrecomp::hooks
+}  // namespace dawnrecomp

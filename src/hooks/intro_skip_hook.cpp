@@ -53,21 +53,21 @@ const KnownMovie* FindMovie(std::uint32_t size_field, std::uint32_t frames) {
 }  // namespace
 
 void BinkHeaderLoaded(std::uint64_t& r1) {
-  const std::uint32_t frame = hooks::Low32(r1);
-  MovieOpened(hooks::GuestMemory().Load<std::uint32_t>(frame + kWidthOffset),
-              hooks::GuestMemory().Load<std::uint32_t>(frame + kHeightOffset));
+  const std::uint32_t frame = Low32(r1);
+  MovieOpened(GuestMemory().Load<std::uint32_t>(frame + kWidthOffset),
+              GuestMemory().Load<std::uint32_t>(frame + kHeightOffset));
   const bool skip_intro = FLAGS_skip_intro.Get();
   const bool skip_opening = FLAGS_skip_opening_movie.Get();
   if (!skip_intro && !skip_opening) {
     return;
   }
-  const std::uint32_t frames = hooks::GuestMemory().Load<std::uint32_t>(frame + kFrameCountOffset);
+  const std::uint32_t frames = GuestMemory().Load<std::uint32_t>(frame + kFrameCountOffset);
   const KnownMovie* movie =
-      FindMovie(hooks::GuestMemory().Load<std::uint32_t>(frame + kSizeFieldOffset), frames);
+      FindMovie(GuestMemory().Load<std::uint32_t>(frame + kSizeFieldOffset), frames);
   if (movie == nullptr || !(movie->opening ? skip_opening : skip_intro)) {
     return;
   }
-  hooks::GuestMemory().Store<std::uint32_t>(frame + kFrameCountOffset, 1);
+  GuestMemory().Store<std::uint32_t>(frame + kFrameCountOffset, 1);
   REXLOG_INFO("core", "Skipping movie {} ({} frames)", movie->name, frames);
 }
 

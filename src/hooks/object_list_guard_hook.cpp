@@ -25,10 +25,10 @@ bool ShouldWarn(std::atomic<std::uint32_t>& skips) {
 }  // namespace
 
 bool NullObjectListHook(std::uint64_t& r3) {
-  if (hooks::Low32(r3) != 0) {
+  if (Low32(r3) != 0) {
     return false;
   }
-  hooks::GuestMemory().Store<std::uint32_t>(kObjectListAddress, kEmptyObjectList);
+  GuestMemory().Store<std::uint32_t>(kObjectListAddress, kEmptyObjectList);
   if (ShouldWarn(object_list_skips)) {
     REXLOG_WARN("core",
                 "Object list: sub_822895E0 was given no list (r3 = 0); skipped this frame "
@@ -38,7 +38,7 @@ bool NullObjectListHook(std::uint64_t& r3) {
 }
 
 bool NullTreeNodeHook() {
-  if (hooks::GuestMemory().Load<std::uint32_t>(kObjectTreeRootAddress) != 0) {
+  if (GuestMemory().Load<std::uint32_t>(kObjectTreeRootAddress) != 0) {
     return false;
   }
   if (ShouldWarn(tree_node_skips)) {

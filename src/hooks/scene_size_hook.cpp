@@ -62,7 +62,7 @@ std::uint32_t ActiveEdramTileCount() {
 }
 
 std::uint32_t TilesFor(std::uint64_t pixels) {
-  return (hooks::Low32(pixels) + kTilePixels - 1) / kTilePixels;
+  return (Low32(pixels) + kTilePixels - 1) / kTilePixels;
 }
 
 }  // namespace
@@ -108,7 +108,7 @@ bool SwapSceneSize(const SceneSize& configured, std::uint32_t edram_tile_count,
     }
     return false;
   }
-  const GameTarget* target = FindGameTarget(hooks::Low32(width), hooks::Low32(height));
+  const GameTarget* target = FindGameTarget(Low32(width), Low32(height));
   if (target == nullptr) {
     return false;
   }
@@ -138,7 +138,7 @@ void SceneSizeGridHook(std::uint64_t& r9, std::uint64_t& r10, std::uint64_t& r11
 }
 
 void SceneSizeTileRowsHook(std::uint64_t& r8, std::uint64_t& r10) {
-  if (ConfiguredSize().configured() && hooks::Low32(r8) == kGameTileRows) {
+  if (ConfiguredSize().configured() && Low32(r8) == kGameTileRows) {
     r8 = TilesFor(r10);
   }
 }

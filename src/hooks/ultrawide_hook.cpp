@@ -90,13 +90,13 @@ std::optional<double> UltrawideAspect() {
 }
 
 void WidenUiScreen(float aspect) {
-  const float height = hooks::GuestMemory().Load<float>(kUiScreenHeightAddress);
+  const float height = GuestMemory().Load<float>(kUiScreenHeightAddress);
   if (!(height > 0)) {
     return;
   }
   const float width = height * aspect;
-  hooks::GuestMemory().Store<float>(kUiScreenWidthAddress, width);
-  hooks::GuestMemory().Store<float>(kUiScreenHalfWidthAddress, width * 0.5f);
+  GuestMemory().Store<float>(kUiScreenWidthAddress, width);
+  GuestMemory().Store<float>(kUiScreenHalfWidthAddress, width * 0.5f);
   // The game sets up its view often; the line is only news when the size changed.
   const std::uint64_t size = std::uint64_t{std::bit_cast<std::uint32_t>(width)} << 32 |
                              std::bit_cast<std::uint32_t>(height);

@@ -34,11 +34,7 @@ class AppStartTest : public ::testing::Test {
  protected:
   ChildOptions Options() const {
     return {.working_dir = dir_.path(),
-            .env = {{"SDL_VIDEODRIVER", "dummy"},
-                    {"SDL_AUDIODRIVER", "dummy"},
-                    {"HOME", (dir_ / "home").string()},
-                    {"XDG_DATA_HOME", (dir_ / "data").string()},
-                    {"XDG_CONFIG_HOME", (dir_ / "config").string()}},
+            .env = dawn::test::HeadlessRunEnvironment(dir_.path()),
             .timeout_seconds = 60};
   }
 
@@ -120,7 +116,7 @@ TEST_F(AppStartTest, ARunWithoutAScreenSaysSo) {
   }
 }
 
-// The portal road in the whole program: the title reads the figure placed from
+// The portal front in the whole program: the title reads the figure placed from
 // portal_figure and its progress is saved back into the file.
 TEST_F(AppStartTest, TheTitleWritesProgressBackIntoThePortalFigure) {
   std::string error;

@@ -37,11 +37,7 @@ class PictureExportRunTest : public ::testing::Test {
 
   ChildResult Export(const std::filesystem::path& folder, int pause_ms = kShortPauseMs) const {
     const dawn::test::ChildOptions options{.working_dir = dir_.path(),
-                                           .env = {{"SDL_VIDEODRIVER", "dummy"},
-                                                   {"SDL_AUDIODRIVER", "dummy"},
-                                                   {"HOME", (dir_ / "home").string()},
-                                                   {"XDG_DATA_HOME", (dir_ / "data").string()},
-                                                   {"XDG_CONFIG_HOME", (dir_ / "config").string()}},
+                                           .env = dawn::test::HeadlessRunEnvironment(dir_.path()),
                                            .timeout_seconds = 240};
     return dawn::test::RunChild(DAWNRECOMP_EXE,
                                 {"dawnrecomp", "--game_data_root=" + (dir_ / "game").string(),
@@ -78,7 +74,7 @@ bool Decodes(const std::filesystem::path& file) {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::vector<std::uint8_t> pixels;
-  return brightkins::LoadImageRgba(file, width, height, pixels);
+  return brightkins::portal::LoadImageRgba(file, width, height, pixels);
 }
 
 // The number in the run's log line of figure pictures written; 0 without one.

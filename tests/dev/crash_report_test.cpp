@@ -114,11 +114,7 @@ TEST(CrashReportTest, AFaultOnAGuestThreadOfTheGameIsReported) {
   ASSERT_TRUE(dawn::demo::WriteDemoGame(dir / "game", error)) << error;
   dawn::test::ChildOptions options;
   options.working_dir = dir.path();
-  options.env = {{"SDL_VIDEODRIVER", "dummy"},
-                 {"SDL_AUDIODRIVER", "dummy"},
-                 {"HOME", (dir / "home").string()},
-                 {"XDG_DATA_HOME", (dir / "data").string()},
-                 {"XDG_CONFIG_HOME", (dir / "config").string()}};
+  options.env = dawn::test::HeadlessRunEnvironment(dir.path());
   options.timeout_seconds = 60;
   const ChildResult result = dawn::test::RunChild(
       DAWNRECOMP_EXE,

@@ -107,7 +107,7 @@ TEST_F(ScriptRunTest, AProblemNoteFromTheSettingsMenuKeepsTheTitlesPicture) {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::vector<std::uint8_t> rgba;
-  ASSERT_TRUE(brightkins::LoadImageRgba(picture, width, height, rgba));
+  ASSERT_TRUE(brightkins::portal::LoadImageRgba(picture, width, height, rgba));
   ASSERT_EQ(width, dawn::title::kPictureWidth);
   ASSERT_EQ(height, dawn::title::kPictureHeight);
   const auto pixel = [&](std::uint32_t x, std::uint32_t y) {

@@ -129,7 +129,8 @@ TEST_F(AchievementExportTest, WritesTheListInTheTitlesOrderWithItsPictures) {
   EXPECT_EQ(dawn::test::FolderContents(folder()),
             (std::vector<std::filesystem::path>{"ach-7.png", "achievements.txt"}))
       << "no temporaries left";
-  EXPECT_TRUE(log_.Has("Achievements: 6 (2 pictures) for the launcher in " + PathToUtf8(folder())))
+  EXPECT_TRUE(
+      log_.Has("Achievements: 6 (2 pictures) for the launcher in " + portal::PathToUtf8(folder())))
       << log_.Text();
 }
 

@@ -15,7 +15,7 @@
 #include "files_test_support.h"
 #include "temp_dir.h"
 
-namespace brightkins {
+namespace brightkins::portal {
 namespace {
 
 namespace fs = std::filesystem;
@@ -572,4 +572,4 @@ TEST_F(DataFolderTest, TitleNeverLeavesTheDataRoot) {
 }
 
 }  // namespace
-}  // namespace brightkins
+}  // namespace brightkins::portal

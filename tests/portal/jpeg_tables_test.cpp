@@ -103,7 +103,7 @@ TEST(JpegHuffmanTables, TablesTheDecoderCannotHoldAreRefused) {
     std::uint32_t width = 5;
     std::uint32_t height = 5;
     std::vector<std::uint8_t> pixels(4);
-    EXPECT_FALSE(DecodeImageRgba(jpeg, width, height, pixels)) << name;
+    EXPECT_FALSE(portal::DecodeImageRgba(jpeg, width, height, pixels)) << name;
     EXPECT_EQ(width, 0u);
     EXPECT_TRUE(pixels.empty());
     EXPECT_TRUE(log.Has(std::string("Pictures: a picture refused: ") + problem)) << log.Text();
@@ -118,7 +118,7 @@ TEST(JpegHuffmanTables, SoundJpegsAndOtherFormatsPass) {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::vector<std::uint8_t> pixels;
-  EXPECT_TRUE(DecodeImageRgba(jpeg, width, height, pixels));
+  EXPECT_TRUE(portal::DecodeImageRgba(jpeg, width, height, pixels));
   EXPECT_EQ(width, 8u);
   EXPECT_EQ(height, 8u);
 }
@@ -147,7 +147,7 @@ TEST(JpegHuffmanTables, ARefusedFigurePictureIsNamed) {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::vector<std::uint8_t> pixels;
-  EXPECT_FALSE(LoadImageRgba(file, width, height, pixels));
+  EXPECT_FALSE(portal::LoadImageRgba(file, width, height, pixels));
   EXPECT_TRUE(log.Has("Pictures: " + file.string() + " refused: a Huffman table")) << log.Text();
 }
 

@@ -165,7 +165,8 @@ TEST_F(LauncherExportsTest, FigurePassesEndFiveEmptyAnswersAfterTheLastPicture) 
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     std::vector<std::uint8_t> pixels;
-    EXPECT_TRUE(LoadImageRgba(folder() / (FigureKey(Record(i)) + ".png"), width, height, pixels));
+    EXPECT_TRUE(
+        portal::LoadImageRgba(folder() / (FigureKey(Record(i)) + ".png"), width, height, pixels));
     EXPECT_EQ(width, 3u);
     EXPECT_EQ(height, 2u);
     EXPECT_EQ(asked_.Count(FigureKey(Record(i))), 1) << "answered figures are not asked again";

@@ -416,6 +416,46 @@ TEST(DialogInput, InputWaitsUntilEveryPadWasLetGoOnce) {
   }
 }
 
+// The full-screen menus' pad reader: every pad is read on every frame, even
+// while the menu waits; what a pad did counts once every pad and the menu's own
+// key were let go, and a frame the wait holds back takes no input at all.
+TEST_F(MenuInputTest, TheMenuPadReaderReadsEveryPadEachFrameAndCountsThemAfterTheRelease) {
+  const DeviceId first = rig_.Plug();
+  const DeviceId second = rig_.Plug("Second Pad");
+  rig_.GamePad();
+  const struct {
+    std::uint16_t first_buttons;
+    std::uint16_t second_buttons;
+    bool keys_up;
+    bool takes;
+    bool counts;
+  } frames[] = {
+      {kA, 0, true, false, false},  // the opening press is still down
+      {0, 0, false, false, false},  // the menu's own key is still down
+      {0, 0, true, false, false},   // the release frame is held back
+      {kB, kX, true, true, true},   // from now on every pad counts
+      {0, kA, false, true, true},
+  };
+  brightkins::ReleaseWait wait(brightkins::ReleaseFrame::kHeldBack);
+  int frame = 0;
+  for (const auto& f : frames) {
+    rig_.pads().SetButtons(first, f.first_buttons);
+    rig_.pads().SetButtons(second, f.second_buttons);
+    std::vector<std::pair<DeviceId, std::uint16_t>> seen;
+    const bool takes = brightkins::ReadMenuPads(
+        brightkins::ListInputDevices(), wait, f.keys_up,
+        [&](const brightkins::InputDeviceInfo& device, const Gamepad& pad, bool counts) {
+          seen.emplace_back(device.id, pad.buttons);
+          EXPECT_EQ(counts, f.counts) << "frame " << frame;
+        });
+    EXPECT_EQ(takes, f.takes) << "frame " << frame;
+    const std::vector<std::pair<DeviceId, std::uint16_t>> pads = {{first, f.first_buttons},
+                                                                  {second, f.second_buttons}};
+    EXPECT_EQ(seen, pads) << "frame " << frame << ": the keyboard has no pad";
+    ++frame;
+  }
+}
+
 TEST(DialogInput, AHeldDirectionFiresAtOnceThenAfterEachDelay) {
   constexpr std::int64_t kMs = 1'000'000;
   const struct {

@@ -31,7 +31,7 @@ TEST(SafeFileName, ReplacesWhatCouldLeaveTheFolder) {
       {".hidden", ".hidden"},
   };
   for (const auto& [text, expected] : cases) {
-    EXPECT_EQ(SafeFileName(text), expected) << text;
+    EXPECT_EQ(portal::SafeFileName(text), expected) << text;
   }
 }
 
@@ -51,13 +51,13 @@ TEST(RelativePathInside, OnlyPathsBelowTheBase) {
       {"relative/x", "/data/old", std::nullopt},
   };
   for (const auto& [entry, base, expected] : cases) {
-    EXPECT_EQ(RelativePathInside(entry, base), expected) << entry << " in " << base;
+    EXPECT_EQ(portal::RelativePathInside(entry, base), expected) << entry << " in " << base;
   }
 }
 
 TEST(PathText, Utf8BothWays) {
   const std::string text = "/home/j\xC3\xBCrgen/Spa\xC3\x9F";
-  EXPECT_EQ(PathToUtf8(PathFromUtf8(text)), text);
+  EXPECT_EQ(portal::PathToUtf8(portal::PathFromUtf8(text)), text);
 }
 
 }  // namespace

@@ -78,12 +78,12 @@ TEST_F(PictureFilesTest, RoundTripKeepsEveryChannel) {
   const Picture pictures[] = {{1, 1, {10, 20, 30, 40}}, Gradient(7, 5), Gradient(1, 9)};
   for (const auto& picture : pictures) {
     const fs::path file = temp_ / "picture.png";
-    ASSERT_TRUE(SavePng(file, picture.width, picture.height, picture.rgba.data()));
+    ASSERT_TRUE(portal::SavePng(file, picture.width, picture.height, picture.rgba.data()));
     EXPECT_EQ(ReadFileBytes(file).substr(0, 8), "\x89PNG\r\n\x1a\n");
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     std::vector<std::uint8_t> pixels;
-    ASSERT_TRUE(LoadImageRgba(file, width, height, pixels));
+    ASSERT_TRUE(portal::LoadImageRgba(file, width, height, pixels));
     EXPECT_EQ(width, static_cast<std::uint32_t>(picture.width));
     EXPECT_EQ(height, static_cast<std::uint32_t>(picture.height));
     EXPECT_EQ(pixels, picture.rgba);
@@ -95,29 +95,29 @@ TEST_F(PictureFilesTest, SaveReplacesAnOldFileWhole) {
   const fs::path file = temp_ / "picture.png";
   WriteFileBytes(file, "an old picture");
   const Picture picture = Gradient(3, 3);
-  ASSERT_TRUE(SavePng(file, 3, 3, picture.rgba.data()));
+  ASSERT_TRUE(portal::SavePng(file, 3, 3, picture.rgba.data()));
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::vector<std::uint8_t> pixels;
-  ASSERT_TRUE(LoadImageRgba(file, width, height, pixels));
+  ASSERT_TRUE(portal::LoadImageRgba(file, width, height, pixels));
   EXPECT_EQ(pixels, picture.rgba);
 }
 
 TEST_F(PictureFilesTest, NothingToSaveTouchesNothing) {
   const std::uint8_t pixel[4] = {1, 2, 3, 4};
   const fs::path file = temp_ / "picture.png";
-  EXPECT_FALSE(SavePng(file, 0, 1, pixel));
-  EXPECT_FALSE(SavePng(file, 1, 0, pixel));
-  EXPECT_FALSE(SavePng(file, -1, 1, pixel));
-  EXPECT_FALSE(SavePng(file, 1, 1, nullptr));
-  EXPECT_FALSE(SavePng(file, 0x7FFFFFFF, 0x7FFFFFFF, pixel));  // too big to encode
+  EXPECT_FALSE(portal::SavePng(file, 0, 1, pixel));
+  EXPECT_FALSE(portal::SavePng(file, 1, 0, pixel));
+  EXPECT_FALSE(portal::SavePng(file, -1, 1, pixel));
+  EXPECT_FALSE(portal::SavePng(file, 1, 1, nullptr));
+  EXPECT_FALSE(portal::SavePng(file, 0x7FFFFFFF, 0x7FFFFFFF, pixel));  // too big to encode
   EXPECT_TRUE(fs::is_empty(temp_.path()));
 }
 
 TEST_F(PictureFilesTest, SaveIntoAMissingFolderLeavesNothing) {
   const std::uint8_t pixel[4] = {1, 2, 3, 4};
   std::string why;
-  EXPECT_FALSE(SavePng(temp_ / "missing" / "picture.png", 1, 1, pixel, &why));
+  EXPECT_FALSE(portal::SavePng(temp_ / "missing" / "picture.png", 1, 1, pixel, &why));
   EXPECT_TRUE(fs::is_empty(temp_.path()));
 #ifdef _WIN32
   // The system's own words for a missing folder differ between Windows and wine.
@@ -133,24 +133,24 @@ TEST_F(PictureFilesTest, SaveIntoAMissingFolderLeavesNothing) {
 TEST_F(PictureFilesTest, FailedRenameRemovesTheTemporaryFile) {
   fs::create_directories(temp_ / "picture.png" / "inside");
   const std::uint8_t pixel[4] = {1, 2, 3, 4};
-  EXPECT_FALSE(SavePng(temp_ / "picture.png", 1, 1, pixel));
+  EXPECT_FALSE(portal::SavePng(temp_ / "picture.png", 1, 1, pixel));
   EXPECT_FALSE(fs::exists(temp_ / "picture.png.part"));
   EXPECT_TRUE(fs::is_directory(temp_ / "picture.png" / "inside"));
 }
 
 TEST_F(PictureFilesTest, SidesUpTo4096Load) {
   const std::vector<std::uint8_t> row(4097 * 4, 0x80);
-  ASSERT_TRUE(SavePng(temp_ / "wide.png", 4096, 1, row.data()));
-  ASSERT_TRUE(SavePng(temp_ / "wider.png", 4097, 1, row.data()));
-  ASSERT_TRUE(SavePng(temp_ / "taller.png", 1, 4097, row.data()));
+  ASSERT_TRUE(portal::SavePng(temp_ / "wide.png", 4096, 1, row.data()));
+  ASSERT_TRUE(portal::SavePng(temp_ / "wider.png", 4097, 1, row.data()));
+  ASSERT_TRUE(portal::SavePng(temp_ / "taller.png", 1, 4097, row.data()));
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::vector<std::uint8_t> pixels;
-  ASSERT_TRUE(LoadImageRgba(temp_ / "wide.png", width, height, pixels));
+  ASSERT_TRUE(portal::LoadImageRgba(temp_ / "wide.png", width, height, pixels));
   EXPECT_EQ(width, 4096u);
   EXPECT_EQ(pixels.size(), 4096u * 4);
   for (const char* name : {"wider.png", "taller.png"}) {
-    EXPECT_FALSE(LoadImageRgba(temp_ / name, width, height, pixels)) << name;
+    EXPECT_FALSE(portal::LoadImageRgba(temp_ / name, width, height, pixels)) << name;
     EXPECT_EQ(width, 0u);
     EXPECT_EQ(height, 0u);
     EXPECT_TRUE(pixels.empty());
@@ -160,7 +160,7 @@ TEST_F(PictureFilesTest, SidesUpTo4096Load) {
 // Files that are no good picture: a clear false, cleared outputs, no crash.
 TEST_F(PictureFilesTest, BadFilesAreRefused) {
   const Picture picture = Gradient(16, 16);
-  ASSERT_TRUE(SavePng(temp_ / "good.png", 16, 16, picture.rgba.data()));
+  ASSERT_TRUE(portal::SavePng(temp_ / "good.png", 16, 16, picture.rgba.data()));
   const std::string good = ReadFileBytes(temp_ / "good.png");
   const struct {
     const char* name;
@@ -181,7 +181,7 @@ TEST_F(PictureFilesTest, BadFilesAreRefused) {
     std::uint32_t width = 7;
     std::uint32_t height = 7;
     std::vector<std::uint8_t> pixels(12, 1);
-    EXPECT_FALSE(LoadImageRgba(temp_ / name, width, height, pixels)) << name;
+    EXPECT_FALSE(portal::LoadImageRgba(temp_ / name, width, height, pixels)) << name;
     EXPECT_EQ(width, 0u) << name;
     EXPECT_EQ(height, 0u) << name;
     EXPECT_TRUE(pixels.empty()) << name;
@@ -193,7 +193,7 @@ TEST_F(PictureFilesTest, MissingFileOrFolderClearsTheOutputs) {
     std::uint32_t width = 3;
     std::uint32_t height = 3;
     std::vector<std::uint8_t> pixels(36, 9);
-    EXPECT_FALSE(LoadImageRgba(source, width, height, pixels)) << source;
+    EXPECT_FALSE(portal::LoadImageRgba(source, width, height, pixels)) << source;
     EXPECT_EQ(width, 0u);
     EXPECT_EQ(height, 0u);
     EXPECT_TRUE(pixels.empty());

@@ -12,7 +12,7 @@
 #include "portal/brightkin_catalog.h"
 #include "portal/figure_file.h"
 #include "portal/usb/usb_portal.h"
-#include "portal_road_fixture.h"
+#include "portal_rex_fixture.h"
 #include "temp_dir.h"
 
 namespace {

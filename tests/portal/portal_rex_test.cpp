@@ -12,7 +12,7 @@
 #include "portal/figure_file.h"
 #include "portal/portal_audio_sink.h"
 #include "portal/software_portal.h"
-#include "portal_road_fixture.h"
+#include "portal_rex_fixture.h"
 #include "rex/logging.h"
 #include "temp_dir.h"
 
@@ -48,7 +48,7 @@ std::vector<std::filesystem::path> FilesIn(const std::filesystem::path& folder) 
 }
 
 // Each test installs the portal afresh, from no portal at all.
-class PortalRoad : public ::testing::Test {
+class PortalRex : public ::testing::Test {
  protected:
   void SetUp() override {
     brightkins::ResetPortal();
@@ -87,7 +87,7 @@ class PortalRoad : public ::testing::Test {
   std::filesystem::path figure_file_;
 };
 
-TEST_F(PortalRoad, StatusIsWithheldUntilTheGameActivates) {
+TEST_F(PortalRex, StatusIsWithheldUntilTheGameActivates) {
   InstallWithFigure();
   for (int read = 0; read < 6; ++read) {
     const auto result = ReadOnce();
@@ -97,7 +97,7 @@ TEST_F(PortalRoad, StatusIsWithheldUntilTheGameActivates) {
   }
 }
 
-TEST_F(PortalRoad, ArrivingFigureShowsArrivedForEightReportsThenPresent) {
+TEST_F(PortalRex, ArrivingFigureShowsArrivedForEightReportsThenPresent) {
   InstallWithFigure();
   ReadyAndActivate();
   const auto first = NextStatus();
@@ -115,7 +115,7 @@ TEST_F(PortalRoad, ArrivingFigureShowsArrivedForEightReportsThenPresent) {
   EXPECT_EQ(SlotStatusOf(*NextStatus(), 0), 0);
 }
 
-TEST_F(PortalRoad, EveryBlockQueriedReturnsTheFilesBytes) {
+TEST_F(PortalRex, EveryBlockQueriedReturnsTheFilesBytes) {
   InstallWithFigure();
   ReadyAndActivate();
   const FigureDump image = NumberedFigure();
@@ -131,7 +131,7 @@ TEST_F(PortalRoad, EveryBlockQueriedReturnsTheFilesBytes) {
   }
 }
 
-TEST_F(PortalRoad, BlockWriteSavesTheWholeImageBackToTheFile) {
+TEST_F(PortalRex, BlockWriteSavesTheWholeImageBackToTheFile) {
   InstallWithFigure();
   ReadyAndActivate();
   LogCapture log;
@@ -152,7 +152,7 @@ TEST_F(PortalRoad, BlockWriteSavesTheWholeImageBackToTheFile) {
   EXPECT_EQ(log.Lines("Portal: saved changes back to slot 0's figure file"), 1);
 }
 
-TEST_F(PortalRoad, FailedSaveBackKeepsTheImageInMemory) {
+TEST_F(PortalRex, FailedSaveBackKeepsTheImageInMemory) {
   InstallWithFigure();
   ReadyAndActivate();
   LogCapture log;
@@ -168,7 +168,7 @@ TEST_F(PortalRoad, FailedSaveBackKeepsTheImageInMemory) {
 
 // The game's writes are saved off its thread; whatever comes next to the slot
 // or the mode finds them in the file without waiting for that thread.
-TEST_F(PortalRoad, LiftingPlacingAndSwitchingFindTheGamesLastWriteInTheFile) {
+TEST_F(PortalRex, LiftingPlacingAndSwitchingFindTheGamesLastWriteInTheFile) {
   const std::vector<std::pair<const char*, std::function<void()>>> next_steps = {
       {"lifting", [] { brightkins::ClearPortalSlot(0); }},
       {"placing into another slot", [this] { brightkins::PlaceFigureFile(5, figure_file_); }},
@@ -187,7 +187,7 @@ TEST_F(PortalRoad, LiftingPlacingAndSwitchingFindTheGamesLastWriteInTheFile) {
   }
 }
 
-TEST_F(PortalRoad, OutOfRangeBlocksChangeNothingAndAreLoggedOnce) {
+TEST_F(PortalRex, OutOfRangeBlocksChangeNothingAndAreLoggedOnce) {
   InstallWithFigure();
   ASSERT_TRUE(brightkins::PlaceFigureFile(1, figure_file_));
   ReadyAndActivate();
@@ -209,7 +209,7 @@ TEST_F(PortalRoad, OutOfRangeBlocksChangeNothingAndAreLoggedOnce) {
   EXPECT_EQ(log.Lines("past the figure's 64 blocks"), 1);
 }
 
-TEST_F(PortalRoad, ModeFollowsTheFlag) {
+TEST_F(PortalRex, ModeFollowsTheFlag) {
   InstallWithFigure();
   brightkins::portal::SoftwarePortal* first = ActiveSoftwarePortal();
   ASSERT_NE(first, nullptr);
@@ -233,7 +233,7 @@ TEST_F(PortalRoad, ModeFollowsTheFlag) {
   EXPECT_TRUE(first->IsOccupied(0)) << "the replaced portal stays usable";
 }
 
-TEST_F(PortalRoad, UnknownModeLeavesThePortalActive) {
+TEST_F(PortalRex, UnknownModeLeavesThePortalActive) {
   InstallWithFigure();
   brightkins::portal::SoftwarePortal* before = ActiveSoftwarePortal();
   for (const char* refused : {"usbx", "", "Software"}) {
@@ -243,7 +243,7 @@ TEST_F(PortalRoad, UnknownModeLeavesThePortalActive) {
   EXPECT_TRUE(before->IsOccupied(0));
 }
 
-TEST_F(PortalRoad, UnknownModeTextAtStartBuildsNoPortal) {
+TEST_F(PortalRex, UnknownModeTextAtStartBuildsNoPortal) {
   FLAGS_portal_mode.Set(" usbx ");
   LogCapture log;
   InstallPortal(temp_ / "Figures");
@@ -267,7 +267,7 @@ TEST(PortalModeText, ParsesTheFourModes) {
   }
 }
 
-TEST_F(PortalRoad, SwitchesFromTwoThreadsLeaveOneConsistentMode) {
+TEST_F(PortalRex, SwitchesFromTwoThreadsLeaveOneConsistentMode) {
   InstallWithFigure();
   rex::SetLogLevel(spdlog::level::warn);
   for (int round = 0; round < 5000; ++round) {
@@ -288,7 +288,7 @@ TEST_F(PortalRoad, SwitchesFromTwoThreadsLeaveOneConsistentMode) {
 }
 
 // Each start figure that cannot be used is named with its own reason.
-TEST_F(PortalRoad, AStartFigureThatCannotBeUsedSaysWhyAndLeavesSlotZeroEmpty) {
+TEST_F(PortalRex, AStartFigureThatCannotBeUsedSaysWhyAndLeavesSlotZeroEmpty) {
   dawn::test::WriteFileBytes(temp_ / "short.dump", std::string(1023, 'x'));
   std::filesystem::create_directory(temp_ / "folder.dump");
   std::filesystem::create_symlink(temp_ / "gone.dump", temp_ / "dangling.dump");
@@ -313,7 +313,7 @@ TEST_F(PortalRoad, AStartFigureThatCannotBeUsedSaysWhyAndLeavesSlotZeroEmpty) {
   }
 }
 
-TEST_F(PortalRoad, TestFigureIsAllZeroWithoutFile) {
+TEST_F(PortalRex, TestFigureIsAllZeroWithoutFile) {
   SetFlag("portal_test_figure", "yes");
   LogCapture log;
   InstallPortal(temp_ / "Figures");
@@ -322,20 +322,20 @@ TEST_F(PortalRoad, TestFigureIsAllZeroWithoutFile) {
   EXPECT_EQ(log.Lines("Portal: placed an all-zero test figure in slot 0"), 1);
 }
 
-TEST_F(PortalRoad, EmptyFiguresFolderFlagIsFilledAndTheFolderMade) {
+TEST_F(PortalRex, EmptyFiguresFolderFlagIsFilledAndTheFolderMade) {
   InstallPortal(temp_ / "Shared" / "Figures");
   EXPECT_EQ(FLAGS_portal_figures_dir.Get(), (temp_ / "Shared" / "Figures").string());
   EXPECT_TRUE(std::filesystem::is_directory(temp_ / "Shared" / "Figures"));
 }
 
-TEST_F(PortalRoad, GivenFiguresFolderFlagIsKept) {
+TEST_F(PortalRex, GivenFiguresFolderFlagIsKept) {
   SetFlag("portal_figures_dir", (temp_ / "Mine").string());
   InstallPortal(temp_ / "Shared");
   EXPECT_EQ(FLAGS_portal_figures_dir.Get(), (temp_ / "Mine").string());
   EXPECT_FALSE(std::filesystem::exists(temp_ / "Shared"));
 }
 
-TEST_F(PortalRoad, SpeakerSinkIsAttachedUnlessAudioIsExactlyOff) {
+TEST_F(PortalRex, SpeakerSinkIsAttachedUnlessAudioIsExactlyOff) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   InstallPortal(temp_ / "Figures");
   SendCommand({'M', 0x01});
@@ -349,7 +349,7 @@ TEST_F(PortalRoad, SpeakerSinkIsAttachedUnlessAudioIsExactlyOff) {
   EXPECT_EQ((*NextReport())[2], 1) << "OFF in capitals is not off";
 }
 
-TEST_F(PortalRoad, PlacingRefusesBadFilesAndSlots) {
+TEST_F(PortalRex, PlacingRefusesBadFilesAndSlots) {
   InstallPortal(temp_ / "Figures");
   const std::filesystem::path long_file = temp_ / "long.dump";
   dawn::test::WriteFileBytes(long_file, std::string(1025, 'x'));
@@ -368,7 +368,7 @@ const brightkins::portal::BrightkinInfo& SomeFigure() {
   return brightkins::portal::BrightkinCatalog()[0];
 }
 
-TEST_F(PortalRoad, NewFigureFilesGetUniqueNamesInTheirSeriesFolder) {
+TEST_F(PortalRex, NewFigureFilesGetUniqueNamesInTheirSeriesFolder) {
   InstallPortal(temp_ / "Figures");
   const auto first = brightkins::CreateFigureFile(SomeFigure());
   const auto second = brightkins::CreateFigureFile(SomeFigure());
@@ -382,7 +382,7 @@ TEST_F(PortalRoad, NewFigureFilesGetUniqueNamesInTheirSeriesFolder) {
   EXPECT_EQ(brightkins::portal::FigureToyId(*image), SomeFigure().toy_id);
 }
 
-TEST_F(PortalRoad, NewFigureAndTrapArePlacedFromTheirNewFiles) {
+TEST_F(PortalRex, NewFigureAndTrapArePlacedFromTheirNewFiles) {
   InstallPortal(temp_ / "Figures");
   ASSERT_TRUE(brightkins::PlaceNewFigure(4, SomeFigure()));
   const auto path = ActiveSoftwarePortal()->GetFigurePath(4);
@@ -398,7 +398,7 @@ TEST_F(PortalRoad, NewFigureAndTrapArePlacedFromTheirNewFiles) {
   EXPECT_EQ(held->villain_id, villain.villain_id);
 }
 
-TEST_F(PortalRoad, WithoutSoftwarePortalPlacingWritesNoFile) {
+TEST_F(PortalRex, WithoutSoftwarePortalPlacingWritesNoFile) {
   SetFlag("portal_mode", "none");
   InstallPortal(temp_ / "Figures");
   EXPECT_FALSE(brightkins::PlaceFigureFile(0, figure_file_));
@@ -410,7 +410,7 @@ TEST_F(PortalRoad, WithoutSoftwarePortalPlacingWritesNoFile) {
   EXPECT_EQ(FilesIn(temp_ / "Figures").size(), 1U);
 }
 
-TEST_F(PortalRoad, WithoutFiguresFolderNothingIsCreated) {
+TEST_F(PortalRex, WithoutFiguresFolderNothingIsCreated) {
   InstallPortal(temp_ / "Figures");
   FLAGS_portal_figures_dir.Set("");
   EXPECT_FALSE(brightkins::CreateFigureFile(SomeFigure()));
@@ -425,7 +425,7 @@ class CountingSink : public brightkins::portal::PortalAudioSink {
   std::atomic<std::size_t> count{0};
 };
 
-TEST_F(PortalRoad, DirectSpeakerAudioSilencesTheGamesSpeakerPackets) {
+TEST_F(PortalRex, DirectSpeakerAudioSilencesTheGamesSpeakerPackets) {
   InstallPortal(temp_ / "Figures");
   CountingSink sink;
   ActiveSoftwarePortal()->SetAudioSink(&sink);

@@ -10,7 +10,7 @@
 #include "figure_fixtures.h"
 #include "portal/figure_file.h"
 #include "portal_rex/front/portal_rex.h"
-#include "portal_road_fixture.h"
+#include "portal_rex_fixture.h"
 #include "rex/gpu/graphics_system.h"
 #include "rex/runtime.h"
 #include "temp_dir.h"

@@ -14,7 +14,7 @@
 #include "portal/portal_bridge.h"
 #include "portal/usb/usb_portal.h"
 #include "portal_rex/front/portal_rex.h"
-#include "portal_road_fixture.h"
+#include "portal_rex_fixture.h"
 #include "temp_dir.h"
 
 namespace {

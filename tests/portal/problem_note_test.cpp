@@ -222,7 +222,7 @@ TEST_F(ProblemNoteTest, ClickingARowAfterTypingSavesTheTextAndTheTitlesPicture) 
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::vector<std::uint8_t> rgba;
-  ASSERT_TRUE(brightkins::LoadImageRgba(dir_ / "logs" / notes[0], width, height, rgba));
+  ASSERT_TRUE(brightkins::portal::LoadImageRgba(dir_ / "logs" / notes[0], width, height, rgba));
   ASSERT_EQ(width, kPictureWidth);
   ASSERT_EQ(height, kPictureHeight);
   EXPECT_EQ(std::vector<int>(rgba.begin(), rgba.begin() + 4), (std::vector<int>{200, 30, 30, 255}));

@@ -33,7 +33,7 @@ std::string MarkerText(const fs::path& shared) {
 
 class SharedFiguresDirTest : public ::testing::Test {
  protected:
-  void SetUp() override { TakeDataFolderNotice(); }
+  void SetUp() override { portal::TakeDataFolderNotice(); }
 
   fs::path root() const { return temp_ / "Brightkins"; }
   fs::path user_data() const { return root() / "Dawnrise"; }
@@ -148,11 +148,11 @@ TEST_F(SharedFiguresDirTest, LogsAndClearsTheDataFolderNotice) {
   fs::path cache;
   dawn::test::ScopedEnvironment env;
   dawn::test::IsolateDataFolders(env, temp_ / "home");
-  UseSharedDataFolder(user_data, cache, "Dawnrise", dawn::test::SettingsSchemaFlagSet());
+  portal::UseSharedDataFolder(user_data, cache, "Dawnrise", dawn::test::SettingsSchemaFlagSet());
 
   SharedFiguresDir(user_data, kTestSeriesNames);
   EXPECT_THAT(log_.AllLines(), ElementsAre("info Data folder: " + user_data.string()));
-  EXPECT_EQ(TakeDataFolderNotice(), "");
+  EXPECT_EQ(portal::TakeDataFolderNotice(), "");
   SharedFiguresDir(user_data, kTestSeriesNames);
   EXPECT_EQ(log_.AllLines().size(), 1u);
 }

@@ -11,7 +11,7 @@
 #include "fake_real_portal.h"
 #include "figure_fixtures.h"
 #include "log_capture.h"
-#include "portal_road_fixture.h"
+#include "portal_rex_fixture.h"
 
 namespace {
 

@@ -11,7 +11,7 @@ namespace {
 void WritePicture(const std::filesystem::path& file, std::uint8_t red) {
   std::filesystem::create_directories(file.parent_path());
   const std::uint8_t pixels[] = {red, 0, 0, 255, red, 0, 0, 255};
-  ASSERT_TRUE(brightkins::SavePng(file, 2, 1, pixels));
+  ASSERT_TRUE(brightkins::portal::SavePng(file, 2, 1, pixels));
 }
 
 TEST(FigurePictureCache, FindsAFiguresPictureInTheOtherGamesFoldersNewestFirst) {

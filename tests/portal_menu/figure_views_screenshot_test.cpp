@@ -385,7 +385,7 @@ void FigureViewScreens::ShowAHatFromAnotherGamesFolder() {
   WriteFileBytes(pictures / "Wheelborn" / "hat-12.png", "not a picture");
   std::filesystem::create_directories(pictures / "Dreamforge");
   const std::uint8_t cyan[] = {0, 255, 255, 255};
-  ASSERT_TRUE(brightkins::SavePng(pictures / "Dreamforge" / "hat-12.png", 1, 1, cyan));
+  ASSERT_TRUE(brightkins::portal::SavePng(pictures / "Dreamforge" / "hat-12.png", 1, 1, cyan));
   brightkins::SetCurrentPicturesFolder(pictures / "Dawnrise");
   menu_->row = RowPosition("Runewhistle");
   menu_->previous_screen = brightkins::kScreenFigureList;

@@ -24,4 +24,14 @@ struct ChildOptions {
 ChildResult RunChild(const std::filesystem::path& program, const std::vector<std::string>& argv,
                      const ChildOptions& options = {});
 
+// The environment of a headless run of the program in dir: SDL's dummy
+// drivers, and its home, data and config folders inside dir.
+inline std::map<std::string, std::string> HeadlessRunEnvironment(const std::filesystem::path& dir) {
+  return {{"SDL_VIDEODRIVER", "dummy"},
+          {"SDL_AUDIODRIVER", "dummy"},
+          {"HOME", (dir / "home").string()},
+          {"XDG_DATA_HOME", (dir / "data").string()},
+          {"XDG_CONFIG_HOME", (dir / "config").string()}};
+}
+
 }  // namespace dawn::test

@@ -1,7 +1,7 @@
 #pragma once
 
-// Builders of figure images with saved data whose checksums are valid, written
-// from the image layout on their own so that tests check the readers against it.
+// Builders of figure dumps with saved data whose checksums are valid, written
+// from the dump layout on their own so that tests check the readers against it.
 
 #include <cstdint>
 #include <optional>

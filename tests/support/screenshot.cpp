@@ -33,8 +33,8 @@ std::filesystem::path SaveScreenshot(std::string_view suite, std::string_view na
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   const std::filesystem::path file = folder / (std::string(name) + ".png");
-  if (!brightkins::SavePng(file, static_cast<std::int32_t>(frame.width),
-                           static_cast<std::int32_t>(frame.height), rows.data())) {
+  if (!brightkins::portal::SavePng(file, static_cast<std::int32_t>(frame.width),
+                                   static_cast<std::int32_t>(frame.height), rows.data())) {
     ADD_FAILURE() << "screenshot " << name << ": cannot write " << file;
     return {};
   }

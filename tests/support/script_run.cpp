@@ -38,11 +38,7 @@ ChildResult RunScriptedProgram(const std::filesystem::path& program, const TempD
   argv.insert(argv.end(), args.begin(), args.end());
   return RunChild(program, argv,
                   {.working_dir = dir.path(),
-                   .env = {{"SDL_VIDEODRIVER", "dummy"},
-                           {"SDL_AUDIODRIVER", "dummy"},
-                           {"HOME", (dir / "home").string()},
-                           {"XDG_DATA_HOME", (dir / "data").string()},
-                           {"XDG_CONFIG_HOME", (dir / "config").string()}},
+                   .env = HeadlessRunEnvironment(dir.path()),
                    // On the simulated clock a loaded machine makes a run slower,
                    // never different, and every run ends after its script: the
                    // limit only catches a hang.

@@ -10,7 +10,7 @@
 #include "portal/known_folders.h"
 #include "temp_dir.h"
 
-namespace brightkins {
+namespace brightkins::portal {
 namespace {
 
 namespace fs = std::filesystem;
@@ -55,4 +55,4 @@ TEST(KnownFolders, PointerFileKeepsANonAsciiDataRoot) {
 }
 
 }  // namespace
-}  // namespace brightkins
+}  // namespace brightkins::portal

@@ -42,7 +42,7 @@ TEST(MenuFontsWindows, TheFallbacksAreTheWindowsFontsOrSaidMissingOnce) {
   // Said once in the process: a repeated run of this test has heard it before.
   static bool told_before = false;
   for (const std::string& file : {files.title, files.body}) {
-    const bool there = std::filesystem::is_regular_file(brightkins::PathFromUtf8(file));
+    const bool there = std::filesystem::is_regular_file(brightkins::portal::PathFromUtf8(file));
     std::cout << file << (there ? " is there\n" : " is missing\n");
     const int told = log.Lines("Menu look: the fallback font " + file + " is missing");
     EXPECT_EQ(told, there || told_before ? 0 : 1) << log.Text();

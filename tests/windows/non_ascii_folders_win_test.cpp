@@ -20,8 +20,8 @@
 namespace dawn::test {
 namespace {
 
-using brightkins::PathFromUtf8;
-using brightkins::PathToUtf8;
+using brightkins::portal::PathFromUtf8;
+using brightkins::portal::PathToUtf8;
 
 namespace fs = std::filesystem;
 

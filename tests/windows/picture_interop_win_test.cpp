@@ -12,7 +12,7 @@
 #include "portal/picture_files.h"
 #include "temp_dir.h"
 
-namespace brightkins {
+namespace brightkins::portal {
 namespace {
 
 namespace fs = std::filesystem;
@@ -103,4 +103,4 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PictureInteropTest,
                                          Pattern(1, 9), Pattern(64, 3)));
 
 }  // namespace
-}  // namespace brightkins
+}  // namespace brightkins::portal

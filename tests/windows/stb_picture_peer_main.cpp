@@ -32,7 +32,7 @@ int Decode(const std::filesystem::path& picture, const std::filesystem::path& ra
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::vector<std::uint8_t> pixels;
-  if (!brightkins::LoadImageRgba(picture, width, height, pixels)) {
+  if (!brightkins::portal::LoadImageRgba(picture, width, height, pixels)) {
     return 1;
   }
   std::string bytes;
@@ -57,7 +57,7 @@ int Encode(const std::filesystem::path& raw, const std::filesystem::path& png) {
     return 1;
   }
   const auto* rgba = reinterpret_cast<const std::uint8_t*>(bytes.data() + 8);
-  return brightkins::SavePng(png, width, height, rgba) ? 0 : 1;
+  return brightkins::portal::SavePng(png, width, height, rgba) ? 0 : 1;
 }
 
 }  // namespace

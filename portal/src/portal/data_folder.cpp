@@ -14,7 +14,7 @@
 #include "portal/path_names.h"
 #include "rex/cvar.h"
 
-namespace brightkins {
+namespace brightkins::portal {
 namespace {
 
 namespace fs = std::filesystem;
@@ -283,7 +283,7 @@ bool WriteDataFolder(const fs::path& root) {
   return !fs::exists(pointer, error) && !error;
 }
 
-bool IsSeriesFolderName(const fs::path& name, SeriesNames series_names) {
+bool IsSeriesFolderName(const fs::path& name, SeriesNameList series_names) {
   const std::string text = PathToUtf8(name);
   for (const std::string_view series : series_names) {
     if (text == series) {
@@ -293,7 +293,7 @@ bool IsSeriesFolderName(const fs::path& name, SeriesNames series_names) {
   return false;
 }
 
-fs::path RootFromGameFolder(const fs::path& user_data, SeriesNames series_names) {
+fs::path RootFromGameFolder(const fs::path& user_data, SeriesNameList series_names) {
   if (!user_data.has_parent_path()) {
     return user_data;
   }
@@ -303,7 +303,7 @@ fs::path RootFromGameFolder(const fs::path& user_data, SeriesNames series_names)
   return user_data.parent_path() / PathFromUtf8(kFamilyFolder);
 }
 
-std::string_view SeriesOfProgram(std::string_view program, SeriesNames series_names) {
+std::string_view SeriesOfProgram(std::string_view program, SeriesNameList series_names) {
   for (std::size_t i = 0; i < kProgramNames.size() && i < series_names.size(); ++i) {
     if (kProgramNames[i] == program) {
       return series_names[i];
@@ -398,4 +398,4 @@ std::vector<std::string> TakeDataFolderWarnings() {
   return std::exchange(notice.warnings, {});
 }
 
-}  // namespace brightkins
+}  // namespace brightkins::portal

@@ -13,11 +13,11 @@
 #include <string_view>
 #include <vector>
 
-namespace brightkins {
+namespace brightkins::portal {
 
 // The six series names in series order. The catalogue owns them; callers hand
 // them in.
-using SeriesNames = std::span<const std::string_view>;
+using SeriesNameList = std::span<const std::string_view>;
 
 // The Documents folder; HOME/"Documents" when the desktop names none,
 // "./Documents" when HOME is not set either.
@@ -40,12 +40,12 @@ bool WriteDataFolder(const std::filesystem::path& root);
 // folder is named after a series, else the parent's "Brightkins"; a bare name
 // is returned unchanged.
 std::filesystem::path RootFromGameFolder(const std::filesystem::path& user_data,
-                                         SeriesNames series_names);
+                                         SeriesNameList series_names);
 // Whether the path's text is exactly one of the series names.
-bool IsSeriesFolderName(const std::filesystem::path& name, SeriesNames series_names);
+bool IsSeriesFolderName(const std::filesystem::path& name, SeriesNameList series_names);
 // The series of one of the family's six programs ("dawnrecomp" and so on);
 // empty for any other name.
-std::string_view SeriesOfProgram(std::string_view program, SeriesNames series_names);
+std::string_view SeriesOfProgram(std::string_view program, SeriesNameList series_names);
 
 struct CopyResult {
   bool ok = false;
@@ -90,4 +90,4 @@ std::string TakeDataFolderNotice();
 // What was refused while the data folder was worked out, cleared by the call.
 std::vector<std::string> TakeDataFolderWarnings();
 
-}  // namespace brightkins
+}  // namespace brightkins::portal

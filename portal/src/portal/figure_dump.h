@@ -1,6 +1,6 @@
 #pragma once
 
-// The 1024-byte image of a figure's chip memory and the checksum inside it.
+// A figure's dump: the 1024 bytes of its chip memory, and the checksum inside it.
 
 #include <array>
 #include <cstddef>

@@ -1,6 +1,6 @@
 #pragma once
 
-// Figure files: one figure image as a file of exactly 1024 bytes ending in ".dump".
+// Figure files: one figure's dump as a file of exactly 1024 bytes ending in ".dump".
 
 #include <filesystem>
 #include <optional>
@@ -11,13 +11,13 @@
 
 namespace brightkins::portal {
 
-// The image in the file, or nothing when the path (links followed) is not a
+// The dump in the file, or nothing when the path (links followed) is not a
 // regular file of exactly 1024 bytes that reads whole. Logs nothing; when `why`
 // is given, a failure leaves a short reason there for the caller's log line.
 std::optional<FigureDump> LoadFigureFile(const std::filesystem::path& path,
                                          std::string* why = nullptr);
 
-// Replaces the file with the image through ReplaceFileAtomically (file_replace.h): readers
+// Replaces the file with the dump through ReplaceFileAtomically (file_replace.h): readers
 // see the old file or the new one, never a part; a link keeps pointing at the
 // saved file. False on any failure, with the reason in `why`; the target is
 // then untouched and no temporary is left.

@@ -1,6 +1,6 @@
 #pragma once
 
-// What the game saved about a figure inside its image: experience and level,
+// What the game saved about a figure inside its dump: experience and level,
 // gold, nickname, hat, upgrades, play time and when it was last played.
 
 #include <cstdint>

@@ -1,10 +1,10 @@
 #pragma once
 
-// Saves figure images to their figure files on one thread of its own, so that
+// Saves figure dumps to their figure files on one thread of its own, so that
 // the thread handing them in (the game's) never waits for the disk. Only the
-// newest image of each file is kept: images that arrive while a write is under
+// newest dump of each file is kept: dumps that arrive while a write is under
 // way replace one another and the newest one is written next. A failed write is
-// reported and not repeated; the next image of that file tries again.
+// reported and not repeated; the next dump of that file tries again.
 
 #include <condition_variable>
 #include <cstdint>

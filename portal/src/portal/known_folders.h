@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-namespace brightkins {
+namespace brightkins::portal {
 
 enum class KnownFolder {
   kDocuments,
@@ -15,4 +15,4 @@ enum class KnownFolder {
 // The folder, or an empty path when the desktop defines none.
 std::filesystem::path KnownFolderPath(KnownFolder folder);
 
-}  // namespace brightkins
+}  // namespace brightkins::portal

@@ -7,7 +7,7 @@
 
 #include "portal/known_folders.h"
 
-namespace brightkins {
+namespace brightkins::portal {
 namespace {
 
 std::filesystem::path ShellFolder(const KNOWNFOLDERID& id) {
@@ -33,4 +33,4 @@ std::filesystem::path KnownFolderPath(KnownFolder folder) {
   return {};
 }
 
-}  // namespace brightkins
+}  // namespace brightkins::portal

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace brightkins {
+namespace brightkins::portal {
 namespace {
 
 namespace fs = std::filesystem;
@@ -114,4 +114,4 @@ fs::path KnownFolderPath(KnownFolder folder) {
   return {};
 }
 
-}  // namespace brightkins
+}  // namespace brightkins::portal

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace brightkins {
+namespace brightkins::portal {
 namespace {
 
 constexpr std::string_view kReservedCharacters = "/\\<>:\"|?*";
@@ -47,4 +47,4 @@ std::optional<std::filesystem::path> RelativePathInside(const std::filesystem::p
   return relative;
 }
 
-}  // namespace brightkins
+}  // namespace brightkins::portal

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace brightkins {
+namespace brightkins::portal {
 
 std::string PathToUtf8(const std::filesystem::path& path);
 std::filesystem::path PathFromUtf8(std::string_view text);
@@ -26,4 +26,4 @@ std::string SafeFileName(std::string_view text);
 std::optional<std::filesystem::path> RelativePathInside(const std::filesystem::path& entry,
                                                         const std::filesystem::path& base);
 
-}  // namespace brightkins
+}  // namespace brightkins::portal

@@ -51,7 +51,7 @@ void* DecoderRealloc(void* block, std::size_t size) {
 #define STBI_WRITE_NO_STDIO
 #include <stb_image_write.h>
 
-namespace brightkins {
+namespace brightkins::portal {
 namespace {
 
 namespace fs = std::filesystem;
@@ -156,4 +156,4 @@ bool LoadImageRgba(const fs::path& source, std::uint32_t& width, std::uint32_t& 
   return DecodeNamed(bytes, source.string(), width, height, pixels);
 }
 
-}  // namespace brightkins
+}  // namespace brightkins::portal

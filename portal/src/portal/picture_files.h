@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace brightkins {
+namespace brightkins::portal {
 
 // The largest width and height LoadImageRgba takes.
 inline constexpr std::uint32_t kMaxPictureSide = 4096;
@@ -36,4 +36,4 @@ bool LoadImageRgba(const std::filesystem::path& source, std::uint32_t& width, st
 bool DecodeImageRgba(std::span<const std::uint8_t> bytes, std::uint32_t& width,
                      std::uint32_t& height, std::vector<std::uint8_t>& pixels);
 
-}  // namespace brightkins
+}  // namespace brightkins::portal

@@ -13,7 +13,7 @@
 #include "portal/file_replace.h"
 #include "portal/picture_files.h"
 
-namespace brightkins {
+namespace brightkins::portal {
 namespace {
 
 namespace fs = std::filesystem;
@@ -222,4 +222,4 @@ bool DecodeImageRgba(std::span<const std::uint8_t> bytes, std::uint32_t& width,
   return ReadFirstFrame(factory.get(), decoder.get(), width, height, pixels);
 }
 
-}  // namespace brightkins
+}  // namespace brightkins::portal

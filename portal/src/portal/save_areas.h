@@ -1,6 +1,6 @@
 #pragma once
 
-// The two copies of a figure's saved data inside its image, with their checks.
+// The two copies of a figure's saved data inside its dump, with their checks.
 
 #include <array>
 #include <cstdint>

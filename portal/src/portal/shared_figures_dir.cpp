@@ -15,6 +15,11 @@ namespace brightkins {
 namespace {
 
 namespace fs = std::filesystem;
+using portal::PathToUtf8;
+using portal::RelativePathInside;
+using portal::RootFromGameFolder;
+using portal::TakeDataFolderNotice;
+using portal::TakeDataFolderWarnings;
 
 constexpr const char* kMarkerName = "MOVED_TO_SHARED_FOLDER.txt";
 
@@ -100,7 +105,7 @@ void LogDataFolderNotice() {
 
 }  // namespace
 
-fs::path SharedFiguresDir(const fs::path& user_data, SeriesNames series_names) {
+fs::path SharedFiguresDir(const fs::path& user_data, portal::SeriesNameList series_names) {
   LogDataFolderNotice();
   const fs::path per_game = user_data / "figures";
   if (!user_data.has_parent_path()) {

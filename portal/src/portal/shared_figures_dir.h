@@ -17,6 +17,6 @@ namespace brightkins {
 // the marker "MOVED_TO_SHARED_FOLDER.txt" only once all of its files are in the
 // shared folder; until then every start tries again.
 std::filesystem::path SharedFiguresDir(const std::filesystem::path& user_data,
-                                       SeriesNames series_names);
+                                       portal::SeriesNameList series_names);
 
 }  // namespace brightkins

@@ -1,6 +1,6 @@
 #pragma once
 
-// The emulated portal: sixteen slots that may each hold a figure image, answering
+// The emulated portal: sixteen slots that may each hold a figure's dump, answering
 // the game's commands with replies and status reports as a real portal does.
 // Every operation is safe from any thread.
 

@@ -2,7 +2,7 @@
 
 // A real portal attached by USB, driven as a HID device. It passes the game's
 // commands and the portal's replies through, keeps per real slot what the
-// replies handed out showed (presence, toy id, the blocks of the image seen),
+// replies handed out showed (presence, toy id, the blocks of the dump seen),
 // reads a whole figure on request, and plays speaker sound on the portal's
 // own speaker from a writer thread. Every operation is safe from any thread.
 

@@ -112,7 +112,7 @@ void ExportAchievements(const std::filesystem::path& folder,
   }
   if (ReplaceReported(folder / kListName, text, report)) {
     REXLOG_INFO("core", "Achievements: {} ({} pictures) for the launcher in {}",
-                achievements.size(), pictures, PathToUtf8(folder));
+                achievements.size(), pictures, portal::PathToUtf8(folder));
   }
 }
 

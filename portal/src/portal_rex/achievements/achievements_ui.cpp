@@ -34,7 +34,6 @@ using achievements_ui::SecondsBetween;
 using achievements_ui::State;
 
 constexpr RepeatDelays kRepeat{380'000'000, 90'000'000};
-constexpr float kStickThreshold = 0.55f;
 
 // Pad buttons the list reads.
 constexpr std::uint16_t kPadUp = 0x0001;
@@ -243,23 +242,15 @@ class AchievementsMenu final : public rex::ui::ImGuiDialog {
   MenuActions ReadInput(const ImGuiIO& io) {
     const Nanoseconds now = Now();
     MenuActions actions;
-    bool all_released = true;
-    for (const InputDeviceInfo& device : ListInputDevices()) {
-      if (!device.controller) {
-        continue;
-      }
-      const std::optional<rex::input::Gamepad> pad = ReadDeviceState(device.id);
-      if (!pad) {
-        continue;
-      }
-      all_released = all_released && PadIsReleased(*pad);
-      const MenuActions fired = PadActions(*pad, pad_repeat_[device.id], now);
-      if (!release_wait_.waiting() && fired.Any()) {
+    const auto read_pad = [&](const InputDeviceInfo& device, const rex::input::Gamepad& pad,
+                              bool counts) {
+      const MenuActions fired = PadActions(pad, pad_repeat_[device.id], now);
+      if (counts && fired.Any()) {
         SetKeyLabelsShown(device.keyboard, false);
         actions.Join(fired);
       }
-    }
-    if (!release_wait_.TakesInput(all_released)) {
+    };
+    if (!ReadMenuPads(ControllersAmong(ListInputDevices()), release_wait_, true, read_pad)) {
       return {};
     }
     actions.Join(KeyboardActions(io));
@@ -477,6 +468,18 @@ void OpenAchievementsMenu() {
   OpenList() = std::move(list);
 }
 
+// What the list, the toast and the export read; the caller holds the export lock.
+void SetServices(ModuleState& state, rex::ui::ImGuiDrawer* drawer,
+                 rex::ui::ImmediateDrawer* immediate_drawer,
+                 rex::ui::WindowedAppContext* app_context, rex::Runtime* runtime,
+                 AchievementManagerGetter manager) {
+  state.drawer = drawer;
+  state.immediate_drawer = immediate_drawer;
+  state.app_context = app_context;
+  state.runtime = runtime;
+  state.manager = std::move(manager);
+}
+
 }  // namespace
 
 namespace achievements_ui {
@@ -516,11 +519,7 @@ void InitAchievementsUi(rex::ui::ImGuiDrawer* drawer, rex::ui::ImmediateDrawer* 
                         AchievementManagerGetter manager) {
   ModuleState& state = State();
   std::lock_guard lock(state.export_mutex);
-  state.drawer = drawer;
-  state.immediate_drawer = immediate_drawer;
-  state.app_context = app_context;
-  state.runtime = runtime;
-  state.manager = std::move(manager);
+  SetServices(state, drawer, immediate_drawer, app_context, runtime, std::move(manager));
   state.ready.store(true);
 }
 
@@ -546,11 +545,7 @@ void ResetAchievementsUi() {
   StopAchievementsUi();
   ModuleState& state = State();
   std::lock_guard lock(state.export_mutex);
-  state.manager = nullptr;
-  state.drawer = nullptr;
-  state.immediate_drawer = nullptr;
-  state.app_context = nullptr;
-  state.runtime = nullptr;
+  SetServices(state, nullptr, nullptr, nullptr, nullptr, nullptr);
   state.ready.store(false);
   state.stop.store(false);
 }

@@ -116,12 +116,13 @@ void PortalOverlayDialog::Rescan() {
   scanned_folder_ = FLAGS_portal_figures_dir.Get();
   entries_.clear();
   if (!scanned_folder_.empty()) {
-    entries_ = portal::ListFigureDumps(PathFromUtf8(scanned_folder_));
+    entries_ = portal::ListFigureDumps(portal::PathFromUtf8(scanned_folder_));
   }
   entry_stats_.clear();
   entry_times_.clear();
   for (const portal::FigureDumpEntry& entry : entries_) {
-    entry_stats_.push_back(StatsOfFile(entry.path));
+    // The listing has read each file already.
+    entry_stats_.push_back(entry.dump ? portal::ReadFigureStats(*entry.dump) : std::nullopt);
     std::error_code error;
     const fs::file_time_type time = WriteTime(entry.path, error);
     entry_times_.push_back(error ? fs::file_time_type::min() : time);
@@ -200,7 +201,7 @@ void PortalOverlayDialog::DrawUsbView(portal::UsbPortal& usb) {
     if (ImGui::Button("Dump to file")) {
       fs::path saved;
       std::string error;
-      status_ = DumpUsbFigureToFile(slot, &saved, &error) ? "Saved: " + PathToUtf8(saved)
+      status_ = DumpUsbFigureToFile(slot, &saved, &error) ? "Saved: " + portal::PathToUtf8(saved)
                                                           : "Dump failed: " + error;
     }
     if (ImGui::IsItemHovered()) {
@@ -266,7 +267,7 @@ void PortalOverlayDialog::DrawFileList() {
   }
   if (entries_.empty()) {
     std::error_code error;
-    const fs::path path = PathFromUtf8(scanned_folder_);
+    const fs::path path = portal::PathFromUtf8(scanned_folder_);
     const bool exists = fs::exists(path, error);
     if (error || !exists) {
       ImGui::TextWrapped("The folder '%s' does not exist.", scanned_folder_.c_str());
@@ -299,7 +300,7 @@ void PortalOverlayDialog::DrawFileList() {
     if (!header_open) {
       continue;
     }
-    ImGui::PushID(PathToUtf8(entry.path).c_str());
+    ImGui::PushID(portal::PathToUtf8(entry.path).c_str());
     ImGui::TextUnformatted(entry.display_name.c_str());
     if (const std::optional<portal::FigureStats>& stats = entry_stats_[i]) {
       ImGui::SameLine();
@@ -311,7 +312,7 @@ void PortalOverlayDialog::DrawFileList() {
       }
     }
     if (RightButton("Place") && !PlaceFigureFile(slot_, entry.path)) {
-      REXLOG_WARN("core", "Portal overlay: could not place '{}'", PathToUtf8(entry.path));
+      REXLOG_WARN("core", "Portal overlay: could not place '{}'", portal::PathToUtf8(entry.path));
     }
     ImGui::PopID();
   }
@@ -426,7 +427,7 @@ std::string SlotLabel(const portal::SoftwarePortal& software, int slot) {
   std::string name = portal::FigureDisplayName(*figure);
   if (name.empty()) {
     const std::optional<fs::path> file = software.GetFigurePath(static_cast<unsigned>(slot));
-    name = file ? PathToUtf8(file->stem()) : std::string();
+    name = file ? portal::PathToUtf8(file->stem()) : std::string();
   }
   return label + (name.empty() ? "(unnamed)" : name);
 }

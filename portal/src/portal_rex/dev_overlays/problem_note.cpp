@@ -37,16 +37,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Texts {
-  const char* en;
-  const char* de;
-};
-
-const char* Pick(const Texts& texts) {
-  return IsGerman() ? texts.de : texts.en;
+const char* Pick(const BilingualText& text) {
+  return text.In(IsGerman());
 }
 
-constexpr std::array<Texts, 7> kKinds = {{
+constexpr std::array<BilingualText, 7> kKinds = {{
     {"Picture or graphics", "Grafikfehler"},
     {"Sound", "Ton"},
     {"Controls", "Steuerung"},
@@ -57,23 +52,24 @@ constexpr std::array<Texts, 7> kKinds = {{
 }};
 constexpr int kLastKind = static_cast<int>(kKinds.size()) - 1;
 
-constexpr Texts kTitle{"REPORT A PROBLEM", "PROBLEM MELDEN"};
-constexpr Texts kPromptWithPicture{"The picture of this moment is kept. What's wrong?",
-                                   "Das Bild von gerade eben wird gespeichert. Was passt nicht?"};
-constexpr Texts kPrompt{"What's wrong?", "Was passt nicht?"};
-constexpr Texts kHint{"A few words (keyboard, optional)",
-                      "Kurz beschreiben (Tastatur, freiwillig)"};
-constexpr Texts kConfirm{"Save", "Speichern"};
-constexpr Texts kCancel{"Cancel", "Abbrechen"};
-constexpr Texts kNoted{"Noted. Report a problem in Lanternhall sends it along.",
-                       "Notiert. Problem melden im Hub schickt es mit."};
-constexpr Texts kNotSaved{"The note could not be saved. See the log for why.",
-                          "Die Notiz konnte nicht gespeichert werden. Warum, steht im Log."};
+constexpr BilingualText kTitle{"REPORT A PROBLEM", "PROBLEM MELDEN"};
+constexpr BilingualText kPromptWithPicture{
+    "The picture of this moment is kept. What's wrong?",
+    "Das Bild von gerade eben wird gespeichert. Was passt nicht?"};
+constexpr BilingualText kPrompt{"What's wrong?", "Was passt nicht?"};
+constexpr BilingualText kHint{"A few words (keyboard, optional)",
+                              "Kurz beschreiben (Tastatur, freiwillig)"};
+constexpr BilingualText kConfirm{"Save", "Speichern"};
+constexpr BilingualText kCancel{"Cancel", "Abbrechen"};
+constexpr BilingualText kNoted{"Noted. Report a problem in Lanternhall sends it along.",
+                               "Notiert. Problem melden im Hub schickt es mit."};
+constexpr BilingualText kNotSaved{
+    "The note could not be saved. See the log for why.",
+    "Die Notiz konnte nicht gespeichert werden. Warum, steht im Log."};
 
 constexpr std::size_t kNoteBytes = 200;
 constexpr RepeatDelays kRepeat{380'000'000, 110'000'000};
 constexpr std::int64_t kFadeNs = 150'000'000;
-constexpr float kStickThreshold = 0.55f;
 // Names tried after the plain one when notes of the same second already exist.
 constexpr int kMaxNameSuffix = 99;
 
@@ -137,7 +133,7 @@ std::string ExecutableStem() {
     return "game";
   }
 #endif
-  const std::string stem = PathToUtf8(executable.stem());
+  const std::string stem = portal::PathToUtf8(executable.stem());
   return stem.empty() ? "game" : stem;
 }
 
@@ -248,38 +244,34 @@ void ProblemNoteDialog::Close() {
 
 NoteActions ProblemNoteDialog::ReadControllers(std::int64_t now) {
   NoteActions actions;
-  bool all_released = true;
-  for (const InputDeviceInfo& device : ListInputDevices()) {
-    if (!device.controller) {
-      continue;
-    }
-    const std::optional<rex::input::Gamepad> pad = ReadDeviceState(device.id);
-    if (!pad) {
-      continue;
-    }
-    all_released = all_released && PadIsReleased(*pad);
-    const float stick_y = static_cast<float>(pad->thumb_ly) / 32767.0f;
-    const bool up = (pad->buttons & rex::input::kButtonDpadUp) != 0 || stick_y > kStickThreshold;
+  // The note takes the actions of the frame on which its wait lets input
+  // through, so counts is not asked; a pad's first frame only notes what is
+  // already down.
+  const auto read_pad = [&](const InputDeviceInfo& device, const rex::input::Gamepad& pad, bool) {
+    const float stick_y = static_cast<float>(pad.thumb_ly) / 32767.0f;
+    const bool up = (pad.buttons & rex::input::kButtonDpadUp) != 0 || stick_y > kStickThreshold;
     const bool down =
-        (pad->buttons & rex::input::kButtonDpadDown) != 0 || stick_y < -kStickThreshold;
+        (pad.buttons & rex::input::kButtonDpadDown) != 0 || stick_y < -kStickThreshold;
     ProblemNotePadState& state = controller_states_[device.id];
     if (!state.seen) {
       state.seen = true;
-      state.previous_buttons = pad->buttons;
+      state.previous_buttons = pad.buttons;
       state.up.held = up;
       state.down.held = down;
-      continue;
+      return;
     }
     const auto pressed = [&](std::uint16_t button) {
-      return (pad->buttons & button) != 0 && (state.previous_buttons & button) == 0;
+      return (pad.buttons & button) != 0 && (state.previous_buttons & button) == 0;
     };
     actions.up |= state.up.Fires(up, now, kRepeat);
     actions.down |= state.down.Fires(down, now, kRepeat);
     actions.confirm |= pressed(rex::input::kButtonA);
     actions.cancel |= pressed(rex::input::kButtonB);
-    state.previous_buttons = pad->buttons;
-  }
-  return release_wait_.TakesInput(all_released) ? actions : NoteActions{};
+    state.previous_buttons = pad.buttons;
+  };
+  return ReadMenuPads(ControllersAmong(ListInputDevices()), release_wait_, true, read_pad)
+             ? actions
+             : NoteActions{};
 }
 
 void ProblemNoteDialog::Move(const NoteActions& actions) {
@@ -423,18 +415,18 @@ void ProblemNoteDialog::Save() {
   if (picture_kept_) {
     const fs::path picture = folder / (name + ".png");
     std::string why;
-    if (SavePng(picture, picture_width_, picture_height_, picture_.data(), &why)) {
+    if (portal::SavePng(picture, picture_width_, picture_height_, picture_.data(), &why)) {
       picture_name = name + ".png";
     } else {
-      REXLOG_WARN("core", "Problem note: could not save the picture {}: {}", PathToUtf8(picture),
-                  why);
+      REXLOG_WARN("core", "Problem note: could not save the picture {}: {}",
+                  portal::PathToUtf8(picture), why);
     }
   }
   const fs::path text_file = folder / (name + ".txt");
   std::string why;
   const bool text_saved = portal::CreateNewFile(text_file, NoteText(time, picture_name), &why);
   if (!text_saved) {
-    REXLOG_WARN("core", "Problem note: could not save {}: {}", PathToUtf8(text_file), why);
+    REXLOG_WARN("core", "Problem note: could not save {}: {}", portal::PathToUtf8(text_file), why);
   }
 
   // The player's words stay in the log also when no note file holds them.

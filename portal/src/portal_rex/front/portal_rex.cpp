@@ -51,9 +51,12 @@ namespace brightkins {
 namespace {
 
 using portal::FigureDump;
+using portal::PathFromUtf8;
+using portal::PathToUtf8;
 using portal::PortalBridge;
 using portal::PortalDevice;
 using portal::PortalReport;
+using portal::SafeFileName;
 using portal::SoftwarePortal;
 using portal::UsbPortal;
 

@@ -84,7 +84,7 @@ void NoteExportFileWritten() {
 
 void NoteExportFileFailed(const std::filesystem::path& file, std::string_view why) {
   ++Account().failed;
-  REXLOG_WARN("core", "Pictures export: could not write {}: {}", PathToUtf8(file), why);
+  REXLOG_WARN("core", "Pictures export: could not write {}: {}", portal::PathToUtf8(file), why);
 }
 
 std::uint64_t ExportFilesPlanned() {
@@ -119,7 +119,7 @@ bool UsablePicture(const FigureImage* picture) {
 bool ExportPng(const std::filesystem::path& file, std::int32_t width, std::int32_t height,
                const std::uint8_t* rgba) {
   std::string why;
-  if (!SavePng(file, width, height, rgba, &why)) {
+  if (!portal::SavePng(file, width, height, rgba, &why)) {
     NoteExportFileFailed(file, why);
     return false;
   }

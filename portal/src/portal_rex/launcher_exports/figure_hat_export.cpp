@@ -173,7 +173,7 @@ Outcome RunFigurePasses(const std::filesystem::path& folder) {
   }
   if (written > 0) {
     REXLOG_INFO("core", "Portal menu: {} figure pictures for the launcher in {}", written,
-                PathToUtf8(folder));
+                portal::PathToUtf8(folder));
   }
   return Outcome::kGoOn;
 }

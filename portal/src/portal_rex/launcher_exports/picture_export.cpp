@@ -125,7 +125,8 @@ void StartFigurePictureCache(const std::filesystem::path& pictures_folder,
                              const std::filesystem::path& figures_folder) {
   const std::string export_folder = FLAGS_export_pictures.Get();
   const bool export_mode = !export_folder.empty();
-  const std::filesystem::path folder = export_mode ? PathFromUtf8(export_folder) : pictures_folder;
+  const std::filesystem::path folder =
+      export_mode ? portal::PathFromUtf8(export_folder) : pictures_folder;
   std::string why;
   if (export_mode && !portal::StartDetached(Watchdog, &why)) {
     CannotStart(why, true);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <utility>
 
 #include "portal_rex/menu_input/portal_menu_input_combos.h"
@@ -505,6 +506,27 @@ bool ReleaseWait::TakesInput(bool all_released) {
   const bool was_waiting = waiting_;
   waiting_ = waiting_ && !all_released;
   return release_frame_ == ReleaseFrame::kTakesInput ? !waiting_ : !was_waiting;
+}
+
+std::vector<InputDeviceInfo> ControllersAmong(const std::vector<InputDeviceInfo>& devices) {
+  std::vector<InputDeviceInfo> controllers;
+  std::copy_if(devices.begin(), devices.end(), std::back_inserter(controllers),
+               [](const InputDeviceInfo& device) { return device.controller; });
+  return controllers;
+}
+
+bool ReadMenuPads(const std::vector<InputDeviceInfo>& devices, ReleaseWait& wait, bool keys_up,
+                  const MenuPadReader& read_pad) {
+  bool all_released = true;
+  for (const InputDeviceInfo& device : devices) {
+    const std::optional<Gamepad> pad = ReadDeviceState(device.id);
+    if (!pad) {
+      continue;
+    }
+    all_released = all_released && PadIsReleased(*pad);
+    read_pad(device, *pad, !wait.waiting());
+  }
+  return wait.TakesInput(all_released && keys_up);
 }
 
 bool DirectionRepeat::Fires(bool active, std::int64_t now_ns, const RepeatDelays& delays) {

@@ -205,6 +205,22 @@ struct InputDeviceInfo {
 // connection order.
 std::vector<InputDeviceInfo> ListInputDevices();
 
+// The controllers among devices, in their order.
+std::vector<InputDeviceInfo> ControllersAmong(const std::vector<InputDeviceInfo>& devices);
+
+// Sees one device's pad in a full-screen menu's frame. counts: the menu takes
+// what this pad did (false while its release wait still waited when the frame
+// began).
+using MenuPadReader =
+    std::function<void(const InputDeviceInfo& device, const rex::input::Gamepad& pad, bool counts)>;
+// The full-screen menus' one pad reader: hands read_pad the pad of every
+// device of devices that has one, every frame, so that button edges and
+// direction repeats stay current while input is ignored, then asks wait about
+// the frame with whether every pad read and the menu's own keys (keys_up) are
+// let go. False: the menu takes no input at all this frame.
+bool ReadMenuPads(const std::vector<InputDeviceInfo>& devices, ReleaseWait& wait, bool keys_up,
+                  const MenuPadReader& read_pad);
+
 // A short test pulse at that strength on every controller of the player
 // (settings menu), stopped after 250 ms.
 void PulseRumble(std::uint32_t player, int percent);

@@ -19,7 +19,6 @@ constexpr float kBoardWidth = 18.6f;
 constexpr float kBoardHeight = 6.45f;
 
 constexpr ImU32 kLabelText = 0xffeed6cd;
-constexpr ImU32 kDarkText = 0xff201416;
 constexpr ImU32 kButtonDark = 0xff34221e;
 
 struct Spot {

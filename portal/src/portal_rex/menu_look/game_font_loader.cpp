@@ -55,7 +55,7 @@ bool Usable(const std::shared_ptr<const GameFont>& font) {
 
 bool FileExists(const char* path) {
   std::error_code error;
-  return path != nullptr && std::filesystem::is_regular_file(PathFromUtf8(path), error);
+  return path != nullptr && std::filesystem::is_regular_file(portal::PathFromUtf8(path), error);
 }
 
 bool HasPage(const GameFont& font, const GameFontGlyph& glyph) {

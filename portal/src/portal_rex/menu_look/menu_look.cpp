@@ -59,7 +59,7 @@ float ScaleStep(float scale) {
 // takes its own next fallback: ImGui's built-in font.
 const char* ExistingFallback(Fallback& fallback) {
   std::error_code error;
-  if (std::filesystem::is_regular_file(PathFromUtf8(fallback.file), error)) {
+  if (std::filesystem::is_regular_file(portal::PathFromUtf8(fallback.file), error)) {
     return fallback.file.c_str();
   }
   if (!fallback.missing_told) {

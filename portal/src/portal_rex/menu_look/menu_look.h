@@ -16,10 +16,15 @@
 
 namespace brightkins {
 
-// Colours that callers reuse.
+// Colours that callers reuse. The gold marks titles, selections and rims;
+// dark text stands on gold or other light fills.
 inline constexpr ImU32 kGoldText = 0xff54c4f4;
+inline constexpr ImU32 kDarkText = 0xff201416;
 inline constexpr ImU32 kBodyText = 0xffeed6cd;
 inline constexpr ImU32 kTextShadow = 0xdc18080a;
+
+// How far (of full travel) a stick leans before a menu takes it as a direction.
+inline constexpr float kStickThreshold = 0.55f;
 
 // A full-screen menu's window: it draws its own background, scrolls nothing
 // and leaves focus and navigation to the menu's own input.
@@ -50,6 +55,10 @@ ImFont* BodyFont();
 void SetUiScale(float scale);
 // v times the UI scale.
 float Scaled(float v);
+// Scaled, short for drawing code dense with sizes.
+inline float S(float v) {
+  return Scaled(v);
+}
 
 // The player's colour, players from 0; blue for any other value.
 ImU32 PlayerColor(std::uint32_t player);

@@ -24,7 +24,6 @@ namespace {
 using rex::input::DeviceId;
 
 constexpr std::uint32_t kNotPlayingColumn = 2;
-constexpr float kStickThreshold = 0.55f;
 constexpr float kFadeSeconds = 0.15f;
 constexpr ImU32 kWhite = 0xffffffff;
 
@@ -104,7 +103,7 @@ MenuState& State() {
 }
 
 const char* Text(const char* en, const char* de) {
-  return State().german ? de : en;
+  return BilingualText{en, de}.In(State().german);
 }
 
 void MoveDevice(const InputDeviceInfo& device, int step) {
@@ -144,32 +143,24 @@ bool KeyPressed(ImGuiNamedKey key) {
 }
 
 void PlayerMenuDialog::HandleInput(const std::vector<InputDeviceInfo>& devices) {
-  bool all_idle = true;
   bool close = false;
   bool reset = false;
   std::vector<Move> moves;
-  for (const InputDeviceInfo& device : devices) {
-    if (!device.controller) {
-      continue;
-    }
-    const std::optional<rex::input::Gamepad> pad = ReadDeviceState(device.id);
-    if (!pad) {
-      continue;
-    }
-    all_idle = all_idle && PadIsReleased(*pad);
+  const auto read_pad = [&](const InputDeviceInfo& device, const rex::input::Gamepad& pad,
+                            bool counts) {
     PadMemory& memory = last_pad_[device.id];
-    const std::uint16_t pressed = pad->buttons & ~memory.buttons;
-    const float x = static_cast<float>(pad->thumb_lx) / 32767;
-    const bool left = x < -kStickThreshold || (pad->buttons & rex::input::kButtonDpadLeft) != 0;
-    const bool right = x > kStickThreshold || (pad->buttons & rex::input::kButtonDpadRight) != 0;
+    const std::uint16_t pressed = pad.buttons & ~memory.buttons;
+    const float x = static_cast<float>(pad.thumb_lx) / 32767;
+    const bool left = x < -kStickThreshold || (pad.buttons & rex::input::kButtonDpadLeft) != 0;
+    const bool right = x > kStickThreshold || (pad.buttons & rex::input::kButtonDpadRight) != 0;
     const bool close_now =
         (pressed & (rex::input::kButtonA | rex::input::kButtonB | rex::input::kButtonStart)) != 0 ||
-        (IsComboHeld(kPlayerMenu, pad->buttons) && !IsComboHeld(kPlayerMenu, memory.buttons));
+        (IsComboHeld(kPlayerMenu, pad.buttons) && !IsComboHeld(kPlayerMenu, memory.buttons));
     const bool y_now = (pressed & rex::input::kButtonY) != 0;
     const PadMemory before = memory;
-    memory = {pad->buttons, left, right};
-    if (release_wait_.waiting()) {
-      continue;
+    memory = {pad.buttons, left, right};
+    if (!counts) {
+      return;
     }
     const bool left_edge = left && !before.left;
     const bool right_edge = right && !before.right;
@@ -184,8 +175,9 @@ void PlayerMenuDialog::HandleInput(const std::vector<InputDeviceInfo>& devices) 
     }
     close = close || close_now;
     reset = reset || y_now;
-  }
-  if (!release_wait_.TakesInput(all_idle && !ImGuiCompat::IsKeyDown(ImGuiNamedKey_F9))) {
+  };
+  if (!ReadMenuPads(ControllersAmong(devices), release_wait_,
+                    !ImGuiCompat::IsKeyDown(ImGuiNamedKey_F9), read_pad)) {
     return;
   }
   for (const InputDeviceInfo& device : devices) {

@@ -17,44 +17,35 @@
 namespace brightkins {
 namespace {
 
-struct Text {
-  const char* english;
-  const char* german;
-  const char* operator()() const { return MenuState().german ? german : english; }
-};
-
-constexpr Text kTitleBrightkins{"Too many Brightkins on the portal",
-                                "Zu viele Brightkin auf dem Portal"};
-constexpr Text kTitleSidekicks{"Too many sidekicks on the portal",
-                               "Zu viele Mini-Brightkin auf dem Portal"};
-constexpr Text kTitleMixed{"Too many magic items or sidekicks on the portal",
-                           "Zu viele magische Objekte oder Mini-Brightkin auf dem Portal"};
-constexpr Text kTitleToys{"Too many toys on the portal", "Zu viele Spielzeuge auf dem Portal"};
-constexpr Text kTitleItems{"Too many magic items on the portal",
-                           "Zu viele magische Objekte auf dem Portal"};
-constexpr Text kTitleGeneral{"The game has a problem with the figures on the portal",
-                             "Das Spiel hat ein Problem mit den Figuren auf dem Portal"};
-constexpr Text kSubtitle{"Choose what to take off, then Continue. This is on the portal:",
-                         "Wähle aus, was runter soll, dann Fortfahren. Das ist auf dem Portal:"};
-constexpr Text kLineExtras{"%u sidekicks: the game takes only one.",
-                           "%u Mini-Brightkin: Das Spiel nimmt nur einen."};
-constexpr Text kLineToys{"%u toys: the game takes only one.",
-                         "%u Spielzeuge: Das Spiel nimmt nur eins."};
-constexpr Text kLineItems{"%u magic items: the game takes only one.",
-                          "%u magische Objekte: Das Spiel nimmt nur eins."};
-constexpr Text kLineBrightkins{"%u Brightkins: one per player.",
-                               "%u Brightkin: einer pro Spieler."};
-constexpr Text kKindExtra{"Sidekick", "Mini-Brightkin"};
-constexpr Text kKindItem{"Magic item", "Magisches Objekt"};
-constexpr Text kKindPlayer{"Player %u's Brightkin", "Brightkin von Spieler %u"};
-constexpr Text kKindNoPlayer{"Brightkin without a player", "Brightkin ohne Spieler"};
-constexpr Text kRealPortal{"on the real portal", "auf dem echten Portal"};
-constexpr Text kTagOff{"Off", "Runter"};
-constexpr Text kTagStays{"Stays", "Bleibt"};
-constexpr Text kTagTooMany{"Too many", "Zu viele"};
-constexpr Text kContinue{"Continue", "Fortfahren"};
-constexpr Text kHintMark{"Off / stays", "Runter / bleibt"};
-constexpr Text kHintClose{"Close", "Schließen"};
+constexpr BilingualText kTitleBrightkins{"Too many Brightkins on the portal",
+                                         "Zu viele Brightkin auf dem Portal"};
+constexpr BilingualText kTitleSidekicks{"Too many sidekicks on the portal",
+                                        "Zu viele Mini-Brightkin auf dem Portal"};
+constexpr BilingualText kTitleMixed{"Too many magic items or sidekicks on the portal",
+                                    "Zu viele magische Objekte oder Mini-Brightkin auf dem Portal"};
+constexpr BilingualText kTitleToys{"Too many toys on the portal",
+                                   "Zu viele Spielzeuge auf dem Portal"};
+constexpr BilingualText kTitleItems{"Too many magic items on the portal",
+                                    "Zu viele magische Objekte auf dem Portal"};
+constexpr BilingualText kTitleGeneral{"The game has a problem with the figures on the portal",
+                                      "Das Spiel hat ein Problem mit den Figuren auf dem Portal"};
+constexpr BilingualText kSubtitle{
+    "Choose what to take off, then Continue. This is on the portal:",
+    "Wähle aus, was runter soll, dann Fortfahren. Das ist auf dem Portal:"};
+constexpr BilingualText kLineExtras{"%u sidekicks: the game takes only one.",
+                                    "%u Mini-Brightkin: Das Spiel nimmt nur einen."};
+constexpr BilingualText kLineToys{"%u toys: the game takes only one.",
+                                  "%u Spielzeuge: Das Spiel nimmt nur eins."};
+constexpr BilingualText kLineItems{"%u magic items: the game takes only one.",
+                                   "%u magische Objekte: Das Spiel nimmt nur eins."};
+constexpr BilingualText kLineBrightkins{"%u Brightkins: one per player.",
+                                        "%u Brightkin: einer pro Spieler."};
+constexpr BilingualText kRealPortal{"on the real portal", "auf dem echten Portal"};
+constexpr BilingualText kTagOff{"Off", "Runter"};
+constexpr BilingualText kTagStays{"Stays", "Bleibt"};
+constexpr BilingualText kTagTooMany{"Too many", "Zu viele"};
+constexpr BilingualText kContinue{"Continue", "Fortfahren"};
+constexpr BilingualText kHintMark{"Off / stays", "Runter / bleibt"};
 
 constexpr ImU32 kProblemText = 0xFF4696FF;
 
@@ -118,18 +109,18 @@ std::size_t FirstSelected(const std::vector<PortalGroup>& groups, std::uint32_t 
 
 const char* TitleOf(std::uint32_t reason, const Counts& counts) {
   if (reason == 1) {
-    return kTitleBrightkins();
+    return MenuText(kTitleBrightkins);
   }
   if (reason != 2) {
-    return kTitleGeneral();
+    return MenuText(kTitleGeneral);
   }
   if (counts.items <= 1 && counts.extras >= 2) {
-    return kTitleSidekicks();
+    return MenuText(kTitleSidekicks);
   }
   if (counts.extras >= 2 || (counts.extras == 1 && counts.items <= 1)) {
-    return kTitleMixed();
+    return MenuText(kTitleMixed);
   }
-  return counts.items >= 2 && counts.location_piece ? kTitleToys() : kTitleItems();
+  return counts.items >= 2 && counts.location_piece ? MenuText(kTitleToys) : MenuText(kTitleItems);
 }
 
 std::string Formatted(const char* format, unsigned value, std::size_t capacity) {
@@ -142,14 +133,14 @@ std::string Formatted(const char* format, unsigned value, std::size_t capacity) 
 std::vector<std::string> ProblemLines(std::uint32_t reason, const Counts& counts) {
   std::vector<std::string> lines;
   if (counts.extras >= 2) {
-    lines.push_back(Formatted(kLineExtras(), counts.extras, 96));
+    lines.push_back(Formatted(MenuText(kLineExtras), counts.extras, 96));
   }
   if (counts.items >= 2) {
-    lines.push_back(
-        Formatted(counts.location_piece ? kLineToys() : kLineItems(), counts.items, 96));
+    lines.push_back(Formatted(counts.location_piece ? MenuText(kLineToys) : MenuText(kLineItems),
+                              counts.items, 96));
   }
   if (reason == 1) {
-    lines.push_back(Formatted(kLineBrightkins(), counts.figures, 96));
+    lines.push_back(Formatted(MenuText(kLineBrightkins), counts.figures, 96));
   }
   return lines;
 }
@@ -158,17 +149,18 @@ std::string KindLine(const PortalGroup& group) {
   std::string line;
   switch (group.kind) {
     case PortalGroupKind::Extra:
-      line = kKindExtra();
+      line = MenuText(kKindSidekick);
       break;
     case PortalGroupKind::Item:
-      line = IsLocationPiece(group) ? LocationPieceLabel() : kKindItem();
+      line = IsLocationPiece(group) ? LocationPieceLabel() : MenuText(kKindItem);
       break;
     case PortalGroupKind::Figure:
-      line = group.player ? Formatted(kKindPlayer(), *group.player + 1, 64) : kKindNoPlayer();
+      line = group.player ? Formatted(MenuText(kKindPlayer), *group.player + 1, 64)
+                          : MenuText(kKindNoPlayer);
       break;
   }
   if (!group.slots.empty() && IsMirroredSlot(group.slots.front())) {
-    line += std::string(" \u00b7 ") + kRealPortal();
+    line += std::string(" \u00b7 ") + MenuText(kRealPortal);
   }
   return line;
 }
@@ -270,7 +262,7 @@ void PortalCheckDialog::Draw(ImGuiIO& io) {
   DrawOutlinedText(list, TitleFont(), Scaled(36), ImVec2(left + Scaled(36), top + Scaled(26)),
                    kGoldText, TitleOf(reason, counts), Scaled(2));
   DrawMenuText(list, BodyFont(), Scaled(21), ImVec2(left + Scaled(36), top + Scaled(86)), kBodyText,
-               kSubtitle(), panel_width - Scaled(72));
+               MenuText(kSubtitle), panel_width - Scaled(72));
   float line_top = top + Scaled(124);
   for (const std::string& line : problems) {
     DrawMenuText(list, BodyFont(), Scaled(21), ImVec2(left + Scaled(36), line_top), kProblemText,
@@ -298,12 +290,12 @@ void PortalCheckDialog::Draw(ImGuiIO& io) {
     }
     const bool is_selected = selected == row;
     if (row == count) {
-      list->AddRectFilled(row_min, row_max, is_selected ? 0xFF54C4F4 : 0x1AFFFFFF, Scaled(16));
-      const ImVec2 text = TextSize(TitleFont(), Scaled(28), kContinue());
+      list->AddRectFilled(row_min, row_max, is_selected ? kGoldText : 0x1AFFFFFF, Scaled(16));
+      const ImVec2 text = TextSize(TitleFont(), Scaled(28), MenuText(kContinue));
       DrawMenuText(
           list, TitleFont(), Scaled(28),
           ImVec2((row_min.x + row_max.x - text.x) / 2, (row_min.y + row_max.y - text.y) / 2),
-          is_selected ? 0xFF201416 : IM_COL32_WHITE, kContinue());
+          is_selected ? kDarkText : IM_COL32_WHITE, MenuText(kContinue));
       continue;
     }
     const PortalGroup& group = groups[row];
@@ -320,24 +312,25 @@ void PortalCheckDialog::Draw(ImGuiIO& io) {
                  IM_COL32_WHITE, PortalGroupName(group.figures));
     DrawMenuText(list, BodyFont(), Scaled(18), ImVec2(text_left, row_top + Scaled(46)), kBodyText,
                  KindLine(group));
-    const char* mark = group.take_off ? kTagOff() : kTagStays();
+    const char* mark = group.take_off ? MenuText(kTagOff) : MenuText(kTagStays);
     const float mark_width = TextSize(BodyFont(), Scaled(17), mark).x;
     const float mark_left = row_max.x - Scaled(16) - (mark_width + Scaled(14));
     DrawTag(list, ImVec2(mark_left, row_top + Scaled(26)), mark,
             group.take_off ? 0xFF2B49E8 : 0x28FFFFFF, IM_COL32_WHITE, 17);
     if (IsConflict(group, counts, reason)) {
-      const float conflict_width = TextSize(BodyFont(), Scaled(17), kTagTooMany()).x;
+      const float conflict_width = TextSize(BodyFont(), Scaled(17), MenuText(kTagTooMany)).x;
       DrawTag(list,
               ImVec2(mark_left - (conflict_width + Scaled(14) + Scaled(10)), row_top + Scaled(26)),
-              kTagTooMany(), 0xFF2878E6, IM_COL32_WHITE, 17);
+              MenuText(kTagTooMany), 0xFF2878E6, IM_COL32_WHITE, 17);
     }
   }
 
   if (!closed) {
     ImVec2 hint(left + Scaled(36), top + panel_height - Scaled(56));
-    hint.x += DrawButtonHint(list, hint, "A", 0xFF50AF4C,
-                             selected < count ? kHintMark() : kContinue(), true, "Enter");
-    DrawButtonHint(list, hint, "B", 0xFF2B49E8, kHintClose(), true, "Esc");
+    hint.x +=
+        DrawButtonHint(list, hint, "A", 0xFF50AF4C,
+                       selected < count ? MenuText(kHintMark) : MenuText(kContinue), true, "Enter");
+    DrawButtonHint(list, hint, "B", 0xFF2B49E8, MenuText(kHintClose), true, "Esc");
   }
   EndWindow(list);
 }

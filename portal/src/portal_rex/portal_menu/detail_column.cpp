@@ -18,10 +18,6 @@ namespace {
 using portal::BrightkinInfo;
 using portal::FigureStats;
 
-float S(float v) {
-  return Scaled(v);
-}
-
 struct ColumnContext {
   const PortalMenuDialog& dialog;
   ImDrawList* list;
@@ -171,7 +167,7 @@ void DrawDetailColumn(const PortalMenuDialog& dialog, ImDrawList* list, ImVec2 m
   list->AddRectFilled(min, ImVec2(max.x, min.y + S(62)), accent, S(20),
                       ImDrawFlags_RoundCornersTop);
   DrawElementEmblem(list, ImVec2(min.x + S(40), min.y + S(31)), S(25), element, 255);
-  DrawMenuText(list, BodyFont(), S(28), ImVec2(min.x + S(76), min.y + S(14)), 0xff201416,
+  DrawMenuText(list, BodyFont(), S(28), ImVec2(min.x + S(76), min.y + S(14)), kDarkText,
                item ? MenuText("Magic Items", "Magische Objekte") : MenuElementName(element));
   const float side = std::min(S(170), width - S(80));
   const float y1 = min.y + S(62 + 16);

@@ -23,8 +23,6 @@ namespace {
 using portal::BrightkinInfo;
 using portal::FigureStats;
 
-constexpr ImU32 kGold = 0xff54c4f4;
-constexpr ImU32 kDarkText = 0xff201416;
 constexpr float kTile = 62;
 constexpr float kTileStep = 74;
 
@@ -54,10 +52,6 @@ struct PanelContext {
   ImVec2 q;
 };
 
-float S(float v) {
-  return Scaled(v);
-}
-
 void Text(ImDrawList* list, ImVec2 at, float size, ImU32 colour, std::string_view text,
           float wrap = 0) {
   DrawMenuText(list, BodyFont(), S(size), at, colour, text, wrap);
@@ -80,7 +74,7 @@ void DrawBadge(const PanelContext& c, const std::vector<const BrightkinInfo*>& f
   const ImVec2 centre(c.p.x + S(162) + TextSize(BodyFont(), S(19), subtitle).x + S(28),
                       c.p.y + S(88));
   DrawIconBadge(c.list, centre, S(14), badge->key);
-  Text(c.list, ImVec2(centre.x + S(20), c.p.y + S(77)), 19, kGold, badge->text);
+  Text(c.list, ImVec2(centre.x + S(20), c.p.y + S(77)), 19, kGoldText, badge->text);
 }
 
 void DrawHalvesTabs(const PanelContext& c) {
@@ -89,7 +83,7 @@ void DrawHalvesTabs(const PanelContext& c) {
     const char* label = i == 1 ? MenuText("Bottom", "Unten") : MenuText("Top", "Oben");
     x -= TextSize(BodyFont(), S(17), label).x + S(14);
     const bool shown = static_cast<std::size_t>(i) == c.dialog.detail_page;
-    DrawPill(c.list, ImVec2(x, c.p.y + S(30)), label, shown ? kGold : 0x28ffffff,
+    DrawPill(c.list, ImVec2(x, c.p.y + S(30)), label, shown ? kGoldText : 0x28ffffff,
              shown ? kDarkText : IM_COL32_WHITE, 17);
     x -= S(10);
   }
@@ -116,7 +110,7 @@ void DrawFileLine(const PanelContext& c, float x, float wrap) {
     return;
   }
   const std::string line =
-      std::string(MenuText("File", "Datei")) + ": " + PathToUtf8(c.file->path.filename());
+      std::string(MenuText("File", "Datei")) + ": " + portal::PathToUtf8(c.file->path.filename());
   Text(c.list, ImVec2(x, c.q.y - S(36)), 15, 0xffcdaaa0, line, wrap);
 }
 
@@ -145,8 +139,8 @@ void DrawCompactBody(const PanelContext& c, float y0) {
       char line[64];
       std::snprintf(line, sizeof(line), MenuText("Lasts %d seconds", "Wirkt %d Sekunden"),
                     *seconds);
-      Text(c.list, ImVec2(at.x, at.y + TextHeight(explanation, 20, wrap) + S(14)), 20, kGold, line,
-           wrap);
+      Text(c.list, ImVec2(at.x, at.y + TextHeight(explanation, 20, wrap) + S(14)), 20, kGoldText,
+           line, wrap);
     }
   }
   DrawFileLine(c, c.p.x + S(28), wrap);
@@ -233,12 +227,13 @@ float DrawFirstUpgradeRow(const PanelContext& c, const GroupSorting& groups, flo
   }
   float x = x0;
   if (groups.starting != nullptr) {
-    Text(c.list, ImVec2(x0, y), 17, kGold, MenuText("Starting attacks", "Grundangriffe"), S(300));
+    Text(c.list, ImVec2(x0, y), 17, kGoldText, MenuText("Starting attacks", "Grundangriffe"),
+         S(300));
     const float end = DrawTiles(c, *groups.starting, 0, x0, y + S(24));
     x = std::max(x0 + S(220), end) + S(24);
   }
   for (const UpgradeGroup* extra : groups.extras) {
-    Text(c.list, ImVec2(x, y), 17, kGold, extra->name, S(240));
+    Text(c.list, ImVec2(x, y), 17, kGoldText, extra->name, S(240));
     const float end = DrawTiles(c, *extra, 0, x, y + S(24));
     x = std::max(x + S(200), end) + S(24);
   }
@@ -259,8 +254,8 @@ float DrawPaths(const PanelContext& c, const std::vector<const UpgradeGroup*>& p
     if (is_chosen) {
       c.list->AddRect(box_min, box_max, 0xaa54c4f4, S(12), 0, S(2));
     }
-    Text(c.list, ImVec2(xi, y), 17, is_chosen || chosen == 0 ? kGold : kBodyText, paths[i]->name,
-         column - S(16));
+    Text(c.list, ImVec2(xi, y), 17, is_chosen || chosen == 0 ? kGoldText : kBodyText,
+         paths[i]->name, column - S(16));
     DrawTiles(c, *paths[i], static_cast<int>(i), xi, y + S(28));
   }
   return y + S(28 + kTile + 32);
@@ -303,7 +298,7 @@ void DrawUpgrades(const PanelContext& c, const FigureUpgrades& upgrades, float y
   const GroupSorting groups = SortGroups(upgrades);
   float y = DrawFirstUpgradeRow(c, groups, x0, y0 + S(4));
   if (groups.special != nullptr) {
-    Text(c.list, ImVec2(x0, y), 17, kGold, groups.special->name, width);
+    Text(c.list, ImVec2(x0, y), 17, kGoldText, groups.special->name, width);
     DrawTiles(c, *groups.special, 0, x0, y + S(24));
     y += S(24 + kTile + 22);
   }

@@ -38,7 +38,6 @@ constexpr std::int64_t kMs = 1'000'000;
 constexpr std::int64_t kPlaceAfterNs = 350 * kMs;
 constexpr std::int64_t kPromptSettleNs = 700 * kMs;
 constexpr std::int64_t kAcceptGuardNs = 999'999'999;
-constexpr std::uint8_t kReleasedTrigger = 29;
 constexpr std::uint16_t kLeaveFallbackButton = 0x2000;  // B
 
 const BrightkinInfo* InfoOf(const std::optional<portal::FigureDump>& dump) {
@@ -257,33 +256,31 @@ void PortalMenuDialog::ConfirmFiles(const std::vector<std::filesystem::path>& fi
 }
 
 MenuEvents PortalMenuDialog::GatherEvents() {
-  std::vector<rex::input::DeviceId> devices = ControllersOfPlayer(player);
-  if (!keyboard_opened && std::find(devices.begin(), devices.end(), device) == devices.end()) {
-    devices.push_back(device);
+  std::vector<rex::input::DeviceId> ids = ControllersOfPlayer(player);
+  if (!keyboard_opened && std::find(ids.begin(), ids.end(), device) == ids.end()) {
+    ids.push_back(device);
+  }
+  std::vector<InputDeviceInfo> devices;
+  for (rex::input::DeviceId id : ids) {
+    InputDeviceInfo info;
+    info.id = id;
+    devices.push_back(std::move(info));
   }
   MenuEvents events;
-  bool released = true;
-  for (rex::input::DeviceId id : devices) {
-    const std::optional<rex::input::Gamepad> pad = ReadDeviceState(id);
-    if (!pad) {
-      continue;
-    }
+  const auto read_pad = [&](const InputDeviceInfo& pad_device, const rex::input::Gamepad& pad,
+                            bool counts) {
     MenuEvents pad_events;
-    ReadPadEvents(pad_states[id], pad_events, *pad);
-    released &= pad->buttons == 0 && pad->left_trigger <= kReleasedTrigger &&
-                pad->right_trigger <= kReleasedTrigger;
-    if (!wait_release) {
+    ReadPadEvents(pad_states[pad_device.id], pad_events, pad);
+    if (counts) {
       if (pad_events.Any()) {
         SetKeyLabelsShown(false, false);
       }
       events |= pad_events;
     }
-  }
-  if (wait_release) {
-    if (!ImGuiCompat::IsKeyDown(ImGuiNamedKey_F6) && !ImGuiCompat::IsKeyDown(ImGuiNamedKey_Enter) &&
-        released) {
-      wait_release = false;
-    }
+  };
+  const bool keys_up =
+      !ImGuiCompat::IsKeyDown(ImGuiNamedKey_F6) && !ImGuiCompat::IsKeyDown(ImGuiNamedKey_Enter);
+  if (!ReadMenuPads(devices, release_wait, keys_up, read_pad)) {
     return {};
   }
   if (keyboard_plays) {

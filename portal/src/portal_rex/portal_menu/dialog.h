@@ -20,6 +20,7 @@
 
 #include "imgui.h"
 #include "portal/figure_dump.h"
+#include "portal_rex/menu_input/portal_menu_input.h"
 #include "portal_rex/portal_menu/figure_cards.h"
 #include "portal_rex/portal_menu/menu_choices.h"
 #include "portal_rex/portal_menu/menu_state.h"
@@ -113,7 +114,7 @@ class PortalMenuDialog final : public rex::ui::ImGuiDialog {
   bool leave = false;
   std::size_t option_row = 0;
   bool focus_next = true;
-  bool wait_release = true;
+  ReleaseWait release_wait{ReleaseFrame::kHeldBack};  // the opening press is let go first
   ImVec2 last_mouse{0, 0};
   bool mouse_seen = false;
   bool mouse_moved = false;

@@ -24,7 +24,6 @@ namespace {
 
 using portal::BrightkinInfo;
 
-constexpr ImU32 kSelectedGold = 0xff54c4f4;
 constexpr ImU32 kCoinFill = 0xff46cdfa;
 
 struct CardTextures {
@@ -192,7 +191,7 @@ PictureRect DrawFigureCard(ImDrawList* list, ImVec2 min, ImVec2 max, int element
     const float width = TextSize(BodyFont(), size, subtitle).x;
     DrawMenuText(list, BodyFont(), size,
                  ImVec2((min.x + max.x - width) / 2, picture.max.y + Scaled(8) + name_extent.y),
-                 kSelectedGold, subtitle);
+                 kGoldText, subtitle);
   }
   list->PopClipRect();
   return picture;
@@ -207,7 +206,7 @@ void DrawCardFrame(ImDrawList* list, ImVec2 min, ImVec2 max, int element, bool s
   FillGradientRect(list, min, max, ElementShade(element, 0.62f, 255),
                    ElementShade(element, 0.3f, 255), Scaled(14), 0);
   if (selected) {
-    list->AddRect(min, max, kSelectedGold, Scaled(14), 0, Scaled(4));
+    list->AddRect(min, max, kGoldText, Scaled(14), 0, Scaled(4));
   } else {
     list->AddRect(min, max, 0x2effffff, Scaled(14), 0, Scaled(1.5f));
   }
@@ -251,7 +250,7 @@ void DrawPopupFrame(ImDrawList* list, ImVec2 area_min, ImVec2 area_max, ImVec2 s
   list->AddRectFilled(ImVec2(panel_min.x - shadow, panel_min.y - shadow),
                       ImVec2(panel_max.x + shadow, panel_max.y + shadow), 0xa01e0a06, Scaled(18));
   list->AddRectFilled(panel_min, panel_max, 0xfa4c1e16, Scaled(20));
-  list->AddRect(panel_min, panel_max, kSelectedGold, Scaled(20), 0, Scaled(3));
+  list->AddRect(panel_min, panel_max, kGoldText, Scaled(20), 0, Scaled(3));
 }
 
 void DrawIconBadge(ImDrawList* list, ImVec2 centre, float radius, const std::string& image_name) {
@@ -302,7 +301,7 @@ float DrawLevelBlock(ImDrawList* list, ImVec2 pos, float width, const portal::Fi
                      float k) {
   char level[32];
   std::snprintf(level, sizeof(level), "Level %u", static_cast<unsigned>(stats.level));
-  DrawOutlinedText(list, TitleFont(), Scaled(30) * k, pos, kSelectedGold, level, Scaled(1.5f));
+  DrawOutlinedText(list, TitleFont(), Scaled(30) * k, pos, kGoldText, level, Scaled(1.5f));
   const std::string gold = std::to_string(stats.gold);
   const float gold_size = Scaled(22) * k;
   const float gold_width = TextSize(BodyFont(), gold_size, gold).x;
@@ -412,10 +411,10 @@ void DrawUpgradeTile(ImDrawList* list, ImVec2 min, float z, const UpgradeInfo& u
                     0x5affffff, "?");
   } else {
     DrawArrowGlyph(list, ImVec2((min.x + max.x) / 2, (min.y + max.y) / 2), z,
-                   owned ? kSelectedGold : 0x96be9c96);
+                   owned ? kGoldText : 0x96be9c96);
   }
   if (selected) {
-    list->AddRect(min, max, kSelectedGold, Scaled(10), 0, Scaled(3));
+    list->AddRect(min, max, kGoldText, Scaled(10), 0, Scaled(3));
   } else {
     list->AddRect(min, max, owned ? 0xc8ffcd82 : 0x28ffffff, Scaled(10), 0, Scaled(1.5f));
   }

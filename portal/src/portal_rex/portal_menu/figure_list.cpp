@@ -25,8 +25,6 @@ constexpr float kCardHeight = 236;
 constexpr float kCardGap = 16;
 constexpr float kTabHeight = 46;
 constexpr float kChipHeight = 58;
-constexpr ImU32 kSelectedTab = 0xff54c4f4;
-constexpr ImU32 kDarkText = 0xff201416;
 constexpr ImU32 kPaleText = 0xffeed6cd;
 
 }  // namespace
@@ -65,7 +63,7 @@ void DrawTabs(PortalMenuDialog& menu, ImDrawList* list, float left, float top) {
     const ImVec2 max(x + TextSize(BodyFont(), size, label).x + Scaled(40),
                      top + Scaled(kTabHeight));
     const bool selected = index == menu.tab;
-    list->AddRectFilled(min, max, selected ? kSelectedTab : 0x1affffff, Scaled(23));
+    list->AddRectFilled(min, max, selected ? kGoldText : 0x1affffff, Scaled(23));
     if (selected) {
       list->AddRect(min, max, 0xffbef0ff, Scaled(23), 0, Scaled(2));
     }
@@ -104,7 +102,7 @@ void DrawChips(PortalMenuDialog& menu, ImDrawList* list, float left, float right
         min, max, ElementColour(element, selected ? ElementTone::kAccent : ElementTone::kChip),
         Scaled(29));
     if (selected) {
-      list->AddRect(min, max, kSelectedTab, Scaled(29), 0, Scaled(3));
+      list->AddRect(min, max, kGoldText, Scaled(29), 0, Scaled(3));
     }
     if (!tab.labelled) {
       DrawElementEmblem(list, ImVec2(x + Scaled(29), top + Scaled(29)), Scaled(23), element,
@@ -160,12 +158,12 @@ void DrawRecentCard(const PortalMenuDialog& menu, ImDrawList* list, ImVec2 min, 
     }
   }
   if (!entry.files.empty()) {
-    const auto file = menu.pages.files_by_path.find(PathToUtf8(entry.files.front()));
+    const auto file = menu.pages.files_by_path.find(portal::PathToUtf8(entry.files.front()));
     if (file != menu.pages.files_by_path.end() && file->second->stats) {
       const std::string level = "Lv " + std::to_string(file->second->stats->level);
       DrawPill(list,
                ImVec2(picture.max.x - Scaled(6) - PillWidth(level, 14), picture.min.y + Scaled(6)),
-               level, kSelectedTab, kDarkText, 14);
+               level, kGoldText, kDarkText, 14);
     }
   }
   for (const BrightkinInfo* figure : figures) {

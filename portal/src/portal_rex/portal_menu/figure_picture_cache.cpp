@@ -33,17 +33,17 @@ std::shared_ptr<const FigureImage> LoadSiblingPicture(const std::filesystem::pat
                                                       std::span<const std::string_view> series,
                                                       const std::string& file_name) {
   for (std::string_view name : series) {
-    const std::filesystem::path folder = own_folder.parent_path() / PathFromUtf8(name);
+    const std::filesystem::path folder = own_folder.parent_path() / portal::PathFromUtf8(name);
     if (folder == own_folder) {
       continue;
     }
-    const std::filesystem::path file = folder / PathFromUtf8(file_name);
+    const std::filesystem::path file = folder / portal::PathFromUtf8(file_name);
     std::error_code error;
     if (!std::filesystem::is_regular_file(file, error)) {
       continue;
     }
     auto picture = std::make_shared<FigureImage>();
-    if (LoadImageRgba(file, picture->width, picture->height, picture->pixels)) {
+    if (portal::LoadImageRgba(file, picture->width, picture->height, picture->pixels)) {
       return picture;
     }
   }

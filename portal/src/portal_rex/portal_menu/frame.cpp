@@ -17,7 +17,6 @@ namespace {
 using portal::BrightkinInfo;
 
 constexpr ImU32 kDimLayer = 0x781e0a06;
-constexpr ImU32 kTitleColour = 0xff54c4f4;
 constexpr ImU32 kAcceptColour = 0xff50af4c;
 constexpr ImU32 kBackColour = 0xff2b49e8;
 constexpr ImU32 kDetailsColour = 0xffde862e;
@@ -355,7 +354,7 @@ void PortalMenuDialog::DrawFrame(ImGuiIO& io, const MenuEvents& events) {
   const ImVec2 panel_max(0.94f * width, 0.93f * height);
   DrawPanel(list, panel_min, panel_max);
   DrawOutlinedText(list, TitleFont(), Scaled(46),
-                   ImVec2(panel_min.x + Scaled(38), panel_min.y + Scaled(20)), kTitleColour,
+                   ImVec2(panel_min.x + Scaled(38), panel_min.y + Scaled(20)), kGoldText,
                    german ? "MAGISCHES PORTAL" : "GLIMMERSTAND", Scaled(2.5f));
   char badge[32];
   std::snprintf(badge, sizeof(badge), german ? "Spieler %u" : "Player %u", player + 1);

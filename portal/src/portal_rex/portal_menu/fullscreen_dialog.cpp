@@ -13,8 +13,6 @@
 namespace brightkins {
 namespace {
 
-constexpr std::uint8_t kReleasedTrigger = 29;
-
 constexpr std::array<ElementColours, 11> kElementColours{{
     {0xFF3D99CC, 0xF5215470, 0xE1112A39},
     {0xFFDB519E, 0xF5782C56, 0xE13D162C},
@@ -33,27 +31,20 @@ constexpr std::array<ElementColours, 11> kElementColours{{
 
 MenuEvents FullScreenInput::Gather(bool extra_key_up) {
   MenuEvents events;
-  bool released = true;
-  for (const InputDeviceInfo& device : ListInputDevices()) {
-    const std::optional<rex::input::Gamepad> pad = ReadDeviceState(device.id);
-    if (!pad) {
-      continue;
-    }
+  const auto read_pad = [&](const InputDeviceInfo& device, const rex::input::Gamepad& pad,
+                            bool counts) {
     MenuEvents pad_events;
-    ReadPadEvents(pad_states_[device.id], pad_events, *pad);
-    released &= pad->buttons == 0 && pad->left_trigger <= kReleasedTrigger &&
-                pad->right_trigger <= kReleasedTrigger;
-    events |= pad_events;
+    ReadPadEvents(pad_states_[device.id], pad_events, pad);
+    if (counts) {
+      events |= pad_events;
+    }
+  };
+  if (!ReadMenuPads(ListInputDevices(), release_wait_, extra_key_up, read_pad)) {
+    return {};
   }
-  if (!wait_for_release_ && events.Any()) {
+  if (events.Any()) {
     // A controller in use: the hints show its glyphs, not the key names.
     SetKeyLabelsShown(false, false);
-  }
-  if (wait_for_release_) {
-    if (released && extra_key_up) {
-      wait_for_release_ = false;
-    }
-    return {};
   }
   MenuEvents key_events;
   ReadKeyEvents(key_events);

@@ -12,6 +12,8 @@
 #include <unordered_map>
 
 #include "portal/brightkin_catalog.h"
+#include "portal_rex/menu_input/portal_menu_input.h"
+#include "portal_rex/menu_look/menu_language.h"
 #include "portal_rex/portal_menu/navigation.h"
 #include "rex/input/input_types.h"
 #include "rex/ui/imgui_drawer.h"
@@ -21,16 +23,24 @@ namespace brightkins {
 inline constexpr ImGuiWindowFlags kFullScreenDialogFlags = 0x301BF;
 inline constexpr ImU32 kDimColour = 0x961E0A06;
 
+// The kinds of figure both list, and their close hint.
+inline constexpr BilingualText kKindPlayer{"Player %u's Brightkin", "Brightkin von Spieler %u"};
+inline constexpr BilingualText kKindNoPlayer{"Brightkin without a player",
+                                             "Brightkin ohne Spieler"};
+inline constexpr BilingualText kKindItem{"Magic item", "Magisches Objekt"};
+inline constexpr BilingualText kKindSidekick{"Sidekick", "Mini-Brightkin"};
+inline constexpr BilingualText kHintClose{"Close", "Schließen"};
+
 class FullScreenInput {
  public:
   // This frame's events. Every pad's repeat timers advance each frame; until
   // all pads are released (and extra_key_up holds) nothing is reported.
   MenuEvents Gather(bool extra_key_up = true);
   // The pads were let go once: input counts from now on.
-  bool ready() const { return !wait_for_release_; }
+  bool ready() const { return !release_wait_.waiting(); }
 
  private:
-  bool wait_for_release_ = true;
+  ReleaseWait release_wait_{ReleaseFrame::kHeldBack};
   std::unordered_map<rex::input::DeviceId, PadNavState> pad_states_;
 };
 

@@ -189,7 +189,7 @@ void SetExtraFigure(std::int32_t& slot, std::uint32_t player,
   if (free_slot >= 0 && PlaceFigureFile(free_slot, *file)) {
     slot = free_slot;
   }
-  REXLOG_INFO("core", "Portal menu: {} {} slot {}", PathToUtf8(*file),
+  REXLOG_INFO("core", "Portal menu: {} {} slot {}", portal::PathToUtf8(*file),
               slot >= 0 ? "placed in" : "could not be placed in", free_slot);
 }
 

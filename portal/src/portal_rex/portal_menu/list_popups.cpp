@@ -16,13 +16,6 @@ namespace {
 
 using portal::BrightkinInfo;
 
-constexpr ImU32 kGold = 0xff54c4f4;
-constexpr ImU32 kDarkText = 0xff201416;
-
-float S(float v) {
-  return Scaled(v);
-}
-
 std::string FullHalfName(const BrightkinInfo& figure) {
   return portal::NormaliseName(portal::StripHalfSuffix(figure));
 }
@@ -60,7 +53,7 @@ void DrawVersionDots(ImDrawList* list, const HalfEntry& entry, float centre_x, f
   float x = centre_x - (count - 1) * S(12) / 2;
   for (std::size_t i = 0; i < entry.figures.size(); ++i) {
     list->AddCircleFilled(ImVec2(x, y), S(5.5f), 0xd21e0c0a);
-    list->AddCircleFilled(ImVec2(x, y), S(4), i == entry.variant ? kGold : 0x78ffffff);
+    list->AddCircleFilled(ImVec2(x, y), S(4), i == entry.variant ? kGoldText : 0x78ffffff);
     x += S(12);
   }
 }
@@ -103,7 +96,7 @@ void DrawHalfCard(PortalMenuDialog& dialog, ImDrawList* list, const HalfCardPlac
     if (const std::string prefix = NamePrefix(full, shown); !prefix.empty()) {
       const float pill = PillWidth(prefix, 13);
       DrawPill(list, ImVec2(std::max(picture_centre - pill / 2, min.x + S(7)), pb - S(42)), prefix,
-               kGold, kDarkText, 13);
+               kGoldText, kDarkText, 13);
     }
   }
   if (entry.figures.size() > 1) {
@@ -111,8 +104,8 @@ void DrawHalfCard(PortalMenuDialog& dialog, ImDrawList* list, const HalfCardPlac
   }
   if (const portal::FigureStats* stats = SavedStatsOf(dialog.pages, figure)) {
     const std::string level = "Lv " + std::to_string(stats->level);
-    DrawPill(list, ImVec2(min.x + w - S(23) - PillWidth(level, 13), min.y + S(23)), level, kGold,
-             kDarkText, 13);
+    DrawPill(list, ImVec2(min.x + w - S(23) - PillWidth(level, 13), min.y + S(23)), level,
+             kGoldText, kDarkText, 13);
   }
   list->PopClipRect();
   if (!active && !selected) {
@@ -129,7 +122,7 @@ void DrawHalfColumnHeading(const PortalMenuDialog& dialog, ImDrawList* list, std
                            ImVec2 at) {
   const bool active = static_cast<std::size_t>(dialog.half_column) == column;
   const char* heading = column == 0 ? MenuText("Top", "Oben") : MenuText("Bottom", "Unten");
-  DrawMenuText(list, BodyFont(), S(23), ImVec2(at.x, at.y + S(4)), active ? kGold : kBodyText,
+  DrawMenuText(list, BodyFont(), S(23), ImVec2(at.x, at.y + S(4)), active ? kGoldText : kBodyText,
                heading);
   if (const BrightkinInfo* shown = ShownHalf(dialog.half_columns[column])) {
     DrawMenuText(list, BodyFont(), S(20),
@@ -176,7 +169,7 @@ void DrawHalvesBuilder(PortalMenuDialog& dialog, ImDrawList* list, ImVec2 area_m
   ImVec2 q;
   DrawPopupFrame(list, area_min, area_max,
                  ImVec2(std::min(S(1240), area_max.x - area_min.x), area_max.y - area_min.y), p, q);
-  DrawMenuText(list, BodyFont(), S(26), ImVec2(p.x + S(28), p.y + S(20)), kGold,
+  DrawMenuText(list, BodyFont(), S(26), ImVec2(p.x + S(28), p.y + S(20)), kGoldText,
                MenuText("Build your Shiftling", "Shiftling zusammenbauen"));
   const BrightkinInfo* top = ShownHalf(dialog.half_columns[0]);
   const BrightkinInfo* bottom = ShownHalf(dialog.half_columns[1]);
@@ -217,7 +210,7 @@ void DrawVersionChooser(PortalMenuDialog& dialog, ImDrawList* list, ImVec2 area_
   ImVec2 q;
   DrawPopupFrame(list, area_min, area_max, ImVec2(S(640), S((8 + 70) * static_cast<float>(m) + 90)),
                  p, q);
-  DrawMenuText(list, BodyFont(), S(28), ImVec2(p.x + S(28), p.y + S(22)), kGold,
+  DrawMenuText(list, BodyFont(), S(28), ImVec2(p.x + S(28), p.y + S(22)), kGoldText,
                MenuText("Which version?", "Welche Variante?"));
   auto first = static_cast<std::int64_t>(dialog.first_choice);
   auto kept = static_cast<std::int64_t>(dialog.kept_choice);
@@ -243,7 +236,7 @@ void DrawVersionChooser(PortalMenuDialog& dialog, ImDrawList* list, ImVec2 area_
     const VariantChoice& choice = dialog.variant_choices[k];
     if (k == dialog.variant_choice) {
       list->AddRectFilled(min, max, 0x34ffffff, S(14));
-      list->AddRect(min, max, kGold, S(14), 0, S(3));
+      list->AddRect(min, max, kGoldText, S(14), 0, S(3));
     } else {
       list->AddRectFilled(min, max, 0x0effffff, S(14));
     }

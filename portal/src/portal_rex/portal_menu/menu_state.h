@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "portal/steady_clock.h"
+#include "portal_rex/menu_look/menu_language.h"
 
 namespace rex::ui {
 class ImGuiDrawer;
@@ -59,8 +60,11 @@ struct PortalMenuState {
 PortalMenuState& MenuState();
 
 // The text in the menu's language.
+inline const char* MenuText(const BilingualText& text) {
+  return text.In(MenuState().german);
+}
 inline const char* MenuText(const char* english, const char* german) {
-  return MenuState().german ? german : english;
+  return MenuText(BilingualText{english, german});
 }
 
 // The figure key that maps are keyed by.

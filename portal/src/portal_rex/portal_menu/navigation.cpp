@@ -16,9 +16,7 @@ namespace brightkins {
 namespace {
 
 constexpr std::uint8_t kTriggerThreshold = 129;
-constexpr float kStickThreshold = 0.55f;
-constexpr std::int64_t kFirstRepeatNs = 350'000'000;
-constexpr std::int64_t kRepeatNs = 90'000'000;
+constexpr RepeatDelays kRepeat{350'000'000, 90'000'000};
 
 using rex::input::GamepadButton;
 
@@ -74,15 +72,10 @@ bool AnyKeyPressed(std::initializer_list<ImGuiNamedKey> keys, bool repeat) {
 }
 
 bool RepeatedDirection(PadNavState& state, int direction, bool held_now, std::int64_t now) {
-  bool fires = false;
-  if (held_now && !state.held[direction]) {
-    fires = true;
-    state.next_repeat[direction] = now + kFirstRepeatNs;
-  } else if (held_now && now >= state.next_repeat[direction]) {
-    fires = true;
-    state.next_repeat[direction] = now + kRepeatNs;
-  }
-  state.held[direction] = held_now;
+  DirectionRepeat repeat{state.held[direction], state.next_repeat[direction]};
+  const bool fires = repeat.Fires(held_now, now, kRepeat);
+  state.held[direction] = repeat.held;
+  state.next_repeat[direction] = repeat.next_ns;
   return fires;
 }
 

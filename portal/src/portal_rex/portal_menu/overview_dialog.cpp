@@ -23,26 +23,15 @@
 namespace brightkins {
 namespace {
 
-struct Text {
-  const char* english;
-  const char* german;
-  const char* operator()() const { return MenuState().german ? german : english; }
-};
-
-constexpr Text kTitle{"On the portal", "Auf dem Portal"};
-constexpr Text kSubtitle{
+constexpr BilingualText kTitle{"On the portal", "Auf dem Portal"};
+constexpr BilingualText kSubtitle{
     "Take single figures off without the portal menu: your Brightkin stays where it is.",
     "Nimm einzelne Figuren runter, ohne das Portal-Menü: Dein Brightkin bleibt stehen."};
-constexpr Text kEmpty{"Nothing is on the portal.", "Auf dem Portal steht nichts."};
-constexpr Text kKindPlayer{"Player %u's Brightkin", "Brightkin von Spieler %u"};
-constexpr Text kKindNoPlayer{"Brightkin without a player", "Brightkin ohne Spieler"};
-constexpr Text kKindItem{"Magic item", "Magisches Objekt"};
-constexpr Text kKindVehicle{"Vehicle", "Fahrzeug"};
-constexpr Text kKindTrap{"Trap", "Falle"};
-constexpr Text kKindSidekick{"Sidekick", "Mini-Brightkin"};
-constexpr Text kHintTakeOff{"Take off", "Runternehmen"};
-constexpr Text kHintClose{"Close", "Schließen"};
-constexpr Text kTakenOff{"%s taken off", "%s runtergenommen"};
+constexpr BilingualText kEmpty{"Nothing is on the portal.", "Auf dem Portal steht nichts."};
+constexpr BilingualText kKindVehicle{"Vehicle", "Fahrzeug"};
+constexpr BilingualText kKindTrap{"Trap", "Falle"};
+constexpr BilingualText kHintTakeOff{"Take off", "Runternehmen"};
+constexpr BilingualText kTakenOff{"%s taken off", "%s runtergenommen"};
 
 PortalOverviewDialog*& OverviewSlot() {
   static PortalOverviewDialog* current = nullptr;
@@ -54,20 +43,20 @@ std::string KindLine(const PortalGroup& group) {
     case PortalGroupKind::Figure:
       if (group.player) {
         char line[64];
-        std::snprintf(line, sizeof(line), kKindPlayer(), *group.player + 1);
+        std::snprintf(line, sizeof(line), MenuText(kKindPlayer), *group.player + 1);
         return line;
       }
-      return kKindNoPlayer();
+      return MenuText(kKindNoPlayer);
     case PortalGroupKind::Item:
-      return IsLocationPiece(group) ? LocationPieceLabel() : kKindItem();
+      return IsLocationPiece(group) ? LocationPieceLabel() : MenuText(kKindItem);
     case PortalGroupKind::Extra:
       switch (CompanionKind()) {
         case 2:
-          return kKindVehicle();
+          return MenuText(kKindVehicle);
         case 1:
-          return kKindTrap();
+          return MenuText(kKindTrap);
         default:
-          return kKindSidekick();
+          return MenuText(kKindSidekick);
       }
   }
   return {};
@@ -114,7 +103,7 @@ void PortalOverviewDialog::TakeOff(std::size_t index) {
   const std::string name = PortalGroupName(group.figures);
   REXLOG_INFO("core", "Portal overview: took off {}", name);
   char toast[160];
-  std::snprintf(toast, sizeof(toast), kTakenOff(), name.c_str());
+  std::snprintf(toast, sizeof(toast), MenuText(kTakenOff), name.c_str());
   ShowToast(toast);
   groups.erase(groups.begin() + static_cast<std::ptrdiff_t>(index));
   if (selected != 0 && selected >= groups.size()) {
@@ -158,9 +147,9 @@ void PortalOverviewDialog::Draw(ImGuiIO& io) {
   const float top = (height - panel_height) / 2;
   DrawPanel(list, ImVec2(left, top), ImVec2(left + panel_width, top + panel_height));
   DrawOutlinedText(list, TitleFont(), Scaled(38), ImVec2(left + Scaled(36), top + Scaled(26)),
-                   kGoldText, kTitle(), Scaled(2));
+                   kGoldText, MenuText(kTitle), Scaled(2));
   DrawMenuText(list, BodyFont(), Scaled(21), ImVec2(left + Scaled(36), top + Scaled(88)), kBodyText,
-               kSubtitle(), panel_width - Scaled(72));
+               MenuText(kSubtitle), panel_width - Scaled(72));
   const std::size_t count = groups.size();
   const int element = selected < count ? GroupElement(groups[selected]) : 0;
   const float portal_width = std::min(0.55f * panel_width, Scaled(620));
@@ -169,9 +158,9 @@ void PortalOverviewDialog::Draw(ImGuiIO& io) {
   DrawPortalPedestal(list, ImVec2(width / 2, portal_y - 0.075f * portal_width), portal_width,
                      ColoursOfElement(element).glow);
   if (count == 0) {
-    const ImVec2 text = TextSize(BodyFont(), Scaled(28), kEmpty());
+    const ImVec2 text = TextSize(BodyFont(), Scaled(28), MenuText(kEmpty));
     DrawMenuText(list, BodyFont(), Scaled(28), ImVec2((width - text.x) / 2, top + Scaled(260)),
-                 IM_COL32_WHITE, kEmpty());
+                 IM_COL32_WHITE, MenuText(kEmpty));
   }
 
   const float gap = Scaled(22);
@@ -223,9 +212,9 @@ void PortalOverviewDialog::Draw(ImGuiIO& io) {
   if (!taken) {
     ImVec2 hint(left + Scaled(36), top + panel_height - Scaled(56));
     if (count > 0) {
-      hint.x += DrawButtonHint(list, hint, "A", 0xFF50AF4C, kHintTakeOff(), true, "Enter");
+      hint.x += DrawButtonHint(list, hint, "A", 0xFF50AF4C, MenuText(kHintTakeOff), true, "Enter");
     }
-    DrawButtonHint(list, hint, "B", 0xFF2B49E8, kHintClose(), true, "Esc");
+    DrawButtonHint(list, hint, "B", 0xFF2B49E8, MenuText(kHintClose), true, "Esc");
   }
   EndWindow(list);
 }

@@ -77,7 +77,7 @@ struct Builder {
 
 void Builder::ScanFiles() {
   for (const portal::FigureDumpEntry& listed :
-       portal::ListFigureDumps(PathFromUtf8(FLAGS_portal_figures_dir.Get()))) {
+       portal::ListFigureDumps(portal::PathFromUtf8(FLAGS_portal_figures_dir.Get()))) {
     const std::shared_ptr<const portal::FigureDump>& dump = listed.dump;
     if (!dump) {
       continue;
@@ -90,7 +90,7 @@ void Builder::ScanFiles() {
   }
   // Pointers into files are taken only once the list is complete.
   for (const OwnedFigure& file : pages.files) {
-    pages.files_by_path[PathToUtf8(file.path)] = &file;
+    pages.files_by_path[portal::PathToUtf8(file.path)] = &file;
     if (file.info == nullptr) {
       continue;
     }
@@ -159,7 +159,7 @@ void Builder::AddRecentEntries(std::uint32_t player) {
   for (const std::vector<std::filesystem::path>& line : ReadRecentList(player)) {
     RecentEntry entry;
     for (const std::filesystem::path& file : line) {
-      const auto known = pages.files_by_path.find(PathToUtf8(file));
+      const auto known = pages.files_by_path.find(portal::PathToUtf8(file));
       if (known != pages.files_by_path.end() && known->second->info != nullptr) {
         entry.files.push_back(file);
         entry.figures.push_back(known->second->info);

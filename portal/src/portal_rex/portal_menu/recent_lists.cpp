@@ -20,7 +20,7 @@ namespace {
 constexpr std::uintmax_t kMaxRecentListBytes = 256 * 1024;
 
 std::filesystem::path FiguresFolder() {
-  return PathFromUtf8(FLAGS_portal_figures_dir.Get());
+  return portal::PathFromUtf8(FLAGS_portal_figures_dir.Get());
 }
 
 std::vector<std::filesystem::path> ParseLine(std::string_view line,
@@ -30,7 +30,7 @@ std::vector<std::filesystem::path> ParseLine(std::string_view line,
   while (start <= line.size()) {
     const std::size_t end = std::min(line.find('|', start), line.size());
     if (end > start) {
-      files.push_back(folder / PathFromUtf8(line.substr(start, end - start)));
+      files.push_back(folder / portal::PathFromUtf8(line.substr(start, end - start)));
     }
     start = end + 1;
   }
@@ -40,7 +40,7 @@ std::vector<std::filesystem::path> ParseLine(std::string_view line,
 std::string StoredForm(const std::filesystem::path& file, const std::filesystem::path& folder) {
   std::error_code error;
   const std::filesystem::path relative = std::filesystem::relative(file, folder, error);
-  return PathToUtf8(error || relative.empty() ? file : relative);
+  return portal::PathToUtf8(error || relative.empty() ? file : relative);
 }
 
 std::string ListText(const RecentList& list, const std::filesystem::path& folder) {
@@ -75,7 +75,7 @@ RecentList ReadRecentList(std::uint32_t player) {
   std::string why;
   const std::optional<std::string> text = portal::ReadSmallFile(path, kMaxRecentListBytes, &why);
   if (!text) {
-    REXLOG_WARN("core", "Portal menu: recent list {} not read: {}", PathToUtf8(path), why);
+    REXLOG_WARN("core", "Portal menu: recent list {} not read: {}", portal::PathToUtf8(path), why);
     return {};
   }
   std::istringstream in(*text);

@@ -19,8 +19,6 @@ namespace {
 
 using portal::BrightkinInfo;
 
-constexpr ImU32 kGold = 0xff54c4f4;
-constexpr ImU32 kDarkText = 0xff201416;
 constexpr ImU32 kPortalGreen = 0xff50aa3c;
 
 std::string LevelText(const portal::FigureStats& stats) {
@@ -126,7 +124,7 @@ void DrawRowCard(PortalMenuDialog& dialog, ImDrawList* list, ImVec2 card_min, Im
     return;
   }
   if (row.split) {
-    DrawPill(list, ImVec2(picture.min.x + Scaled(6), picture.min.y + Scaled(6)), "SWAP", kGold,
+    DrawPill(list, ImVec2(picture.min.x + Scaled(6), picture.min.y + Scaled(6)), "SWAP", kGoldText,
              kDarkText, 14);
   }
   bool on_portal = false;
@@ -156,7 +154,7 @@ void DrawRowCard(PortalMenuDialog& dialog, ImDrawList* list, ImVec2 card_min, Im
     const std::string level = LevelText(*stats);
     DrawPill(list,
              ImVec2(picture.max.x - Scaled(6) - PillWidth(level, 14), picture.min.y + Scaled(6)),
-             level, kGold, kDarkText, 14);
+             level, kGoldText, kDarkText, 14);
   }
   if (const std::optional<std::uint32_t> holder = dialog.PlayerHoldingName(row.name)) {
     DrawTakenBadge(list, card_min, card_max, *holder);
@@ -194,7 +192,7 @@ void PortalMenuDialog::DrawOptionsPanel(ImDrawList* list, ImVec2 area_min, ImVec
   ImVec2 p;
   ImVec2 q;
   DrawPopupFrame(list, area_min, area_max, ImVec2(Scaled(660), Scaled(n * (62 + 8) + 96)), p, q);
-  DrawMenuText(list, BodyFont(), Scaled(28), ImVec2(p.x + Scaled(28), p.y + Scaled(22)), kGold,
+  DrawMenuText(list, BodyFont(), Scaled(28), ImVec2(p.x + Scaled(28), p.y + Scaled(22)), kGoldText,
                MenuText("Options", "Optionen"));
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const ImVec2 min(p.x + Scaled(24), p.y + Scaled(78) + static_cast<float>(i) * Scaled(70));
@@ -214,7 +212,7 @@ void PortalMenuDialog::DrawOptionsPanel(ImDrawList* list, ImVec2 area_min, ImVec
     const bool chosen = i == option_row;
     list->AddRectFilled(min, max, chosen ? 0x34ffffff : 0x0effffff, Scaled(14));
     if (chosen) {
-      list->AddRect(min, max, kGold, Scaled(14), 0, Scaled(3));
+      list->AddRect(min, max, kGoldText, Scaled(14), 0, Scaled(3));
     }
     DrawOptionRow(*this, list, rows[i], min, max);
   }

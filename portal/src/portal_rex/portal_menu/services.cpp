@@ -285,8 +285,8 @@ void PostToast(std::string message) {
 
 std::filesystem::path PicturesFolder(const std::filesystem::path& game_data_folder,
                                      std::string_view title) {
-  return RootFromGameFolder(game_data_folder, portal::SeriesNames()) / "Pictures" /
-         PathFromUtf8(title);
+  return portal::RootFromGameFolder(game_data_folder, portal::SeriesNames()) / "Pictures" /
+         portal::PathFromUtf8(title);
 }
 
 std::string SanitizeLine(std::string text) {

@@ -16,7 +16,6 @@ constexpr float kShownSeconds = 2.4f;
 constexpr float kFadeInSeconds = 0.15f;
 constexpr float kFadeOutSeconds = 0.4f;
 constexpr ImU32 kBoxColour = 0xE63C1610;
-constexpr ImU32 kRimColour = 0xFF54C4F4;
 
 constexpr ImGuiWindowFlags kWindowFlags =
     ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
@@ -79,7 +78,7 @@ void Toast::OnDraw(ImGuiIO& io) {
   const ImVec2 min((io.DisplaySize.x - text.x) * 0.5f - Scaled(30), Scaled(60));
   const ImVec2 max(min.x + text.x + Scaled(60), min.y + text.y + Scaled(24));
   list->AddRectFilled(min, max, kBoxColour, Scaled(22));
-  list->AddRect(min, max, kRimColour, Scaled(22), 0, Scaled(3));
+  list->AddRect(min, max, kGoldText, Scaled(22), 0, Scaled(3));
   DrawMenuText(list, BodyFont(), size, ImVec2(min.x + Scaled(30), min.y + Scaled(12)),
                IM_COL32_WHITE, message_);
   FadeVertices(list, first_vertex, ToastAlpha(seconds));

@@ -196,7 +196,8 @@ std::optional<std::string> ReadSettingsText(const fs::path& file, std::string_vi
     }
     reason = ErrnoText();
   }
-  Refuse(why, fmt::format("cannot read {} ({}); {} not stored", PathToUtf8(file), reason, name));
+  Refuse(why,
+         fmt::format("cannot read {} ({}); {} not stored", portal::PathToUtf8(file), reason, name));
   return std::nullopt;
 }
 
@@ -209,8 +210,8 @@ std::optional<std::string> PrepareSettingsText(const fs::path& file, std::string
     return std::nullopt;
   }
   if (const std::optional<std::string> problem = ParseProblem(*old_text)) {
-    Refuse(why,
-           fmt::format("{} does not parse ({}); {} not stored", PathToUtf8(file), *problem, key));
+    Refuse(why, fmt::format("{} does not parse ({}); {} not stored", portal::PathToUtf8(file),
+                            *problem, key));
     return std::nullopt;
   }
   std::optional<std::string> new_text = UpdateSettingsText(*old_text, section, key, value_text);
@@ -220,7 +221,7 @@ std::optional<std::string> PrepareSettingsText(const fs::path& file, std::string
   }
   if (!ReadsBack(*new_text, key, value_text)) {
     Refuse(why, fmt::format("{} = {} would not read back from {}; not stored", key, value_text,
-                            PathToUtf8(file)));
+                            portal::PathToUtf8(file)));
     return std::nullopt;
   }
   return new_text;
@@ -231,7 +232,7 @@ std::optional<std::string> PrepareSettingsText(const fs::path& file, std::string
 bool WriteSettingsFile(const fs::path& file, const std::string& text, std::string* why) {
   std::string reason;
   if (!portal::ReplaceFileAtomically(file, text, &reason)) {
-    Refuse(why, fmt::format("cannot write {} ({})", PathToUtf8(file), reason));
+    Refuse(why, fmt::format("cannot write {} ({})", portal::PathToUtf8(file), reason));
     return false;
   }
   return true;

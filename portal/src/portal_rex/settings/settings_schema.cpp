@@ -183,7 +183,7 @@ bool IsSettingsSchemaRequested() {
 
 std::string SettingsSchemaJson(const std::vector<SettingsPage>& pages,
                                const fs::path& settings_file) {
-  Json document = {{"version", 1}, {"config_file", PathToUtf8(settings_file)}};
+  Json document = {{"version", 1}, {"config_file", portal::PathToUtf8(settings_file)}};
   Json page_list = Json::array();
   for (const SettingsPage& page : pages) {
     Json rows = Json::array();
@@ -216,7 +216,8 @@ void WriteSettingsSchemaIfRequested(const std::function<void()>& prepare_graphic
   ApplyGraphicsDefaults();
   const std::string document = SettingsSchemaJson(pages(), settings_file);
   std::string reason;
-  const bool written = portal::ReplaceFileAtomically(PathFromUtf8(schema), document, &reason);
+  const bool written =
+      portal::ReplaceFileAtomically(portal::PathFromUtf8(schema), document, &reason);
   if (written) {
     REXLOG_INFO("core", "Settings schema written to {} ({} bytes)", schema, document.size());
   } else {
@@ -239,18 +240,18 @@ void UseTexturePack(const fs::path& user_data_folder, std::string_view game_name
   if (rex::cvar::HasNonDefaultValue("texture_replace_dir")) {
     return;
   }
-  const fs::path pack = RootFromGameFolder(user_data_folder, portal::SeriesNames()) / "Textures" /
-                        PathFromUtf8(game_name);
+  const fs::path pack = portal::RootFromGameFolder(user_data_folder, portal::SeriesNames()) /
+                        "Textures" / portal::PathFromUtf8(game_name);
   std::error_code error;
   if (!fs::is_directory(pack, error)) {
     return;
   }
   if (!FLAGS_hd_textures.Get()) {
     REXLOG_INFO("core", "HD textures off (hd_textures = false): the game's own, not {}",
-                PathToUtf8(pack));
+                portal::PathToUtf8(pack));
     return;
   }
-  const std::string pack_text = PathToUtf8(pack);
+  const std::string pack_text = portal::PathToUtf8(pack);
   if (rex::cvar::SetFlagByName("texture_replace_dir", pack_text)) {
     REXLOG_INFO("core", "HD textures from {}", pack_text);
   }

@@ -23,12 +23,7 @@ namespace brightkins::settings_menu {
 namespace {
 
 constexpr ImU32 kWhite = 0xffffffff;
-constexpr ImU32 kDarkText = 0xff201416;
 constexpr ImU32 kGameKeyColour = 0xffe0bcb2;
-
-float S(float v) {
-  return Scaled(v);
-}
 
 struct GameBind {
   std::string_view flag;

@@ -4,6 +4,8 @@
 #include <cctype>
 
 #include "portal_rex/menu_look/controller_labels.h"
+#include "portal_rex/menu_look/menu_language.h"
+#include "portal_rex/menu_look/menu_look.h"
 #include "portal_rex/settings_menu/menu_values.h"
 #include "rex/cvar.h"
 #include "rex/ui/keys.h"
@@ -11,12 +13,11 @@
 namespace brightkins::settings_menu {
 namespace {
 
-constexpr ImU32 kLegendPalette[] = {0xff54c4f4, 0xffffc85a, 0xff82dc78, 0xffc878f0};
+constexpr ImU32 kLegendPalette[] = {kGoldText, 0xffffc85a, 0xff82dc78, 0xffc878f0};
 
 struct NamedText {
   std::string_view name;
-  const char* en;
-  const char* de;
+  BilingualText text;
 };
 
 constexpr NamedText kKeyNames[] = {
@@ -54,8 +55,8 @@ constexpr BindOfRow kBindsOfRows[] = {
     {"portal_menu_open_buttons", "bind_portal_menu"},
 };
 
-const char* InLanguage(const NamedText& text) {
-  return State().german ? text.de : text.en;
+const char* InLanguage(const NamedText& named) {
+  return named.text.In(State().german);
 }
 
 // The character a key position prints on a US keyboard; 0 for none. Stands in

@@ -1,12 +1,12 @@
 #include "portal_rex/settings_menu/menu_input.h"
 
 #include "portal_rex/menu_input/portal_menu_input.h"
+#include "portal_rex/menu_look/menu_look.h"
 
 namespace brightkins::settings_menu {
 namespace {
 
 constexpr RepeatDelays kRepeat{350'000'000, 110'000'000};
-constexpr float kStickThreshold = 0.55f;
 constexpr std::uint8_t kTriggerPage = 128;
 
 bool AnyPressed(std::initializer_list<ImGuiNamedKey> keys, bool repeat) {

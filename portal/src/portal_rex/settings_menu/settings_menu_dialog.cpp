@@ -138,17 +138,12 @@ void SettingsMenuDialog::OnDraw(ImGuiIO& io) {
 
 MenuInput SettingsMenuDialog::ReadMenuInput() {
   MenuInput input;
-  bool idle = true;
   const std::int64_t now = Now();
   MenuState& state = State();
-  for (const InputDeviceInfo& device : ListInputDevices()) {
-    const std::optional<rex::input::Gamepad> pad = ReadDeviceState(device.id);
-    if (!pad) {
-      continue;
-    }
-    idle = idle && PadIsReleased(*pad);
-    const MenuInput intents = ReadPadIntents(pads[device.id], *pad, now);
-    if (!release_wait.waiting() && intents.Any()) {
+  const auto read_pad = [&](const InputDeviceInfo& device, const rex::input::Gamepad& pad,
+                            bool counts) {
+    const MenuInput intents = ReadPadIntents(pads[device.id], pad, now);
+    if (counts && intents.Any()) {
       input |= intents;
       keyboard_mode = device.keyboard;
       if (!device.keyboard) {
@@ -156,8 +151,9 @@ MenuInput SettingsMenuDialog::ReadMenuInput() {
       }
       SetKeyLabelsShown(keyboard_mode, false);
     }
-  }
-  if (!release_wait.TakesInput(idle && !ImGuiCompat::IsKeyDown(ImGuiNamedKey_F4))) {
+  };
+  if (!ReadMenuPads(ListInputDevices(), release_wait, !ImGuiCompat::IsKeyDown(ImGuiNamedKey_F4),
+                    read_pad)) {
     return {};
   }
   bool keyboard_used = false;

@@ -18,14 +18,9 @@ namespace {
 
 constexpr ImU32 kWhite = 0xffffffff;
 constexpr ImU32 kDimmed = 0x5affffff;
-constexpr ImU32 kDarkText = 0xff201416;
 constexpr ImU32 kHintGrey = 0xff78564e;
 constexpr ImU32 kFailureRed = 0xff2b49e8;
 constexpr std::int64_t kSavedShownNs = 2'500'000'000;
-
-float S(float v) {
-  return Scaled(v);
-}
 
 bool Inside(ImVec2 point, ImVec2 min, ImVec2 max) {
   return point.x >= min.x && point.x < max.x && point.y >= min.y && point.y < max.y;

@@ -105,7 +105,7 @@ void ExportTitleMusicIfRequested(const fs::path& game_folder,
   if (text.empty()) {
     return;
   }
-  const bool written = WriteTitleMusic(game_folder, sources, PathFromUtf8(text));
+  const bool written = WriteTitleMusic(game_folder, sources, portal::PathFromUtf8(text));
   REXLOG_INFO("core", "Title music: {} {}", text, written ? "written" : "not written");
   rex::FlushLogging();
   std::_Exit(written ? kWrittenExitCode : kNotWrittenExitCode);

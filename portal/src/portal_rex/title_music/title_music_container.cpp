@@ -399,7 +399,7 @@ std::optional<XmaTrack> ScanBanksForTrack(std::istream& container, std::string_v
 
 std::optional<XmaTrack> FindXmaTrack(const std::filesystem::path& game_folder,
                                      const TitleMusicSource& source) {
-  const std::filesystem::path path = game_folder / PathFromUtf8(source.package);
+  const std::filesystem::path path = game_folder / portal::PathFromUtf8(source.package);
   // A pipe in the package's place would block the open below for good.
   if (!portal::IsRegularFile(path)) {
     return std::nullopt;

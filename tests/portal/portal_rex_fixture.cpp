@@ -1,4 +1,4 @@
-#include "portal_road_fixture.h"
+#include "portal_rex_fixture.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-// The game's portal road: one command round trip through the handler (write a
-// query, read its reply), and one block write with its save-back to the figure
-// file. A real USB portal answers in about 1 ms per report, so a round trip
+// The portal front as the game drives it: one command round trip through the
+// handler (write a query, read its reply), and one block write with its
+// save-back to the figure file. A real USB portal answers in about 1 ms per report, so a round trip
 // should cost at most a hundredth of that. The block write's cost on the game's
 // thread should stay under 20 us at the 99th percentile, set beside a save of
 // the figure file on that thread (what a block write cost before the writer
@@ -170,9 +170,9 @@ void ReportSaveBack() {
               Percentile(synchronous, 0.5), synchronous_p99, synchronous_p99 / game_p99);
   std::printf("From the block write to the file: p50 %.2f ms, max %.2f ms\n",
               Percentile(to_disk, 0.5) / 1000, Percentile(to_disk, 1.0) / 1000);
-  PrintVerdict("portal_road", "block write on game thread p99", "saving on the game's thread",
+  PrintVerdict("portal_rex", "block write on game thread p99", "saving on the game's thread",
                game_p99, "us", Goal::kAtMost, 20.0);
-  PrintVerdict("portal_road", "block write to file max", "none", Percentile(to_disk, 1.0) / 1000,
+  PrintVerdict("portal_rex", "block write to file max", "none", Percentile(to_disk, 1.0) / 1000,
                "ms", Goal::kAtMost, 50.0);
 }
 
@@ -180,7 +180,7 @@ void ReportSaveBack() {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  const dawn::bench::ScratchPath folder("dawn-portal-road-bench");
+  const dawn::bench::ScratchPath folder("dawn-portal-rex-bench");
   std::filesystem::create_directories(folder.path());
   g_folder = &folder.path();
   TimeReporter reporter;
@@ -188,7 +188,7 @@ int main(int argc, char** argv) {
   const double round_trip_us = reporter.round_trip_ns() / 1000;
   std::printf("Query round trip: %.3f us, %.4fx a real portal's 1 ms report\n", round_trip_us,
               round_trip_us / 1000);
-  PrintVerdict("portal_road", "query round trip", "a real portal's 1 ms report",
+  PrintVerdict("portal_rex", "query round trip", "a real portal's 1 ms report",
                round_trip_us * 1000, "ns", Goal::kAtMost, 150.0);
   ReportSaveBack();
   brightkins::FinishFigureWrites();
