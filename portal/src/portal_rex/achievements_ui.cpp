@@ -52,15 +52,7 @@ constexpr std::uint16_t kPadB = 0x2000;
 // FILETIME of 1970-01-01, in seconds.
 constexpr std::uint64_t kUnixEpochSeconds = 11'644'473'600ull;
 
-std::function<Nanoseconds()>& ClockOverride() {
-  static std::function<Nanoseconds()> clock;
-  return clock;
-}
-
 Nanoseconds Now() {
-  if (ClockOverride()) {
-    return ClockOverride()();
-  }
   return rex::clock::NowNs();
 }
 
@@ -712,10 +704,6 @@ Setting AchievementsSetting() {
   row.help_de = "Alle Erfolge des Spiels, die freigeschalteten zuerst (auch mit F7).";
   row.action = ToggleAchievementsMenu;
   return row;
-}
-
-void SetAchievementsUiClock(std::function<std::int64_t()> clock) {
-  ClockOverride() = std::move(clock);
 }
 
 // ---- The launcher's achievement list ----

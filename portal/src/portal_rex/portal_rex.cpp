@@ -110,11 +110,6 @@ void TransitionFilter(PortalReport& report, Transition& state, int& counter) {
   }
 }
 
-portal::SteadyClock& PortalClock() {
-  static portal::SteadyClock clock = portal::SteadyNowNs;
-  return clock;
-}
-
 constexpr std::int64_t kSecondNs = 1'000'000'000;
 // Consecutive failed transfers from which a real portal counts as unplugged.
 constexpr int kUnpluggedErrorCount = 5;
@@ -141,7 +136,7 @@ void PublishUsbPortal(UsbPortal* usb, std::int32_t generation) {
 
 // A real portal, or null when none opens; an open one is kept for good.
 UsbPortal* OpenUsbPortal() {
-  auto usb = std::make_unique<UsbPortal>(portal::CurrentHidTransport(), PortalClock());
+  auto usb = std::make_unique<UsbPortal>(portal::CurrentHidTransport(), portal::SteadyNowNs);
   return usb->IsOpen() ? Keep(std::move(usb)) : nullptr;
 }
 
@@ -244,7 +239,7 @@ class UsbHotPlugPortal : public PortalDevice {
       usb_ = nullptr;
       PublishUsbPortal(nullptr, generation_);
     }
-    const std::int64_t now = PortalClock()();
+    const std::int64_t now = portal::SteadyNowNs();
     if (now - last_attempt_ns_ >= kSecondNs) {
       last_attempt_ns_ = now;
       Connect();
@@ -285,7 +280,7 @@ void NoteBridgeEnded() {
 // Keeps the bridge's real side alive every 4 ms until the mode changes; its
 // last poll, without a portal, takes every mirrored figure off.
 void BridgeThread(PortalBridge* bridge, std::int32_t generation) {
-  std::int64_t last_attempt_ns = PortalClock()() - 10 * kSecondNs;
+  std::int64_t last_attempt_ns = portal::SteadyNowNs() - 10 * kSecondNs;
   UsbPortal* usb = nullptr;
   bool told_missing = false;
   while (g_mode_generation.load() == generation) {
@@ -294,7 +289,7 @@ void BridgeThread(PortalBridge* bridge, std::int32_t generation) {
       PublishUsbPortal(nullptr, generation);
       usb = nullptr;
     }
-    const std::int64_t now = PortalClock()();
+    const std::int64_t now = portal::SteadyNowNs();
     if (usb == nullptr && now - last_attempt_ns >= kSecondNs) {
       last_attempt_ns = now;
       usb = OpenUsbPortal();
@@ -421,7 +416,7 @@ portal::BridgeOptions HybridBridgeOptions() {
 void PublishHybridMode() {
   SoftwarePortal* software = PublishSoftwarePortal();
   PortalBridge* bridge =
-      Keep(std::make_unique<PortalBridge>(software, HybridBridgeOptions(), PortalClock()));
+      Keep(std::make_unique<PortalBridge>(software, HybridBridgeOptions(), portal::SteadyNowNs));
   g_active_bridge.exchange(bridge);
   g_active_device.exchange(Keep(std::make_unique<HybridPortal>(software, bridge)));
   {
@@ -572,11 +567,6 @@ void ResetPortal() {
     state.protocol = portal::XamPortalProtocol();
   }
   SetRealFigureCallback(nullptr);
-  SetPortalClock(portal::SteadyNowNs);
-}
-
-void SetPortalClock(portal::SteadyClock clock) {
-  PortalClock() = std::move(clock);
 }
 
 std::optional<PortalMode> ParsePortalMode(std::string_view text) {
