@@ -38,6 +38,7 @@
 #include "portal_rex/portal_menu_providers.h"
 #include "portal_rex/portal_overlay_dialog.h"
 #include "portal_rex/portal_rex.h"
+#include "portal_rex/program_services.h"
 #include "portal_rex/settings_actions.h"
 #include "portal_rex/settings_menu/menu_values.h"
 #include "portal_rex/settings_menu/settings_menu.h"
@@ -276,18 +277,21 @@ void DawnrecompApp::OnCreateDialogs(rex::ui::ImGuiDrawer* drawer) {
                                    BuildSettingsPages(OpenSdkSettingsOverlay), settings_file_);
   brightkins::SetControllerPicture(ControllerPictureLayout());
   brightkins::RegisterPortalOverlay(drawer);
-  brightkins::SetQuitHandler([this] {
-    if (window() != nullptr) {
-      window()->RequestClose();
-    }
+  brightkins::SetProgramServices({
+      .close_window =
+          [this] {
+            if (window() != nullptr) {
+              window()->RequestClose();
+            }
+          },
+      .export_timings = {.pause_step =
+                             std::chrono::milliseconds(FLAGS_title_export_pause_ms.Get())},
   });
 }
 
 void DawnrecompApp::OnPostSetup() {
   brightkins::InstallPortal(
       brightkins::SharedFiguresDir(paths().user_data_root, brightkins::portal::SeriesNames()));
-  brightkins::SetExportTimings(
-      {.pause_step = std::chrono::milliseconds(FLAGS_title_export_pause_ms.Get())});
   // The portal's figures folder (the shared one unless portal_figures_dir names
   // another) is where the user's figures are, whatever folder the export goes to.
   brightkins::StartFigurePictureCache(

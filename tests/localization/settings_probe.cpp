@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "language.h"
+#include "portal_rex/program_services.h"
 #include "portal_rex/settings_actions.h"
 #include "portal_rex/settings_file.h"
 #include "portal_rex/settings_schema.h"
@@ -75,7 +76,7 @@ int Restart(int argc, char** argv) {
     return 0;
   }
   std::ofstream(dir / "first") << ::getpid() << '\n';
-  brightkins::SetQuitHandler([] { std::puts("window closed"); });
+  brightkins::SetProgramServices({.close_window = [] { std::puts("window closed"); }});
   brightkins::SettingsPage page;
   brightkins::AddQuitSettings(page);
   page.settings.back().action();
