@@ -2,8 +2,9 @@
 
 // A rig for the menu input layer: fake drivers (a controller driver and a
 // keyboard) wrapped as the program wraps its drivers, in a real input system
-// with the layer's device assignment, on a fake clock. Every rig takes fresh
-// device ids, since the layer keeps its device records for the whole process.
+// with the layer's device assignment, on the program clock's simulated time.
+// Every rig takes fresh device ids, since the layer keeps its device records
+// for the whole process.
 
 #include <gtest/gtest.h>
 
