@@ -1,6 +1,6 @@
 // The game-wide rows, the restart's arguments, the wait for the old game and the
 // screen's resolution.
-#include "portal_rex/settings_actions.h"
+#include "portal_rex/settings_menu/settings_actions.h"
 
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -12,7 +12,7 @@
 
 #include "flag_fixtures.h"
 #include "log_capture.h"
-#include "portal_rex/program_services.h"
+#include "portal_rex/providers/program_services.h"
 #include "rex/cvar.h"
 
 extern char** environ;

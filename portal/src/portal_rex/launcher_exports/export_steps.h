@@ -15,7 +15,7 @@
 
 #include "portal/figure_image.h"
 #include "portal_rex/portal_menu/menu_state.h"
-#include "portal_rex/program_services.h"
+#include "portal_rex/providers/program_services.h"
 #include "rex/clock.h"
 
 namespace brightkins {
