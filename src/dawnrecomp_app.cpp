@@ -39,6 +39,7 @@
 #include "portal_rex/portal_menu/figure_picture_cache.h"
 #include "portal_rex/portal_menu/services.h"
 #include "portal_rex/providers/portal_menu_providers.h"
+#include "portal_rex/providers/program_services.h"
 #include "portal_rex/settings/settings_schema.h"
 #include "portal_rex/settings_menu/menu_values.h"
 #include "portal_rex/settings_menu/settings_actions.h"
@@ -278,18 +279,21 @@ void DawnrecompApp::OnCreateDialogs(rex::ui::ImGuiDrawer* drawer) {
                                    BuildSettingsPages(OpenSdkSettingsOverlay), settings_file_);
   brightkins::SetControllerPicture(ControllerPictureLayout());
   brightkins::RegisterPortalOverlay(drawer);
-  brightkins::SetQuitHandler([this] {
-    if (window() != nullptr) {
-      window()->RequestClose();
-    }
+  brightkins::SetProgramServices({
+      .close_window =
+          [this] {
+            if (window() != nullptr) {
+              window()->RequestClose();
+            }
+          },
+      .export_timings = {.pause_step =
+                             std::chrono::milliseconds(FLAGS_title_export_pause_ms.Get())},
   });
 }
 
 void DawnrecompApp::OnPostSetup() {
   brightkins::InstallPortal(
       brightkins::SharedFiguresDir(paths().user_data_root, brightkins::portal::SeriesNames()));
-  brightkins::SetExportTimings(
-      {.pause_step = std::chrono::milliseconds(FLAGS_title_export_pause_ms.Get())});
   // The portal's figures folder (the shared one unless portal_figures_dir names
   // another) is where the user's figures are, whatever folder the export goes to.
   brightkins::StartFigurePictureCache(

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "language.h"
+#include "portal_rex/providers/program_services.h"
 #include "portal_rex/settings/restarted_instance.h"
 #include "portal_rex/settings/settings_file.h"
 #include "portal_rex/settings/settings_schema.h"
@@ -76,7 +77,7 @@ int Restart(int argc, char** argv) {
     return 0;
   }
   std::ofstream(dir / "first") << ::getpid() << '\n';
-  brightkins::SetQuitHandler([] { std::puts("window closed"); });
+  brightkins::SetProgramServices({.close_window = [] { std::puts("window closed"); }});
   brightkins::SettingsPage page;
   brightkins::AddQuitSettings(page);
   page.settings.back().action();

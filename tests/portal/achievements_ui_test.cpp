@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <map>
@@ -19,12 +20,14 @@
 #include "log_capture.h"
 #include "menu_input_fixture.h"
 #include "portal_rex/menu_input/portal_menu_input.h"
+#include "rex/clock.h"
 #include "rex/cvar.h"
 #include "rex/runtime.h"
 #include "rex/ui/imgui_compat.h"
 #include "rex/ui/presenter.h"
 #include "rex/ui/window.h"
 #include "screenshot.h"
+#include "simulated_clock.h"
 #include "temp_dir.h"
 #include "title.h"
 #include "title_data.h"
@@ -74,13 +77,11 @@ class AchievementsUiTest : public ::testing::Test {
   AchievementsUiTest() {
     setenv("TZ", "UTC", 1);
     tzset();
-    SetAchievementsUiClock([this] { return now_; });
     InitAchievementsUi(&drawer_, &immediate_, &context_, &runtime_, [this] { return &manager_; });
   }
   ~AchievementsUiTest() override {
     StopAchievementsUi();
     InitAchievementsUi(nullptr, nullptr, nullptr, nullptr, {});
-    SetAchievementsUiClock({});
     rex::cvar::SetFlagByName("user_language", "1");
     dawn::test::ResetMenuInput();
   }
@@ -91,7 +92,9 @@ class AchievementsUiTest : public ::testing::Test {
     drawer_.BuildFrame();
     context_.ExecuteDeferredFunctions();
   }
-  void Advance(std::int64_t milliseconds) { now_ += milliseconds * kMs; }
+  void Advance(std::int64_t milliseconds) {
+    clock_.Advance(std::chrono::milliseconds(milliseconds));
+  }
   void Key(ImGuiNamedKey key) {
     for (bool down : {true, false}) {
       ImGuiContext* previous = ImGui::GetCurrentContext();
@@ -122,7 +125,7 @@ class AchievementsUiTest : public ::testing::Test {
   }
 
   dawn::test::LogCapture log_;
-  std::int64_t now_ = 1000 * kMs;
+  dawn::test::SimulatedClock clock_;
   rex::ui::ImGuiDrawer drawer_{nullptr, nullptr, nullptr};
   rex::ui::ImmediateDrawer immediate_{nullptr};
   rex::ui::WindowedAppContext context_;
@@ -331,6 +334,8 @@ TEST_F(AchievementsUiTest, TwoUnlocksOfOneTitleFrameShowOneToastEachInOrder) {
                                          context_);
   ASSERT_TRUE(title.LaunchModule());
   title.WaitForMainThread();
+  // The title's end put the program's clock back on real time.
+  rex::clock::UseSimulatedTime();
   rex::cvar::SetFlagByName("title_scene", "boot");
   rex::cvar::SetFlagByName("title_frames", "0");
   rex::cvar::SetFlagByName("title_unlock_together", "");
@@ -399,14 +404,12 @@ class AchievementsUiPictures : public ::testing::Test {
     manager_ = runtime_.kernel_state()->achievement_manager();
     dawn::title::LoadTitleAchievements(*manager_);
     manager_->UnlockAchievement(dawn::title::kAchievementFirstFigure);
-    SetAchievementsUiClock([this] { return now_; });
     InitAchievementsUi(drawer_.get(), immediate_.get(), &context_, &runtime_,
                        [this] { return manager_; });
   }
   void TearDown() override {
     StopAchievementsUi();
     InitAchievementsUi(nullptr, nullptr, nullptr, nullptr, {});
-    SetAchievementsUiClock({});
     rex::cvar::SetFlagByName("user_language", "1");
     dawn::test::ResetMenuInput();
   }
@@ -422,7 +425,7 @@ class AchievementsUiPictures : public ::testing::Test {
     return image;
   }
 
-  std::int64_t now_ = 1000 * kMs;
+  dawn::test::SimulatedClock clock_;
   rex::ui::WindowedAppContext context_;
   std::unique_ptr<rex::ui::Window> window_;
   std::unique_ptr<rex::ui::Presenter> presenter_;
@@ -437,7 +440,7 @@ TEST_F(AchievementsUiPictures, TheListInBothLanguages) {
     rex::cvar::SetFlagByName("user_language", language);
     ToggleAchievementsMenu();
     Paint();
-    now_ += 200 * kMs;  // faded in
+    clock_.Advance(std::chrono::milliseconds(200));  // faded in
     const rex::ui::RawImage image = Paint();
     dawn::test::SaveScreenshot("achievements_ui_tests",
                                std::string("list-") + (language[0] == '3' ? "de" : "en"), image);
@@ -458,12 +461,12 @@ TEST_F(AchievementsUiPictures, AToastInBothLanguages) {
     toast->Enqueue({manager_->ListAchievements()[0], 1});
     drawer_->AddDialog(toast.get());
     Paint();
-    now_ += 1000 * kMs;
+    clock_.Advance(std::chrono::milliseconds(1000));
     const rex::ui::RawImage image = Paint();
     dawn::test::SaveScreenshot("achievements_ui_tests",
                                std::string("toast-") + (language[0] == '3' ? "de" : "en"), image);
     EXPECT_TRUE(Shows(image, 300, 590, 980, 650, 0x78, 0xc8, 0x5a)) << "the green ring";
-    now_ += 5000 * kMs;
+    clock_.Advance(std::chrono::milliseconds(5000));
     Paint();
   }
 }

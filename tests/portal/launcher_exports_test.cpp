@@ -26,6 +26,7 @@
 #include "portal_rex/launcher_exports/upgrade_export.h"
 #include "portal_rex/portal_menu/menu_state.h"
 #include "portal_rex/providers/portal_menu_providers.h"
+#include "portal_rex/providers/program_services.h"
 #include "rex/cvar.h"
 #include "rex/ui/windowed_app_context.h"
 #include "temp_dir.h"
@@ -93,11 +94,11 @@ class LauncherExportsTest : public ::testing::Test {
  protected:
   LauncherExportsTest() {
     ResetExportAccount();
-    SetExportTimings({.answer_wait = 10s, .pause_step = 0ms});
+    SetProgramServices({.export_timings = {.answer_wait = 10s, .pause_step = 0ms}});
   }
   ~LauncherExportsTest() override {
     ClearMenuProviders();
-    SetExportTimings({});
+    SetProgramServices({});
     PortalMenuShuttingDown().store(false);
   }
 
@@ -335,7 +336,7 @@ TEST_F(UpgradeListsTest, AnswersThatComeTooLateAreDropped) {
   // A UI thread that runs nothing until the writer has given up.
   rex::ui::WindowedAppContext context;
   SetMenuAppContext(&context);
-  SetExportTimings({.answer_wait = 1ms, .pause_step = 0ms});
+  SetProgramServices({.export_timings = {.answer_wait = 1ms, .pause_step = 0ms}});
   WriteUpgradeCache(folder(), figures());
   context.ExecutePendingFunctions();
   SetMenuAppContext(nullptr);
@@ -365,7 +366,8 @@ TEST(PictureExportWatchdogDeathTest, AnExportThatCannotFinishEndsWithCodeThreeAn
         // A UI thread that never runs what the export asks of it.
         rex::ui::WindowedAppContext context;
         SetMenuAppContext(&context);
-        SetExportTimings({.answer_wait = 1h, .pause_step = 0ms, .watchdog_limit = 1s});
+        SetProgramServices(
+            {.export_timings = {.answer_wait = 1h, .pause_step = 0ms, .watchdog_limit = 1s}});
         rex::cvar::SetFlagByName("export_pictures", folder.string());
         StartFigurePictureCache(dir / "Pictures", dir / "Figures");
         // Bounded, so a watchdog that never fires fails the test rather than hanging it.

@@ -144,16 +144,6 @@ std::uint32_t FakePadDriver::GetKeystroke(DeviceId id, rex::input::Keystroke* ke
   return rex::input::kResultSuccess;
 }
 
-std::atomic<std::int64_t> FakeMenuClock::now_{1'000'000'000'000};
-
-FakeMenuClock::FakeMenuClock() {
-  brightkins::SetMenuInputClock([] { return now_.load(); });
-}
-
-FakeMenuClock::~FakeMenuClock() {
-  brightkins::SetMenuInputClock(nullptr);
-}
-
 DeviceId NewDeviceId() {
   static std::atomic<DeviceId> next{0x7E570000};
   return ++next;

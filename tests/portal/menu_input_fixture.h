@@ -2,12 +2,14 @@
 
 // A rig for the menu input layer: fake drivers (a controller driver and a
 // keyboard) wrapped as the program wraps its drivers, in a real input system
-// with the layer's device assignment, on a fake clock. Every rig takes fresh
-// device ids, since the layer keeps its device records for the whole process.
+// with the layer's device assignment, on the program clock's simulated time.
+// Every rig takes fresh device ids, since the layer keeps its device records
+// for the whole process.
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -18,6 +20,7 @@
 
 #include "portal_rex/menu_input/portal_menu_input.h"
 #include "rex/input/input_system.h"
+#include "simulated_clock.h"
 
 namespace dawn::test {
 
@@ -73,15 +76,13 @@ class FakePadDriver : public rex::input::InputDriver {
   std::vector<std::pair<rex::input::DeviceId, rex::input::PadVibration>> vibrations_;
 };
 
-// The layer's clock, moved by hand.
+// The program's clock, moved by hand.
 class FakeMenuClock {
  public:
-  FakeMenuClock();
-  ~FakeMenuClock();
-  void Advance(int milliseconds) { now_ += std::int64_t{milliseconds} * 1'000'000; }
+  void Advance(int milliseconds) { clock_.Advance(std::chrono::milliseconds(milliseconds)); }
 
  private:
-  static std::atomic<std::int64_t> now_;
+  SimulatedClock clock_;
 };
 
 // A fresh device id, never used by another rig of this process.

@@ -19,6 +19,9 @@ using rex::input::DeviceId;
 using rex::input::Gamepad;
 using rex::input::PadVibration;
 
+// A test pulse's length, after which its stop is sent.
+constexpr int kPulseMs = 250;
+
 class RemapTest : public ::testing::Test {
  protected:
   void SetUp() override { ResetMenuInput(); }
@@ -174,12 +177,14 @@ TEST_F(RemapTest, ATestPulseIsFeltUnscaledAndStopsByItself) {
   EXPECT_EQ(started[0].first, pad);
   EXPECT_EQ(started[0].second.left_motor_speed, 32767);
   EXPECT_EQ(started[0].second.right_motor_speed, 32767);
+  rig_.clock.Advance(kPulseMs);
   ASSERT_TRUE(rig_.pads().WaitForVibrations(2));
   const auto stopped = rig_.pads().Vibrations();
   EXPECT_EQ(stopped[1].first, pad);
   EXPECT_EQ(stopped[1].second.left_motor_speed, 0);
 
   brightkins::PulseRumble(1, 250);
+  rig_.clock.Advance(kPulseMs);
   ASSERT_TRUE(rig_.pads().WaitForVibrations(4));
   const auto full = rig_.pads().Vibrations();
   EXPECT_EQ(full[2].first, other);
@@ -203,6 +208,7 @@ TEST_F(RemapTest, APulsesStopIsDroppedWhenItsDriverGoesAway) {
   // the dropped one's time has passed too.
   const DeviceId pad = rig_.Plug();
   brightkins::PulseRumble(0, 80);
+  rig_.clock.Advance(kPulseMs);
   ASSERT_TRUE(rig_.pads().WaitForVibrations(2));
   EXPECT_EQ(rig_.pads().Vibrations()[1].first, pad);
 }

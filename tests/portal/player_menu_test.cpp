@@ -6,9 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "log_capture.h"
 #include "menu_frame_fixture.h"
@@ -161,8 +159,8 @@ TEST_F(PlayerMenuTest, ScreenshotsInBothLanguages) {
     rex::cvar::SetFlagByName("user_language", language);
     Open();
     FrameWith(Pad(0));
-    // The menu fades in over 150 ms of the steady clock.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The menu fades in over 150 ms.
+    rig_.clock.Advance(200);
     const rex::ui::RawImage image = frame_.Frame();
     SaveScreenshot("menu_look_tests",
                    std::string("player_menu_") + (language[0] == '3' ? "de" : "en"), image);

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "fake_real_portal.h"
@@ -15,6 +17,8 @@
 #include "portal/usb/usb_portal.h"
 #include "portal_rex/front/portal_rex.h"
 #include "portal_rex_fixture.h"
+#include "rex/clock.h"
+#include "simulated_clock.h"
 #include "temp_dir.h"
 
 namespace {
@@ -25,7 +29,6 @@ using dawn::test::FakeRealPortal;
 using dawn::test::LogCapture;
 using dawn::test::SendCommand;
 using dawn::test::SlotStatusOf;
-using dawn::test::TestClock;
 
 bool WaitFor(const std::function<bool()>& done) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -55,7 +58,7 @@ const brightkins::portal::BrightkinInfo& RecordOf(const FigureDump& image) {
   return *info;
 }
 
-// The fake and the clock are never freed: a bridge thread may still use them
+// The fake and the pause are never freed: a bridge thread may still use them
 // while the process ends. Each test starts them, and the portal, anew.
 template <typename T>
 T& KeptForTheProcess() {
@@ -63,13 +66,12 @@ T& KeptForTheProcess() {
   return *kept;
 }
 
-class RealPortalModes : public ::testing::Test {
+class PortalModes : public ::testing::Test {
  protected:
   void SetUp() override {
     brightkins::ResetPortal();
     fake_.Reset();
     brightkins::portal::SetHidTransport(&fake_);
-    brightkins::SetPortalClock(clock_.Function());
     ASSERT_TRUE(rex::cvar::SetFlagByName("portal_audio", "off"));
   }
   void Install(const char* mode) {
@@ -86,9 +88,21 @@ class RealPortalModes : public ::testing::Test {
   }
 
   FakeRealPortal& fake_ = KeptForTheProcess<FakeRealPortal>();
-  TestClock& clock_ = KeptForTheProcess<TestClock>();
   dawn::test::TempDir temp_;
   FigureDump figure_ = dawn::test::CataloguedFigure(0, 0x01020304);
+};
+
+// The usb mode runs on the game's calls alone: its time stands still unless a
+// test moves it. It stands from after the reset, which waits for an earlier
+// test's bridge thread to end on real time.
+class RealPortalModes : public PortalModes {
+ protected:
+  void SetUp() override {
+    PortalModes::SetUp();
+    clock_.emplace();
+  }
+
+  std::optional<dawn::test::SimulatedClock> clock_;
 };
 
 TEST_F(RealPortalModes, UsbModeReadsARealFigureAsTheGameDoes) {
@@ -173,7 +187,7 @@ TEST_F(RealPortalModes, AnUnpluggedPortalIsTakenUpAgainWhenItComesBack) {
   fake_.SetStatusReports(false);
   dawn::test::ReadOnce();
   EXPECT_EQ(log.Lines("Portal: usb device connected"), 0) << "at most one attempt a second";
-  clock_.Advance(1'000'000'000);
+  clock_->Advance(std::chrono::seconds(1));
   dawn::test::ReadOnce();
   EXPECT_EQ(log.Lines("Portal: usb device connected"), 1);
   EXPECT_EQ(log.Lines("appears to have been disconnected"), 1);
@@ -189,7 +203,7 @@ TEST_F(RealPortalModes, WithoutAnyPortalTheGameSeesAnEmptyPortalAndOneLine) {
   LogCapture log;
   Install("usb");
   for (int i = 0; i < 30; ++i) {
-    clock_.Advance(1'000'000'000);
+    clock_->Advance(std::chrono::seconds(1));
     const auto read = dawn::test::ReadOnce();
     EXPECT_EQ(read.result, 0U);
     EXPECT_TRUE(std::all_of(read.packet.begin() + 2, read.packet.end(),
@@ -246,31 +260,67 @@ TEST_F(RealPortalModes, ABridgeLeftBehindByASwitchDoesNotPublishItsPortal) {
   EXPECT_EQ(brightkins::ActiveUsbPortal(), nullptr);
 }
 
-// Set for one dump: its first reading of the clock waits until the bridge
-// thread has read the clock ten times more, that is polled the real portal
-// between the dump's transfers.
-struct DumpPause {
-  std::atomic<std::thread::id> dumper{};
-  std::atomic<bool> paused{false};
-  std::atomic<int> other_readings{0};
-
-  std::int64_t Now() {
-    if (std::this_thread::get_id() != dumper.load()) {
-      ++other_readings;
-    } else if (!paused.exchange(true)) {
-      const int start = other_readings.load();
-      EXPECT_TRUE(WaitFor([&] { return other_readings.load() >= start + 10; }));
-    }
-    return brightkins::portal::SteadyNowNs();
+// Set for one dump on the calling thread: its first reading of the clock after
+// its first block query (outside the device lock) waits until other threads
+// have read the clock ten times more, that is the bridge thread polled the
+// real portal between the dump's transfers.
+class DumpPause {
+ public:
+  explicit DumpPause(FakeRealPortal& portal) : portal_(portal) {
+    Pause& pause = KeptForTheProcess<Pause>();
+    pause.queried = false;
+    pause.paused = false;
+    pause.other_readings = 0;
+    pause.dumper = std::this_thread::get_id();
+    portal_.SetQueryHook([](int /*slot*/, int /*block*/) {
+      Pause& kept = KeptForTheProcess<Pause>();
+      if (std::this_thread::get_id() == kept.dumper.load()) {
+        kept.queried = true;
+      }
+    });
+    rex::clock::SetReadingHook(AtReading);
   }
+  ~DumpPause() {
+    rex::clock::SetReadingHook(nullptr);
+    Pause& pause = KeptForTheProcess<Pause>();
+    pause.dumper = std::thread::id{};
+    portal_.SetQueryHook(nullptr);
+  }
+  DumpPause(const DumpPause&) = delete;
+  DumpPause& operator=(const DumpPause&) = delete;
+
+  bool Paused() const { return KeptForTheProcess<Pause>().paused.load(); }
+
+ private:
+  struct Pause {
+    std::atomic<std::thread::id> dumper{};
+    std::atomic<bool> queried{false};
+    std::atomic<bool> paused{false};
+    std::atomic<int> other_readings{0};
+  };
+
+  static void AtReading() {
+    Pause& pause = KeptForTheProcess<Pause>();
+    if (std::this_thread::get_id() != pause.dumper.load()) {
+      ++pause.other_readings;
+      return;
+    }
+    if (!pause.queried.load() || pause.paused.exchange(true)) {
+      return;
+    }
+    const int start = pause.other_readings.load();
+    EXPECT_TRUE(WaitFor([&] { return pause.other_readings.load() >= start + 10; }));
+  }
+
+  FakeRealPortal& portal_;
 };
 
-// Hybrid: the bridge thread runs on its own; the test waits for what it does.
-class HybridMode : public RealPortalModes {
+// Hybrid: the bridge thread runs on its own, on real time; the test waits for
+// what it does.
+class HybridMode : public PortalModes {
  protected:
   void SetUp() override {
-    RealPortalModes::SetUp();
-    brightkins::SetPortalClock([&pause = pause_] { return pause.Now(); });
+    PortalModes::SetUp();
     brightkins::SetRealFigureCallback([this](int slot) { placed_.store(slot); });
     fake_.Plug();
     fake_.PlaceFigure(3, figure_);
@@ -287,7 +337,6 @@ class HybridMode : public RealPortalModes {
 
   brightkins::portal::SoftwarePortal* software_ = nullptr;
   std::atomic<int> placed_{-1};
-  DumpPause& pause_ = KeptForTheProcess<DumpPause>();
 };
 
 TEST_F(HybridMode, ARealFigureIsMirroredIntoAnEmulatedSlot) {
@@ -333,12 +382,13 @@ TEST_F(HybridMode, LeavingTheModeEndsTheBridgeWithALastPollWithoutAPortal) {
 
 TEST_F(HybridMode, ADumpOfTheMirroredFigureIsNoLift) {
   LogCapture log;
-  pause_.dumper = std::this_thread::get_id();
   std::filesystem::path saved;
   std::string error;
-  ASSERT_TRUE(brightkins::DumpUsbFigureToFile(3, &saved, &error)) << error;
-  pause_.dumper = std::thread::id{};
-  EXPECT_TRUE(pause_.paused.load());
+  {
+    const DumpPause pause(fake_);
+    ASSERT_TRUE(brightkins::DumpUsbFigureToFile(3, &saved, &error)) << error;
+    EXPECT_TRUE(pause.Paused());
+  }
   EXPECT_EQ(brightkins::portal::LoadFigureFile(saved), figure_);
   EXPECT_EQ(log.Lines("lifted off the real portal"), 0) << log.Text();
   EXPECT_EQ(software_->GetFigurePath(15), Backup());

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -79,7 +78,6 @@ class ProblemNoteTest : public ::testing::Test {
     brightkins::SetProblemNoteServices(
         {.portal_contents = [this] { return portal_text_; },
          .show_toast = [this](std::string text) { toasts_.push_back(std::move(text)); }});
-    brightkins::SetProblemNoteClock([] { return now_.load(); });
     // As the window's SDL backend maps it: the text field's Enter.
     Io().KeyMap[ImGuiKey_Enter] = SDL_SCANCODE_RETURN;
   }
@@ -89,7 +87,6 @@ class ProblemNoteTest : public ::testing::Test {
     brightkins::InitProblemNote(nullptr, nullptr);
     brightkins::ShutdownPortalMenu();
     brightkins::SetProblemNoteServices({});
-    brightkins::SetProblemNoteClock({});
     rex::cvar::SetFlagByName("user_language", "1");
     ResetMenuInput();
     fs::current_path(previous_folder_);
@@ -113,7 +110,7 @@ class ProblemNoteTest : public ::testing::Test {
     drawer_->BuildFrame();
     context_.ExecuteDeferredFunctions();
   }
-  void Advance(int milliseconds) { now_ += std::int64_t{milliseconds} * 1'000'000; }
+  void Advance(int milliseconds) { rig_.clock.Advance(milliseconds); }
 
   ImGuiIO& Io() {
     ImGui::SetCurrentContext(drawer_->context());
@@ -180,10 +177,7 @@ class ProblemNoteTest : public ::testing::Test {
   std::unique_ptr<rex::ui::ImGuiDrawer> drawer_;
   std::string portal_text_;
   std::vector<std::string> toasts_;
-  static std::atomic<std::int64_t> now_;
 };
-
-std::atomic<std::int64_t> ProblemNoteTest::now_{1'000'000'000};
 
 TEST_F(ProblemNoteTest, ClickingARowAfterTypingSavesTheTextAndTheTitlesPicture) {
   ShowTitlePicture();

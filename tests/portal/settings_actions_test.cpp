@@ -13,6 +13,7 @@
 
 #include "flag_fixtures.h"
 #include "log_capture.h"
+#include "portal_rex/providers/program_services.h"
 #include "rex/cvar.h"
 
 extern char** environ;
@@ -98,10 +99,10 @@ TEST(AddQuitSettings, QuitClosesTheWindowThroughTheHandler) {
   ASSERT_NE(quit, nullptr);
   quit->action();  // no handler: nothing happens
   int closed = 0;
-  brightkins::SetQuitHandler([&closed] { ++closed; });
+  brightkins::SetProgramServices({.close_window = [&closed] { ++closed; }});
   quit->action();
   EXPECT_EQ(closed, 1);
-  brightkins::SetQuitHandler({});
+  brightkins::SetProgramServices({});
 }
 
 class WaitForRestartedInstanceTest : public ::testing::Test {

@@ -54,7 +54,7 @@ TEST_P(DialogScreenshot, DrawsTheDialog) {
     brightkins::ShowPortalCheck(2);
   }
   Frame();
-  now_ += 500'000'000;  // past the fade-in
+  clock_.Advance(std::chrono::milliseconds(500));  // past the fade-in
   Frame();
   ASSERT_TRUE(test.overview || brightkins::CurrentPortalCheck() != nullptr);
   Save(test.name);

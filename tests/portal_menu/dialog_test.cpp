@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <optional>
-#include <thread>
 
 #include "drawn_text.h"
 #include "figure_fixtures.h"
@@ -349,7 +348,7 @@ TEST_F(PortalMenuDialogTest, TheAutoOpenDelayOpensWhileTheGameStillAsks) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (Menu() == nullptr && std::chrono::steady_clock::now() < deadline) {
     context_.ExecutePendingFunctions();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    Advance(10);
   }
   ASSERT_NE(Menu(), nullptr);
   EXPECT_TRUE(Menu()->auto_opened);

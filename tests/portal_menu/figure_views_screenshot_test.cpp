@@ -184,7 +184,7 @@ class FigureViewScreens : public MenuScreenFixture, public ::testing::WithParamI
   // Two frames, the second past the fade-in; kept as <name>_<en|de>.
   void Show(const std::string& name) {
     Frame();
-    now_ += 500'000'000;
+    clock_.Advance(std::chrono::milliseconds(500));
     Frame();
     ASSERT_TRUE(presenter_->CaptureFrameRgba(frame_));
     SaveScreenshot("portal_menu", name + (german_ ? "_de" : "_en"), frame_);

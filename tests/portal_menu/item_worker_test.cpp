@@ -29,9 +29,9 @@ class ItemWorkerTest : public PortalMenuFixture {
     other_item_ = WriteFigureFile(CatalogueFigure("Sky Compass"), "Dawnrise/Compass.dump");
   }
 
-  // Moves the menu clock on in steps of 20 ms, running the UI thread's tasks,
-  // until the item slot holds a figure; the menu-clock milliseconds that took,
-  // none when the limit passed.
+  // Moves the program clock on in steps of 20 ms, running the UI thread's
+  // tasks, until the item slot holds a figure; the simulated milliseconds that
+  // took, none when the limit passed.
   std::optional<std::int64_t> AppliedAfter(std::int64_t limit_ms) {
     const std::int64_t start = NowMs();
     const auto real_limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);

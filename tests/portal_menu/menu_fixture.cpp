@@ -60,7 +60,6 @@ void PortalMenuFixture::SetUp() {
   SetFlag("portal_figures_dir", figures_.string());
   SetFlag("portal_menu_games", "Dawnrise");
   SetFlag("portal_menu_hidden_categories", "");
-  brightkins::SetPortalMenuClock([this] { return now_.load(); });
   ForgetPortalMenuMemory();
   brightkins::InstallPortal(figures_);
   brightkins::RegisterPortalMenu(&drawer_, &context_, nullptr);
@@ -69,7 +68,6 @@ void PortalMenuFixture::SetUp() {
 void PortalMenuFixture::TearDown() {
   brightkins::ClearPortalMenuRequest();
   brightkins::ShutdownPortalMenu();
-  brightkins::SetPortalMenuClock(nullptr);
   brightkins::SetFigureImageProvider({});
   brightkins::SetFigureNameProvider({});
   brightkins::SetLocationPieceLabel("");

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -21,6 +21,7 @@
 #include "rex/ui/imgui_compat.h"
 #include "rex/ui/imgui_drawer.h"
 #include "rex/ui/windowed_app_context.h"
+#include "simulated_clock.h"
 #include "temp_dir.h"
 
 namespace dawn::test {
@@ -54,8 +55,10 @@ class PortalMenuFixture : public ::testing::Test {
 
   // One turn of the UI thread: posted tasks, a frame, deferred tasks.
   void Frame();
-  void Advance(std::int64_t milliseconds) { now_ += milliseconds * 1'000'000; }
-  std::int64_t NowMs() const { return now_ / 1'000'000; }
+  void Advance(std::int64_t milliseconds) {
+    clock_.Advance(std::chrono::milliseconds(milliseconds));
+  }
+  std::int64_t NowMs() const { return clock_.Now() / 1'000'000; }
 
   brightkins::portal::SoftwarePortal& Portal() const;
   // Reads the activation's reply, so that status reports follow.
@@ -73,7 +76,7 @@ class PortalMenuFixture : public ::testing::Test {
   std::filesystem::path figures_;
   // Every flag's value before the test, put back after it.
   std::vector<std::pair<std::string, std::string>> flags_before_;
-  std::atomic<std::int64_t> now_{1'000'000'000};
+  SimulatedClock clock_;
   rex::ui::WindowedAppContext context_;
   rex::ui::ImGuiDrawer drawer_{nullptr, nullptr, nullptr};
 };

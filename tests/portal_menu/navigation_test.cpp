@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <vector>
 
 #include "portal_rex/portal_menu/menu_state.h"
+#include "simulated_clock.h"
 
 namespace dawn::test {
 namespace {
@@ -16,11 +18,6 @@ using rex::input::Gamepad;
 
 class PadEvents : public ::testing::Test {
  protected:
-  void SetUp() override {
-    brightkins::SetPortalMenuClock([this] { return now_ms_.load() * 1'000'000; });
-  }
-  void TearDown() override { brightkins::SetPortalMenuClock(nullptr); }
-
   MenuEvents Poll(const Gamepad& pad) {
     MenuEvents events;
     brightkins::ReadPadEvents(state_, events, pad);
@@ -30,16 +27,20 @@ class PadEvents : public ::testing::Test {
   std::vector<std::int64_t> FiringsWhileHeld(const Gamepad& pad, bool MenuEvents::*direction,
                                              std::int64_t until_ms) {
     std::vector<std::int64_t> fired;
-    for (now_ms_ = 0; now_ms_ <= until_ms; now_ms_ += 10) {
+    for (std::int64_t held_ms = 0; held_ms <= until_ms; held_ms += 10) {
       if (Poll(pad).*direction) {
-        fired.push_back(now_ms_);
+        fired.push_back(held_ms);
       }
+      Advance(10);
     }
     return fired;
   }
+  void Advance(std::int64_t milliseconds) {
+    clock_.Advance(std::chrono::milliseconds(milliseconds));
+  }
 
+  SimulatedClock clock_;
   PadNavState state_;
-  std::atomic<std::int64_t> now_ms_{0};
 };
 
 Gamepad Buttons(std::uint16_t buttons) {
@@ -52,9 +53,9 @@ TEST_F(PadEvents, AHeldDirectionRepeatsAfter350MsThenEvery90) {
   EXPECT_EQ(FiringsWhileHeld(Buttons(rex::input::kButtonDpadDown), &MenuEvents::down, 620),
             (std::vector<std::int64_t>{0, 350, 440, 530, 620}));
   Poll(Gamepad{});
-  now_ms_ += 10;
+  Advance(10);
   EXPECT_TRUE(Poll(Buttons(rex::input::kButtonDpadDown)).down) << "pressed again";
-  now_ms_ += 100;
+  Advance(100);
   EXPECT_FALSE(Poll(Buttons(rex::input::kButtonDpadDown)).down) << "the 350 ms start again";
 }
 

@@ -136,11 +136,16 @@ class HybridMenuFixture : public PortalMenuFixture {
   void PlaceReal(int real_slot, Fig fig, std::uint32_t uid) {
     Fake().PlaceFigure(real_slot, CataloguedFigure(IndexOf(Record(fig)), uid));
   }
-  // Turns of the UI thread until the condition holds.
+  // Turns of the UI thread until the condition holds, each one poll of the
+  // bridge thread later.
   bool FramesUntil(const std::function<bool()>& done) {
     return WaitFor([&] {
       Frame();
-      return done();
+      if (done()) {
+        return true;
+      }
+      Advance(4);
+      return false;
     });
   }
 };

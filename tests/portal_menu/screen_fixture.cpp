@@ -16,7 +16,6 @@ void MenuScreenFixture::SetUp() {
   EnsureFlag<std::uint32_t>("user_language", "Game", 0);
   SetFlag("portal_audio", "off");
   SetFlag("portal_figures_dir", (temp_ / "Figures").string());
-  brightkins::SetPortalMenuClock([this] { return now_.load(); });
   ForgetPortalMenuMemory();
   window_ = rex::ui::Window::Create(context_, "portal menu", 1280, 720);
   ASSERT_TRUE(window_);
@@ -33,7 +32,6 @@ void MenuScreenFixture::SetUp() {
 
 void MenuScreenFixture::TearDown() {
   brightkins::ShutdownPortalMenu();
-  brightkins::SetPortalMenuClock(nullptr);
 }
 
 void MenuScreenFixture::Frame() {

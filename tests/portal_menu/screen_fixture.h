@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,6 +17,7 @@
 #include "rex/ui/presenter.h"
 #include "rex/ui/window.h"
 #include "rex/ui/windowed_app_context.h"
+#include "simulated_clock.h"
 #include "temp_dir.h"
 
 namespace dawn::test {
@@ -35,7 +36,7 @@ class MenuScreenFixture : public ::testing::Test {
   void Save(const std::string& name);
 
   TempDir temp_;
-  std::atomic<std::int64_t> now_{1'000'000'000};
+  SimulatedClock clock_;
   rex::ui::WindowedAppContext context_;
   std::unique_ptr<rex::ui::Window> window_;
   std::unique_ptr<rex::ui::Presenter> presenter_;

@@ -47,7 +47,7 @@ TEST_P(MenuScreenshot, DrawsTheScreen) {
     }
   }
   Frame();
-  now_ += 500'000'000;  // past the fade-in
+  clock_.Advance(std::chrono::milliseconds(500));  // past the fade-in
   Frame();
   Save(test.name);
   if (*test.toast == '\0') {
@@ -89,7 +89,7 @@ TEST_P(ToastScreenshot, ALaterToastLiesAboveTheMenuUnderIt) {
   InstallSoftwarePortal(test.german);
   brightkins::PostToast("first");
   Frame();
-  now_ += 2'500'000'000;  // the first toast runs out and is deleted
+  clock_.Advance(std::chrono::milliseconds(2500));  // the first toast runs out and is deleted
   Frame();
   Frame();
   ASSERT_EQ(brightkins::MenuState().current_toast, nullptr);
@@ -107,7 +107,7 @@ TEST_P(ToastScreenshot, ALaterToastLiesAboveTheMenuUnderIt) {
                                       : "This figure is on the real portal.");
   }
   Frame();
-  now_ += 500'000'000;  // past the fade-in
+  clock_.Advance(std::chrono::milliseconds(500));  // past the fade-in
   Frame();
   Save(test.name);
   const std::vector<std::string> windows = DrawnWindows(*drawer_);

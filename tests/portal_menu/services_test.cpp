@@ -60,7 +60,7 @@ TEST_F(PortalMenuServices, AScreenComingArmsTheRevealOfThatPlayersHiddenMenu) {
   brightkins::PortalScreenComing(0);
   context_.ExecutePendingFunctions();
   EXPECT_TRUE(Menu()->reveal_at_set);
-  EXPECT_EQ(Menu()->reveal_at, now_ + 600'000'000);
+  EXPECT_EQ(Menu()->reveal_at, clock_.Now() + 600'000'000);
 }
 
 TEST(PortalMenuTexts, SanitizeLineAndThePicturesFolder) {

@@ -186,9 +186,14 @@ void FollowRealTime(ClockState& state) {
   WakeAllWaiters(state);
 }
 
+std::atomic<void (*)()> g_reading_hook{nullptr};
+
 }  // namespace
 
 std::int64_t NowNs() {
+  if (void (*hook)() = g_reading_hook.load(std::memory_order_acquire)) {
+    hook();
+  }
   const ClockState& state = State();
   if (state.simulated.load(std::memory_order_acquire)) {
     return state.simulated_now.load(std::memory_order_acquire);
@@ -234,6 +239,10 @@ void AdvanceFrame(std::chrono::nanoseconds period) {
     due->condition->notify_all();
     ++state.changes;
   }
+}
+
+void SetReadingHook(void (*hook)()) {
+  g_reading_hook.store(hook, std::memory_order_release);
 }
 
 void Condition::notify_one() {

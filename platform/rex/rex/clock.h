@@ -63,6 +63,10 @@ bool IsSimulated();
 // Simulated time: moves the clock on by the period, then returns once every
 // thread whose deadline it reached has run (see the rules above).
 void AdvanceFrame(std::chrono::nanoseconds period);
+// Test seam: called at every reading of the clock, on the reading thread,
+// before the reading is taken; null removes it. A test pauses one thread at a
+// reading with it, to let another run in between.
+void SetReadingHook(void (*hook)());
 
 // A condition variable whose timed waits follow the clock.
 class Condition {

@@ -1,8 +1,7 @@
 #pragma once
 
 // The "Achievement unlocked" toast the SDK shows for every unlock. It runs on
-// the achievements' module clock (SetAchievementsUiClock); everything but its
-// Enqueue runs on the UI thread.
+// the program's clock; everything but its Enqueue runs on the UI thread.
 
 #include <memory>
 

@@ -34,7 +34,7 @@ struct ModuleState {
 
 ModuleState& State();
 
-// The monotonic clock, or the tests' clock set with SetAchievementsUiClock.
+// The program's clock.
 Nanoseconds Now();
 float SecondsBetween(Nanoseconds from, Nanoseconds to);
 

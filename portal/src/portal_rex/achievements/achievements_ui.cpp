@@ -47,11 +47,6 @@ constexpr std::uint16_t kPadB = 0x2000;
 // FILETIME of 1970-01-01, in seconds.
 constexpr std::uint64_t kUnixEpochSeconds = 11'644'473'600ull;
 
-std::function<Nanoseconds()>& ClockOverride() {
-  static std::function<Nanoseconds()> clock;
-  return clock;
-}
-
 // The right edge of text drawn from its left.
 float LeftOfRightAligned(float right, ImFont* font, float size, std::string_view text) {
   return right - TextSize(font, size, text).x;
@@ -490,9 +485,6 @@ ModuleState& State() {
 }
 
 Nanoseconds Now() {
-  if (ClockOverride()) {
-    return ClockOverride()();
-  }
   return rex::clock::NowNs();
 }
 
@@ -560,7 +552,4 @@ Setting AchievementsSetting() {
   return row;
 }
 
-void SetAchievementsUiClock(std::function<std::int64_t()> clock) {
-  ClockOverride() = std::move(clock);
-}
 }  // namespace brightkins

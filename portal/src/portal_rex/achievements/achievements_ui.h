@@ -45,8 +45,4 @@ void ResetAchievementsUi();
 // The Game page's row that toggles the list.
 Setting AchievementsSetting();
 
-// Nanoseconds of the monotonic clock the toast and the list run on; an empty
-// clock restores the steady clock. Tests only.
-void SetAchievementsUiClock(std::function<std::int64_t()> clock);
-
 }  // namespace brightkins

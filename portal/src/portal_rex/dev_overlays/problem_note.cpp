@@ -16,6 +16,7 @@
 #include "portal/file_replace.h"
 #include "portal/path_names.h"
 #include "portal/picture_files.h"
+#include "portal/steady_clock.h"
 #include "portal_rex/menu_input/portal_menu_input.h"
 #include "portal_rex/menu_look/menu_language.h"
 #include "portal_rex/menu_look/menu_look.h"
@@ -81,11 +82,6 @@ constexpr ImU32 kButtonA = 0xff50af4c;
 constexpr ImU32 kButtonB = 0xff2b49e8;
 
 const std::int64_t kStartTime = portal::SteadyNowNs();
-
-portal::SteadyClock& Clock() {
-  static portal::SteadyClock clock = portal::SteadyNowNs;
-  return clock;
-}
 
 struct ProblemNotePadState {
   bool seen = false;
@@ -203,7 +199,7 @@ ProblemNoteDialog::ProblemNoteDialog(rex::ui::ImGuiDrawer* drawer, std::function
     : rex::ui::ImGuiDialog(drawer),
       on_close_(std::move(on_close)),
       show_toast_(services.show_toast ? services.show_toast : PostToast),
-      opened_at_(Clock()()) {
+      opened_at_(portal::SteadyNowNs()) {
   KeepPicture();
   portal_text_ = services.portal_contents ? services.portal_contents() : DescribePortalContents();
   SetMenuOpen(true);
@@ -355,7 +351,8 @@ bool ProblemNoteDialog::DrawWindow(ImGuiIO& io, bool take_input) {
   DrawButtonHint(list, ImVec2(hints.x + confirm_width, hints.y), "B", kButtonB, Pick(kCancel), true,
                  "Esc");
 
-  const float faded = static_cast<float>(Clock()() - opened_at_) / static_cast<float>(kFadeNs);
+  const float faded =
+      static_cast<float>(portal::SteadyNowNs() - opened_at_) / static_cast<float>(kFadeNs);
   FadeVertices(list, first_vertex, std::clamp(faded, 0.0f, 1.0f));
   ImGui::End();
   return entered;
@@ -366,7 +363,7 @@ void ProblemNoteDialog::OnDraw(ImGuiIO& io) {
     return;
   }
   SetUiScale(io.DisplaySize.y / 1080.0f);
-  const NoteActions pad = ReadControllers(Clock()());
+  const NoteActions pad = ReadControllers(portal::SteadyNowNs());
   Move(pad);
   if (closed_) {
     return;
@@ -469,10 +466,6 @@ void ShutdownProblemNote() {
 
 bool IsProblemNoteOpen() {
   return State().open_note != nullptr;
-}
-
-void SetProblemNoteClock(portal::SteadyClock clock) {
-  Clock() = clock ? std::move(clock) : portal::SteadyClock(portal::SteadyNowNs);
 }
 
 std::string RunningTimeText(std::int64_t nanoseconds) {

@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "portal/steady_clock.h"
-
 namespace rex::ui {
 class ImGuiDrawer;
 class WindowedAppContext;
@@ -37,9 +35,6 @@ void OpenProblemNote();
 // Destroys an open note at once (shutdown).
 void ShutdownProblemNote();
 bool IsProblemNoteOpen();
-
-// The clock of the controller repeats and the fade; the steady clock unless set.
-void SetProblemNoteClock(portal::SteadyClock clock);
 
 // The running time as the note writes it: whole hours, then minutes and
 // seconds ("27:03:05").

@@ -90,11 +90,6 @@ T* Keep(std::unique_ptr<T> object) {
   return raw;
 }
 
-portal::SteadyClock& PortalClock() {
-  static portal::SteadyClock clock = portal::SteadyNowNs;
-  return clock;
-}
-
 constexpr std::int64_t kSecondNs = 1'000'000'000;
 constexpr auto kBridgePollInterval = std::chrono::milliseconds(4);
 
@@ -119,7 +114,7 @@ void PublishUsbPortal(UsbPortal* usb, std::int32_t generation) {
 
 // A real portal, or null when none opens; an open one is kept for good.
 UsbPortal* OpenUsbPortal() {
-  auto usb = std::make_unique<UsbPortal>(portal::CurrentHidTransport(), PortalClock());
+  auto usb = std::make_unique<UsbPortal>(portal::CurrentHidTransport(), portal::SteadyNowNs);
   return usb->IsOpen() ? Keep(std::move(usb)) : nullptr;
 }
 
@@ -148,7 +143,7 @@ void NoteBridgeEnded() {
 // Keeps the bridge's real side alive every 4 ms until the mode changes; its
 // last poll, without a portal, takes every mirrored figure off.
 void BridgeThread(PortalBridge* bridge, std::int32_t generation) {
-  std::int64_t last_attempt_ns = PortalClock()() - 10 * kSecondNs;
+  std::int64_t last_attempt_ns = portal::SteadyNowNs() - 10 * kSecondNs;
   UsbPortal* usb = nullptr;
   bool told_missing = false;
   while (g_mode_generation.load() == generation) {
@@ -157,7 +152,7 @@ void BridgeThread(PortalBridge* bridge, std::int32_t generation) {
       PublishUsbPortal(nullptr, generation);
       usb = nullptr;
     }
-    const std::int64_t now = PortalClock()();
+    const std::int64_t now = portal::SteadyNowNs();
     if (usb == nullptr && now - last_attempt_ns >= kSecondNs) {
       last_attempt_ns = now;
       usb = OpenUsbPortal();
@@ -267,7 +262,7 @@ void PublishUsbMode() {
   auto device = std::make_unique<UsbHotPlugPortal>(UsbHotPlugHooks{
       .open = OpenUsbPortal,
       .publish = [generation](UsbPortal* usb) { PublishUsbPortal(usb, generation); },
-      .now = [] { return PortalClock()(); }});
+      .now = portal::SteadyNowNs});
   device->Connect();
   g_active_usb_portal.exchange(device->Usb());
   g_active_device.exchange(Keep(std::move(device)));
@@ -288,7 +283,7 @@ portal::BridgeOptions HybridBridgeOptions() {
 void PublishHybridMode() {
   SoftwarePortal* software = PublishSoftwarePortal();
   PortalBridge* bridge =
-      Keep(std::make_unique<PortalBridge>(software, HybridBridgeOptions(), PortalClock()));
+      Keep(std::make_unique<PortalBridge>(software, HybridBridgeOptions(), portal::SteadyNowNs));
   g_active_bridge.exchange(bridge);
   g_active_device.exchange(Keep(std::make_unique<HybridPortal>(software, bridge)));
   {
@@ -439,11 +434,6 @@ void ResetPortal() {
     state.protocol = portal::XamPortalProtocol();
   }
   SetRealFigureCallback(nullptr);
-  SetPortalClock(portal::SteadyNowNs);
-}
-
-void SetPortalClock(portal::SteadyClock clock) {
-  PortalClock() = std::move(clock);
 }
 
 std::optional<PortalMode> ParsePortalMode(std::string_view text) {

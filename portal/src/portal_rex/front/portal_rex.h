@@ -34,11 +34,6 @@ enum class PortalMode : int { kNone = 0, kSoftware = 1, kUsb = 2, kHybrid = 3 };
 // "hybrid"; no value for any other text.
 std::optional<PortalMode> ParsePortalMode(std::string_view text);
 
-// The clock the portal's spacings and time-outs are measured on (reconnect
-// attempts, the hybrid bridge, figure dumps): the steady clock unless set.
-// Set it before InstallPortal.
-void SetPortalClock(portal::SteadyClock clock);
-
 // Once, after the game executable is loaded: builds the portal of portal_mode
 // (figures_dir becomes portal_figures_dir when that is empty), puts
 // portal_figure or the test figure into slot 0, follows later changes of

@@ -25,33 +25,10 @@ ExportAccount& Account() {
   return account;
 }
 
-std::atomic<std::chrono::milliseconds>& AnswerWait() {
-  static std::atomic<std::chrono::milliseconds> wait{ExportTimings{}.answer_wait};
-  return wait;
-}
-
-std::atomic<std::chrono::milliseconds>& PauseStep() {
-  static std::atomic<std::chrono::milliseconds> step{ExportTimings{}.pause_step};
-  return step;
-}
-
-std::atomic<std::chrono::seconds>& WatchdogLimit() {
-  static std::atomic<std::chrono::seconds> limit{ExportTimings{}.watchdog_limit};
-  return limit;
-}
-
 }  // namespace
 
 ExportTimings CurrentExportTimings() {
-  return {.answer_wait = AnswerWait().load(),
-          .pause_step = PauseStep().load(),
-          .watchdog_limit = WatchdogLimit().load()};
-}
-
-void SetExportTimings(ExportTimings timings) {
-  AnswerWait().store(timings.answer_wait);
-  PauseStep().store(timings.pause_step);
-  WatchdogLimit().store(timings.watchdog_limit);
+  return CurrentProgramServices().export_timings;
 }
 
 bool ExportShuttingDown() {
@@ -63,7 +40,7 @@ bool PauseSteps(int steps) {
     if (ExportShuttingDown()) {
       return false;
     }
-    const std::chrono::milliseconds step_length = PauseStep().load();
+    const std::chrono::milliseconds step_length = CurrentExportTimings().pause_step;
     rex::clock::SleepFor(step_length);
     Account().paused_ms += step_length.count();
   }

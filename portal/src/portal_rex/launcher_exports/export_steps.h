@@ -15,22 +15,13 @@
 
 #include "portal/figure_image.h"
 #include "portal_rex/portal_menu/menu_state.h"
+#include "portal_rex/providers/program_services.h"
 #include "rex/clock.h"
 
 namespace brightkins {
 
-// How long a worker waits for one answer of the UI thread, one step of the
-// pauses between passes, and how long an export run may take before its
-// watchdog ends the process.
-struct ExportTimings {
-  std::chrono::milliseconds answer_wait{10'000};
-  std::chrono::milliseconds pause_step{500};
-  std::chrono::seconds watchdog_limit{180};
-};
+// The timings of the program's services.
 ExportTimings CurrentExportTimings();
-// Set before an export starts: the program takes the step from a flag of the
-// simulated title, the in-process tests set shorter steps.
-void SetExportTimings(ExportTimings timings);
 
 enum class UiAnswer { kAnswered, kTimedOut, kNoContext };
 

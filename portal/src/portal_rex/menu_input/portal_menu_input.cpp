@@ -23,20 +23,6 @@ namespace {
 
 using rex::input::DeviceId;
 
-std::mutex& ClockMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
-MenuInputClock& Clock() {
-  static MenuInputClock clock;
-  return clock;
-}
-
-std::int64_t SteadyNow() {
-  return rex::clock::NowNs();
-}
-
 }  // namespace
 
 State& Shared() {
@@ -45,8 +31,7 @@ State& Shared() {
 }
 
 std::int64_t Now() {
-  std::lock_guard lock(ClockMutex());
-  return Clock() ? Clock()() : SteadyNow();
+  return rex::clock::NowNs();
 }
 
 std::uint32_t PlayerOf(const DeviceRecord& record, bool with_explicit) {
@@ -317,11 +302,6 @@ std::unique_ptr<rex::input::InputSystem> CreateInputSystem(bool no_devices) {
 std::unique_ptr<MenuInputDriver> MakeMenuInputDriver(
     std::unique_ptr<rex::input::InputDriver> wrapped, bool controllers) {
   return std::make_unique<MenuInputDriver>(std::move(wrapped), controllers, false);
-}
-
-void SetMenuInputClock(MenuInputClock clock) {
-  std::lock_guard lock(menu_input::ClockMutex());
-  menu_input::Clock() = std::move(clock);
 }
 
 void SetComboHandler(MenuCombo combo, ComboHandler handler) {

@@ -97,11 +97,6 @@ std::unique_ptr<rex::input::InputSystem> CreateInputSystem(bool no_devices);
 std::unique_ptr<MenuInputDriver> MakeMenuInputDriver(
     std::unique_ptr<rex::input::InputDriver> wrapped, bool controllers);
 
-// Nanoseconds of the layer's monotonic clock; an empty clock restores the
-// steady clock. Tests set it before any poll.
-using MenuInputClock = std::function<std::int64_t()>;
-void SetMenuInputClock(MenuInputClock clock);
-
 // Combination handlers: set once at start by the menus' registrations.
 void SetComboHandler(MenuCombo combo, ComboHandler handler);
 void SetPortalMenuComboHandler(ComboHandler handler);

@@ -73,7 +73,7 @@ struct State {
 
 State& Shared();
 
-// Nanoseconds of the layer's clock (SetMenuInputClock).
+// Nanoseconds of the program's clock.
 std::int64_t Now();
 
 // The player rule; with_explicit false leaves out the player menu's choice.

@@ -4,20 +4,11 @@
 #include <mutex>
 #include <utility>
 
+#include "portal/steady_clock.h"
 #include "rex/ui/windowed_app_context.h"
 
 namespace brightkins {
 namespace {
-
-struct ClockSlot {
-  std::mutex mutex;
-  portal::SteadyClock clock;
-};
-
-ClockSlot& Clock() {
-  static ClockSlot slot;
-  return slot;
-}
 
 // The context pointer is read and posted through under one lock, so the
 // shutdown, which clears it under the same lock, cannot race a late poster.
@@ -65,17 +56,7 @@ bool ListedForPlayers1To3(int slot) {
 }
 
 std::int64_t MenuNowNs() {
-  portal::SteadyClock clock;
-  {
-    std::lock_guard lock(Clock().mutex);
-    clock = Clock().clock;
-  }
-  return clock ? clock() : portal::SteadyNowNs();
-}
-
-void SetPortalMenuClock(portal::SteadyClock clock) {
-  std::lock_guard lock(Clock().mutex);
-  Clock().clock = std::move(clock);
+  return portal::SteadyNowNs();
 }
 
 void SetMenuAppContext(rex::ui::WindowedAppContext* context) {

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "portal/steady_clock.h"
 #include "portal_rex/menu_look/menu_language.h"
 
 namespace rex::ui {
@@ -79,10 +78,8 @@ bool Holds(const std::vector<std::int32_t>& slots, int slot);
 bool IsExtraSlot(int slot);
 bool ListedForPlayers1To3(int slot);
 
-// Nanoseconds of the menu's monotonic clock (any thread); an empty clock
-// restores the steady clock. Tests set it before opening a menu.
+// Nanoseconds of the program's clock (any thread).
 std::int64_t MenuNowNs();
-void SetPortalMenuClock(portal::SteadyClock clock);
 
 // The application context the menu posts through; any thread. Posting fails
 // (returns false) before registration and after shutdown, so that nothing is

@@ -4,9 +4,9 @@
 
 #include <climits>
 #include <cstdint>
-#include <mutex>
 
 #include "portal_rex/dev_overlays/problem_note.h"
+#include "portal_rex/providers/program_services.h"
 #include "portal_rex/settings/own_process.h"
 #include "portal_rex/settings/settings_schema.h"
 #include "portal_rex/settings_menu/menu_values.h"
@@ -20,17 +20,10 @@ namespace {
 
 constexpr std::string_view kRestartMark = "--restart_wait_pid";
 
-std::mutex quit_mutex;
-std::function<void()> quit_handler;
-
 void RequestQuit() {
-  std::function<void()> handler;
-  {
-    std::lock_guard lock(quit_mutex);
-    handler = quit_handler;
-  }
-  if (handler) {
-    handler();
+  const std::function<void()> close_window = CurrentProgramServices().close_window;
+  if (close_window) {
+    close_window();
   }
 }
 
@@ -44,11 +37,6 @@ void RestartGame() {
 }
 
 }  // namespace
-
-void SetQuitHandler(std::function<void()> close_window) {
-  std::lock_guard lock(quit_mutex);
-  quit_handler = std::move(close_window);
-}
 
 void AddQuitSettings(SettingsPage& page) {
   Setting volume = FlagSetting(

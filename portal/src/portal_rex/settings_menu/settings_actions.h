@@ -16,12 +16,8 @@
 
 namespace brightkins {
 
-// The function that closes the game's window as its close button does. The
-// application sets it once the window exists; quitting without it does nothing.
-void SetQuitHandler(std::function<void()> close_window);
-
 // Appends the volume, frame-rate display, problem report, quit and (unless the launcher started
-// the game) restart rows.
+// the game) restart rows. Quit closes the window through the program's services.
 void AddQuitSettings(SettingsPage& page);
 
 // The arguments of the restarted program: argv with every earlier restart mark
