@@ -97,7 +97,7 @@ BENCHMARK(BM_FindAndRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ListFigureDumps)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  dawn::bench::InitializeRepeated(&argc, &argv);
   const dawn::bench::ScratchPath folder("dawn-figure-list-bench");
   WriteFigureFiles(folder.path());
   g_folder = &folder.path();

@@ -77,7 +77,7 @@ BENCHMARK(BM_ImGuiAtlasBuild)
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  dawn::bench::InitializeRepeated(&argc, &argv);
   dawn::bench::TimeReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   for (const int lines : {720, 1080, 1440, 2160}) {
