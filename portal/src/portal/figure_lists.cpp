@@ -8,6 +8,7 @@
 #include <set>
 #include <system_error>
 #include <tuple>
+#include <type_traits>
 
 #include "portal/brightkin_catalog.h"
 #include "portal/figure_file.h"
@@ -70,18 +71,41 @@ void WarnOnceAbout(const std::filesystem::path& path, const std::string& why) {
   }
 }
 
+using Char = std::filesystem::path::value_type;
+using NativeView = std::basic_string_view<Char>;
+constexpr Char kSeparators[] = {'/', std::filesystem::path::preferred_separator, '\0'};
+
+// A part of a path's own text as UTF-8; where that text is UTF-8 already, with
+// no path made for it (the listing does this for every file).
+std::string Utf8(NativeView text) {
+  if constexpr (std::is_same_v<Char, char>) {
+    return std::string(text);
+  } else {
+    return Utf8(std::filesystem::path(text));
+  }
+}
+
 // The first folder below the listed one, taken from the walk's own path text, so
 // that a linked file is grouped where the link lies, not where it points.
 std::string GameFolderOf(const std::filesystem::path& file, std::size_t folder_length, int depth) {
   if (depth == 0) {
     return {};
   }
-  using Char = std::filesystem::path::value_type;
-  constexpr Char kSeparators[] = {'/', std::filesystem::path::preferred_separator, '\0'};
-  std::basic_string_view<Char> rest(file.native());
+  NativeView rest(file.native());
   rest.remove_prefix(std::min(folder_length, rest.size()));
   rest.remove_prefix(std::min(rest.find_first_not_of(kSeparators), rest.size()));
-  return Utf8(std::filesystem::path(rest.substr(0, rest.find_first_of(kSeparators))));
+  return Utf8(rest.substr(0, rest.find_first_of(kSeparators)));
+}
+
+// The stem of a listed file, whose name ends in a five-letter ".dump" in some
+// case.
+std::string StemOf(const std::filesystem::path& file) {
+  constexpr std::size_t kExtensionLength = 5;
+  NativeView name(file.native());
+  const std::size_t separator = name.find_last_of(kSeparators);
+  name.remove_prefix(separator == NativeView::npos ? 0 : separator + 1);
+  name.remove_suffix(std::min(kExtensionLength, name.size()));
+  return Utf8(name);
 }
 
 void SortEntries(std::vector<FigureDumpEntry>& entries) {
@@ -114,7 +138,7 @@ std::vector<FigureDumpEntry> ListFigureDumps(const std::filesystem::path& folder
       WarnOnceAbout(file.path, file.why);
     }
     FigureDumpEntry entry;
-    entry.file_stem = Utf8(file.path.stem());
+    entry.file_stem = StemOf(file.path);
     entry.display_name = file.dump ? FigureDisplayName(*file.dump) : std::string();
     if (entry.display_name.empty()) {
       entry.display_name = entry.file_stem;
