@@ -242,8 +242,9 @@ void FillGlyphRect(ImFontAtlas* atlas, const ImFontAtlasCustomRect& rect,
   }
 }
 
-// Builds the atlas and paints the game glyphs of every registered font into it.
-void BuildWithGameGlyphs(ImFontAtlas* atlas) {
+}  // namespace
+
+void BuildGameFontAtlas(ImFontAtlas* atlas) {
   if (!atlas->Build() || atlas->TexPixelsAlpha8 == nullptr) {
     return;
   }
@@ -255,8 +256,6 @@ void BuildWithGameGlyphs(ImFontAtlas* atlas) {
     }
   }
 }
-
-}  // namespace
 
 float GameFontScale(const GameFont& font) {
   const auto h = std::find_if(font.glyphs.begin(), font.glyphs.end(), [&](const auto& glyph) {
@@ -296,8 +295,8 @@ void ResampleCoverage(const GameFontPage& page, std::int32_t sx, std::int32_t sy
   }
 }
 
-ImFont* AddGameFont(ImFontAtlas* atlas, const std::shared_ptr<const GameFont>& font,
-                    const char* name, const char* fallback_ttf, float size_px) {
+ImFont* AddUnbuiltGameFont(ImFontAtlas* atlas, const std::shared_ptr<const GameFont>& font,
+                           const char* name, const char* fallback_ttf, float size_px) {
   ImFont* added = nullptr;
   if (Usable(font)) {
     const GameFontSource& source = Register(name, font);
@@ -308,8 +307,14 @@ ImFont* AddGameFont(ImFontAtlas* atlas, const std::shared_ptr<const GameFont>& f
   } else if (FileExists(fallback_ttf)) {
     added = atlas->AddFontFromFileTTF(fallback_ttf, size_px, nullptr, kFallbackRanges);
   }
+  return added;
+}
+
+ImFont* AddGameFont(ImFontAtlas* atlas, const std::shared_ptr<const GameFont>& font,
+                    const char* name, const char* fallback_ttf, float size_px) {
+  ImFont* added = AddUnbuiltGameFont(atlas, font, name, fallback_ttf, size_px);
   if (added != nullptr) {
-    BuildWithGameGlyphs(atlas);
+    BuildGameFontAtlas(atlas);
   }
   return added;
 }
