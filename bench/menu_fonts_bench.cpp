@@ -17,9 +17,9 @@
 
 #include "demo_game.h"
 #include "game/game_fonts.h"
-#include "portal_rex/menu_fallback_fonts.h"
-#include "portal_rex/menu_look.h"
-#include "portal_rex/portal_menu_providers.h"
+#include "portal_rex/menu_look/menu_fallback_fonts.h"
+#include "portal_rex/menu_look/menu_look.h"
+#include "portal_rex/providers/portal_menu_providers.h"
 #include "rex/ui/imgui_drawer.h"
 #include "time_reporter.h"
 #include "verdict.h"

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <string>
 
+#include "portal_rex/front/portal_rex.h"
 #include "portal_rex/portal_menu/dialog.h"
 #include "portal_rex/portal_menu/services.h"
-#include "portal_rex/portal_rex.h"
 #include "rex/cvar.h"
 #include "rex/ui/imgui_drawer.h"
 #include "rex/ui/windowed_app_context.h"

@@ -1,7 +1,9 @@
-# The include rules of the layers (docs/architecture.md): a source of a layer
-# includes headers of its own layer and of the layers below it, never above.
-# Run as a script: cmake -DDAWN_SOURCE_DIR=<repository> -P CheckLayerIncludes.cmake
-# Lists every include that breaks a rule and fails when there is one.
+# The include and link rules of the layers (docs/architecture.md): a source of
+# a layer includes headers of its own layer and of the layers below it, never
+# above, and a library of a layer links none of a layer above.
+# Run as a script: cmake -DDAWN_SOURCE_DIR=<repository>
+#   [-DDAWN_LAYER_LINKS=<the build's layer_links.txt>] -P CheckLayerIncludes.cmake
+# Lists every include and link that breaks a rule and fails when there is one.
 
 if(NOT DAWN_SOURCE_DIR)
   message(FATAL_ERROR "DAWN_SOURCE_DIR is not set")
@@ -55,8 +57,85 @@ foreach(layer ${layers})
   endforeach()
 endforeach()
 
+# The link rules: a library of a layer links only libraries of its own layer and
+# of those below. A library's layer is the one its sources lie in, one for all
+# of them; a library without sources, which only gathers others, stands as high
+# as the highest one it links. DAWN_LAYER_LINKS names the file the configure
+# writes: "T <target>", then its sources ("S <path>") and the project's
+# libraries it links ("L <target>").
+if(DAWN_LAYER_LINKS)
+  file(STRINGS ${DAWN_LAYER_LINKS} lines)
+  set(targets "")
+  foreach(line ${lines})
+    string(SUBSTRING "${line}" 0 1 kind)
+    string(SUBSTRING "${line}" 2 -1 value)
+    if(kind STREQUAL "T")
+      set(target ${value})
+      list(APPEND targets ${target})
+      set(sources_${target} "")
+      set(links_${target} "")
+    elseif(kind STREQUAL "S")
+      list(APPEND sources_${target} ${value})
+    else()
+      list(APPEND links_${target} ${value})
+    endif()
+  endforeach()
+
+  foreach(target ${targets})
+    set(level_${target} -1)
+    set(layers_${target} "")
+    foreach(source ${sources_${target}})
+      set(index 0)
+      foreach(layer ${layers})
+        string(FIND "${source}" "${DAWN_SOURCE_DIR}/${layer}/" at)
+        if(at EQUAL 0)
+          list(APPEND layers_${target} ${layer})
+          if(index GREATER level_${target})
+            set(level_${target} ${index})
+          endif()
+        endif()
+        math(EXPR index "${index} + 1")
+      endforeach()
+    endforeach()
+    list(REMOVE_DUPLICATES layers_${target})
+    list(LENGTH layers_${target} count)
+    if(count GREATER 1)
+      list(JOIN layers_${target} ", " mixed)
+      list(APPEND broken "${target} has sources of several layers (${mixed})")
+    endif()
+  endforeach()
+  # A gathering library rises to what it links, however deep the gathering goes.
+  list(LENGTH targets rounds)
+  foreach(round RANGE ${rounds})
+    foreach(target ${targets})
+      if(NOT sources_${target})
+        foreach(link ${links_${target}})
+          if(DEFINED level_${link} AND level_${link} GREATER level_${target})
+            set(level_${target} ${level_${link}})
+          endif()
+        endforeach()
+      endif()
+    endforeach()
+  endforeach()
+
+  foreach(target ${targets})
+    if(level_${target} LESS 0)
+      continue()
+    endif()
+    list(GET layers ${level_${target}} own_layer)
+    foreach(link ${links_${target}})
+      if(NOT DEFINED level_${link})
+        list(APPEND broken "${target} (${own_layer}) links ${link}, which belongs to no layer")
+      elseif(level_${link} GREATER level_${target})
+        list(GET layers ${level_${link}} link_layer)
+        list(APPEND broken "${target} (${own_layer}) links ${link} (${link_layer})")
+      endif()
+    endforeach()
+  endforeach()
+endif()
+
 if(broken)
   list(JOIN broken "\n  " text)
-  message(FATAL_ERROR "Includes that reach a layer above:\n  ${text}")
+  message(FATAL_ERROR "Includes and links that reach a layer above:\n  ${text}")
 endif()
-message(STATUS "Every layer includes only its own headers and those below")
+message(STATUS "Every layer includes and links only its own and those below")

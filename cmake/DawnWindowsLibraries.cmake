@@ -64,7 +64,7 @@ set(DAWN_IMGUI_BACKEND_SOURCES)
 
 set(hidapi_DIR ${deps}/lib/cmake/hidapi)
 find_package(hidapi REQUIRED CONFIG NO_DEFAULT_PATH)
-dawn_windows_library(PkgConfig::HIDAPI LIBRARIES hidapi::winapi)
+dawn_windows_library(PkgConfig::HIDAPI LIBRARIES hidapi::winapi INCLUDES ${deps}/include)
 
 dawn_windows_library(PkgConfig::FFMPEG LIBRARIES ${deps}/lib/libavcodec.a ${deps}/lib/libavutil.a
                                               ole32 user32 bcrypt atomic

@@ -25,24 +25,25 @@
 #include "portal/file_replace.h"
 #include "portal/path_names.h"
 #include "portal/shared_figures_dir.h"
-#include "portal_rex/achievements_ui.h"
+#include "portal_rex/achievements/achievement_toast.h"
+#include "portal_rex/achievements/achievements_ui.h"
+#include "portal_rex/dev_overlays/portal_overlay_dialog.h"
+#include "portal_rex/front/portal_rex.h"
 #include "portal_rex/launcher_exports/export_steps.h"
 #include "portal_rex/launcher_exports/picture_export.h"
-#include "portal_rex/menu_language.h"
-#include "portal_rex/menu_look.h"
-#include "portal_rex/player_menu.h"
+#include "portal_rex/menu_input/portal_menu_input.h"
+#include "portal_rex/menu_look/menu_language.h"
+#include "portal_rex/menu_look/menu_look.h"
+#include "portal_rex/player_menu/player_menu.h"
 #include "portal_rex/portal_menu/check_dialog.h"
 #include "portal_rex/portal_menu/figure_picture_cache.h"
 #include "portal_rex/portal_menu/services.h"
-#include "portal_rex/portal_menu_input.h"
-#include "portal_rex/portal_menu_providers.h"
-#include "portal_rex/portal_overlay_dialog.h"
-#include "portal_rex/portal_rex.h"
-#include "portal_rex/settings_actions.h"
+#include "portal_rex/providers/portal_menu_providers.h"
+#include "portal_rex/settings/settings_schema.h"
 #include "portal_rex/settings_menu/menu_values.h"
+#include "portal_rex/settings_menu/settings_actions.h"
 #include "portal_rex/settings_menu/settings_menu.h"
-#include "portal_rex/settings_schema.h"
-#include "portal_rex/title_music.h"
+#include "portal_rex/title_music/title_music.h"
 #include "rex/cvar.h"
 #include "rex/gpu/graphics_system.h"
 #include "rex/logging.h"
@@ -215,7 +216,8 @@ float DawnrecompApp::OverlayScale() {
 
 void DawnrecompApp::OnConfigurePaths(rex::PathConfig& paths) {
   rex::ui::SetSettingsFileWriter(brightkins::portal::ReplaceFileAtomically);
-  brightkins::UseSharedDataFolder(paths.user_data_root, paths.cache_root, kGameTitle);
+  brightkins::UseSharedDataFolder(paths.user_data_root, paths.cache_root, kGameTitle,
+                                  brightkins::IsSettingsSchemaRequested());
   if (paths.game_data_root.empty()) {
     paths.game_data_root = "rom";
   }
@@ -284,6 +286,8 @@ void DawnrecompApp::OnCreateDialogs(rex::ui::ImGuiDrawer* drawer) {
 }
 
 void DawnrecompApp::OnPostSetup() {
+  // A restarted game takes the real portal only once the old one has let go.
+  brightkins::WaitForRestartedInstance();
   brightkins::InstallPortal(
       brightkins::SharedFiguresDir(paths().user_data_root, brightkins::portal::SeriesNames()));
   brightkins::SetExportTimings(

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "portal/figure_file.h"
-#include "portal_rex/portal_rex.h"
+#include "portal_rex/front/portal_rex.h"
 #include "rex/logging.h"
 #include "run_folder.h"
 

@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "portal_rex/title_music_container.h"
-#include "portal_rex/title_music_xma.h"
+#include "portal_rex/title_music/title_music_container.h"
+#include "portal_rex/title_music/title_music_xma.h"
 #include "rex/logging.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "portal_rex/settings_file.h"
+#include "portal_rex/settings/settings_file.h"
 #include "rex/cvar.h"
 #include "rex/logging.h"
 #include "run_folder.h"

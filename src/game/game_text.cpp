@@ -10,7 +10,7 @@
 #include "game/game_text_keys.h"
 #include "localization/language.h"
 #include "portal/path_names.h"
-#include "portal_rex/portal_menu_providers.h"
+#include "portal_rex/providers/portal_menu_providers.h"
 #include "rex/cvar.h"
 #include "rex/logging.h"
 

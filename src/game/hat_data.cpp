@@ -12,7 +12,7 @@
 
 #include "game/game_text.h"
 #include "game/hat_keys.h"
-#include "portal_rex/portal_menu_providers.h"
+#include "portal_rex/providers/portal_menu_providers.h"
 
 namespace dawnrecomp {
 namespace {

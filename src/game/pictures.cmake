@@ -9,5 +9,5 @@ add_library(dawnrecomp_game_pictures STATIC
   ${CMAKE_CURRENT_LIST_DIR}/ui_images.cpp)
 dawn_target_defaults(dawnrecomp_game_pictures)
 target_include_directories(dawnrecomp_game_pictures PUBLIC ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(dawnrecomp_game_pictures PUBLIC dawnrecomp_game_files brightkins_portal_rex rexruntime
-                                               PRIVATE PkgConfig::STB)
+target_link_libraries(dawnrecomp_game_pictures PUBLIC dawnrecomp_game_files brightkins_portal rexruntime
+                                               PRIVATE portal_rex_providers PkgConfig::STB)

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "portal_rex/portal_menu_providers.h"
+#include "portal_rex/providers/portal_menu_providers.h"
 
 namespace dawnrecomp {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "game/character_keys.h"
 #include "game/game_text.h"
-#include "portal_rex/portal_menu_providers.h"
+#include "portal_rex/providers/portal_menu_providers.h"
 
 namespace dawnrecomp {
 namespace {

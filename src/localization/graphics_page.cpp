@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "portal_rex/settings_schema.h"
+#include "portal_rex/settings/settings_schema.h"
 #include "rex/cvar.h"
 #include "setting_rows.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "portal_rex/settings_model.h"
+#include "portal_rex/settings/settings_model.h"
 
 namespace dawnrecomp {
 

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "portal_rex/settings_model.h"
+#include "portal_rex/settings/settings_model.h"
 
 namespace dawnrecomp {
 

@@ -3,9 +3,9 @@
 #include <utility>
 
 #include "graphics_page.h"
-#include "portal_rex/achievements_ui.h"
-#include "portal_rex/player_menu.h"
-#include "portal_rex/settings_actions.h"
+#include "portal_rex/achievements/achievements_ui.h"
+#include "portal_rex/player_menu/player_menu.h"
+#include "portal_rex/settings_menu/settings_actions.h"
 #include "setting_rows.h"
 
 namespace dawnrecomp {

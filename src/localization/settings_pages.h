@@ -3,7 +3,7 @@
 #include <functional>
 #include <vector>
 
-#include "portal_rex/settings_model.h"
+#include "portal_rex/settings/settings_model.h"
 
 namespace dawnrecomp {
 

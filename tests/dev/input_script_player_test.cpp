@@ -21,7 +21,7 @@
 #include "dev/input_script.h"
 #include "guest_memory_fixture.h"
 #include "log_capture.h"
-#include "portal_rex/portal_menu_input.h"
+#include "portal_rex/menu_input/portal_menu_input.h"
 #include "rex/clock.h"
 #include "rex/input/input_system.h"
 #include "rex/runtime.h"

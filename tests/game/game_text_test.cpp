@@ -10,7 +10,7 @@
 #include "demo_game.h"
 #include "game_content_fixture.h"
 #include "log_capture.h"
-#include "portal_rex/portal_menu_providers.h"
+#include "portal_rex/providers/portal_menu_providers.h"
 #include "temp_dir.h"
 
 namespace {

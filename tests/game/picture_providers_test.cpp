@@ -15,7 +15,7 @@
 #include "game/xbox_texture.h"
 #include "log_capture.h"
 #include "pictures_test_support.h"
-#include "portal_rex/portal_menu_providers.h"
+#include "portal_rex/providers/portal_menu_providers.h"
 #include "temp_dir.h"
 #include "unprivileged_child.h"
 #include "xbox_texture_encoder.h"

@@ -10,7 +10,7 @@
 #include "game/character_keys.h"
 #include "game/game_text.h"
 #include "game_content_fixture.h"
-#include "portal_rex/portal_menu_providers.h"
+#include "portal_rex/providers/portal_menu_providers.h"
 #include "temp_dir.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "log_capture.h"
-#include "portal_rex/menu_language.h"
+#include "portal_rex/menu_look/menu_language.h"
 #include "rex/cvar.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "game/game_fonts.h"
 #include "game/game_text.h"
 #include "localization/settings_pages.h"
-#include "portal_rex/menu_look.h"
+#include "portal_rex/menu_look/menu_look.h"
 #include "temp_dir.h"
 
 namespace {

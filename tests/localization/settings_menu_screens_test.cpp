@@ -10,7 +10,7 @@
 #include <string>
 
 #include "menu_frame_fixture.h"
-#include "portal_rex/menu_look.h"
+#include "portal_rex/menu_look/menu_look.h"
 #include "portal_rex/settings_menu/menu_drawing.h"
 #include "portal_rex/settings_menu/menu_values.h"
 #include "portal_rex/settings_menu/settings_menu.h"

@@ -19,9 +19,9 @@
 #include <unistd.h>
 
 #include "language.h"
-#include "portal_rex/settings_actions.h"
-#include "portal_rex/settings_file.h"
-#include "portal_rex/settings_schema.h"
+#include "portal_rex/settings_menu/settings_actions.h"
+#include "portal_rex/settings/settings_file.h"
+#include "portal_rex/settings/settings_schema.h"
 #include "rex/cvar.h"
 #include "settings_pages.h"
 

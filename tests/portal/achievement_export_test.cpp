@@ -15,7 +15,8 @@
 
 #include "log_capture.h"
 #include "portal/path_names.h"
-#include "portal_rex/achievements_ui.h"
+#include "portal_rex/achievements/achievement_export.h"
+#include "portal_rex/achievements/achievements_ui.h"
 #include "rex/runtime.h"
 #include "temp_dir.h"
 #include "title.h"

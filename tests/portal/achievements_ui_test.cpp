@@ -1,7 +1,8 @@
 // The achievements toast and list on a drawer without a window: what they
 // draw is read back from the frame's glyph quads, time comes from a hand-moved
 // clock, pads from the menu input rig.
-#include "portal_rex/achievements_ui.h"
+#include "portal_rex/achievements/achievements_ui.h"
+#include "portal_rex/achievements/achievement_toast.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@
 #include "drawn_text.h"
 #include "log_capture.h"
 #include "menu_input_fixture.h"
-#include "portal_rex/portal_menu_input.h"
+#include "portal_rex/menu_input/portal_menu_input.h"
 #include "rex/cvar.h"
 #include "rex/runtime.h"
 #include "rex/ui/imgui_compat.h"

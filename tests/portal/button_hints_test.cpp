@@ -7,8 +7,8 @@
 
 #include "game_font_fixture.h"
 #include "menu_input_fixture.h"
-#include "portal_rex/menu_look.h"
-#include "portal_rex/portal_menu_providers.h"
+#include "portal_rex/menu_look/menu_look.h"
+#include "portal_rex/providers/portal_menu_providers.h"
 #include "rex/cvar.h"
 #include "rex/ui/imgui_compat.h"
 #include "rex/ui/imgui_drawer.h"

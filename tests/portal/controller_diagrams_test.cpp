@@ -1,4 +1,4 @@
-#include "portal_rex/controller_diagrams.h"
+#include "portal_rex/menu_look/controller_diagrams.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "menu_frame_fixture.h"
-#include "portal_rex/menu_look.h"
+#include "portal_rex/menu_look/menu_look.h"
 #include "screenshot.h"
 
 namespace brightkins {

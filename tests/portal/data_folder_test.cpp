@@ -51,7 +51,7 @@ class DataFolderTest : public ::testing::Test {
   };
   // One start-up: the SDK's paths before, the ones to use after.
   static Paths Start(Paths paths, std::string_view title = "Dawnrise") {
-    UseSharedDataFolder(paths.user_data, paths.cache, title);
+    UseSharedDataFolder(paths.user_data, paths.cache, title, dawn::test::SettingsSchemaFlagSet());
     return paths;
   }
 

@@ -79,6 +79,12 @@ inline void SetStringFlag(const std::string& name, const std::string& value) {
   rex::cvar::SetFlagByName(name, value);
 }
 
+// What the program hands the data-folder migration as writing_schema: whether
+// the flag settings_schema names a file.
+inline bool SettingsSchemaFlagSet() {
+  return !rex::cvar::GetFlagByName("settings_schema").empty();
+}
+
 // The series names the catalogue hands to the folder functions.
 // The catalogue's series names, in series order.
 inline const std::span<const std::string_view> kTestSeriesNames = brightkins::portal::SeriesNames();

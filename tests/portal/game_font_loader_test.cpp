@@ -1,4 +1,4 @@
-#include "portal_rex/game_font_loader.h"
+#include "portal_rex/menu_look/game_font_loader.h"
 
 #include <gtest/gtest.h>
 

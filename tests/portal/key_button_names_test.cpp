@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "portal_rex/controller_labels.h"
+#include "portal_rex/menu_look/controller_labels.h"
 #include "portal_rex/settings_menu/key_button_names.h"
 #include "portal_rex/settings_menu/menu_values.h"
 #include "rex/cvar.h"

@@ -25,7 +25,7 @@
 #include "portal_rex/launcher_exports/picture_export.h"
 #include "portal_rex/launcher_exports/upgrade_export.h"
 #include "portal_rex/portal_menu/menu_state.h"
-#include "portal_rex/portal_menu_providers.h"
+#include "portal_rex/providers/portal_menu_providers.h"
 #include "rex/cvar.h"
 #include "rex/ui/windowed_app_context.h"
 #include "temp_dir.h"

@@ -11,7 +11,7 @@
 #include <memory>
 #include <utility>
 
-#include "portal_rex/portal_menu_providers.h"
+#include "portal_rex/providers/portal_menu_providers.h"
 #include "rex/ui/imgui_drawer.h"
 #include "rex/ui/immediate_drawer.h"
 #include "rex/ui/presenter.h"

@@ -10,7 +10,7 @@
 
 #include "log_capture.h"
 #include "menu_input_fixture.h"
-#include "portal_rex/portal_menu_input_combos.h"
+#include "portal_rex/menu_input/portal_menu_input_combos.h"
 #include "rex/cvar.h"
 
 namespace dawn::test {

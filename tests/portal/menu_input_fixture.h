@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "portal_rex/portal_menu_input.h"
+#include "portal_rex/menu_input/portal_menu_input.h"
 #include "rex/input/input_system.h"
 
 namespace dawn::test {

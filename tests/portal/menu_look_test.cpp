@@ -1,4 +1,4 @@
-#include "portal_rex/menu_look.h"
+#include "portal_rex/menu_look/menu_look.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "game_font_fixture.h"
-#include "portal_rex/portal_menu_providers.h"
+#include "portal_rex/providers/portal_menu_providers.h"
 #include "rex/ui/imgui_drawer.h"
 #include "rex/ui/immediate_drawer.h"
 #include "rex/ui/presenter.h"

@@ -1,8 +1,8 @@
 // The player menu over fake controllers in a real input system, drawn in a
 // headless window: what the pads and keys do, and what it looks like.
-#include "portal_rex/player_menu.h"
+#include "portal_rex/player_menu/player_menu.h"
 
-#include "portal_rex/menu_look.h"
+#include "portal_rex/menu_look/menu_look.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "log_capture.h"
 #include "menu_frame_fixture.h"
 #include "menu_input_fixture.h"
-#include "portal_rex/portal_menu_input.h"
+#include "portal_rex/menu_input/portal_menu_input.h"
 #include "rex/cvar.h"
 #include "rex/ui/imgui_compat.h"
 #include "screenshot.h"

@@ -1,4 +1,4 @@
-#include "portal_rex/portal_menu_providers.h"
+#include "portal_rex/providers/portal_menu_providers.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // folder of test files. What a frame shows is read through ImGui's text log,
 // which records every text the frame draws (closed headers draw nothing).
 // Each test runs in a process of its own, so each installs the portal afresh.
-#include "portal_rex/portal_overlay_dialog.h"
+#include "portal_rex/dev_overlays/portal_overlay_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include "log_capture.h"
 #include "portal/usb/hid_transport.h"
 #include "portal/usb/usb_portal.h"
-#include "portal_rex/portal_rex.h"
+#include "portal_rex/front/portal_rex.h"
 #include "rex/cvar.h"
 #include "rex/ui/binds.h"
 #include "rex/ui/imgui_drawer.h"

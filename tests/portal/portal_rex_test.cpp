@@ -1,4 +1,4 @@
-#include "portal_rex/portal_rex.h"
+#include "portal_rex/front/portal_rex.h"
 
 #include <gtest/gtest.h>
 

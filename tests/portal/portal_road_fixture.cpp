@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "portal_rex/portal_rex.h"
+#include "portal_rex/front/portal_rex.h"
 
 namespace dawn::test {
 

@@ -9,7 +9,7 @@
 #include "demo_game.h"
 #include "figure_fixtures.h"
 #include "portal/figure_file.h"
-#include "portal_rex/portal_rex.h"
+#include "portal_rex/front/portal_rex.h"
 #include "portal_road_fixture.h"
 #include "rex/gpu/graphics_system.h"
 #include "rex/runtime.h"

@@ -13,7 +13,7 @@
 #include "portal/figure_file.h"
 #include "portal/portal_bridge.h"
 #include "portal/usb/usb_portal.h"
-#include "portal_rex/portal_rex.h"
+#include "portal_rex/front/portal_rex.h"
 #include "portal_road_fixture.h"
 #include "temp_dir.h"
 

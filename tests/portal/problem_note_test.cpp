@@ -1,7 +1,7 @@
 // The problem note in-process: a drawer without a window (the test moves the
 // mouse, types and presses keys), a headless window's presenter holding the
 // title's picture, fake controllers and the note's clock moved by hand.
-#include "portal_rex/problem_note.h"
+#include "portal_rex/dev_overlays/problem_note.h"
 
 #include <SDL_scancode.h>
 #include <gtest/gtest.h>
@@ -17,8 +17,8 @@
 #include "log_capture.h"
 #include "menu_input_fixture.h"
 #include "portal/picture_files.h"
+#include "portal_rex/menu_input/portal_menu_input.h"
 #include "portal_rex/portal_menu/services.h"
-#include "portal_rex/portal_menu_input.h"
 #include "rex/cvar.h"
 #include "rex/ui/imgui_compat.h"
 #include "rex/ui/imgui_drawer.h"

@@ -1,4 +1,4 @@
-#include "portal_rex/sdl_audio_sink.h"
+#include "portal_rex/front/sdl_audio_sink.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

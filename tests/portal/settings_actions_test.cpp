@@ -1,6 +1,6 @@
 // The game-wide rows, the restart's arguments, the wait for the old game and the
 // screen's resolution.
-#include "portal_rex/settings_actions.h"
+#include "portal_rex/settings_menu/settings_actions.h"
 
 #include <gtest/gtest.h>
 #include <spawn.h>

@@ -1,6 +1,6 @@
 // The settings file writer: the lines it writes, what it keeps, and that the
 // flag system reads back what it stored.
-#include "portal_rex/settings_file.h"
+#include "portal_rex/settings/settings_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

@@ -11,8 +11,8 @@
 
 #include "drawn_text.h"
 #include "menu_input_fixture.h"
-#include "portal_rex/menu_look.h"
-#include "portal_rex/portal_menu_input.h"
+#include "portal_rex/menu_input/portal_menu_input.h"
+#include "portal_rex/menu_look/menu_look.h"
 #include "portal_rex/settings_menu/menu_values.h"
 #include "rex/cvar.h"
 #include "rex/ui/binds.h"

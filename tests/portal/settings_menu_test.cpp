@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "menu_input_fixture.h"
-#include "portal_rex/portal_menu_input.h"
+#include "portal_rex/menu_input/portal_menu_input.h"
 #include "portal_rex/settings_menu/menu_values.h"
 #include "portal_rex/settings_menu/settings_menu.h"
 #include "portal_rex/settings_menu/settings_menu_dialog.h"

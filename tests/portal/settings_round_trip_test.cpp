@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "flag_fixtures.h"
-#include "portal_rex/settings_file.h"
+#include "portal_rex/settings/settings_file.h"
 #include "rex/cvar.h"
 #include "rex/ui/settings_overlay.h"
 #include "temp_dir.h"

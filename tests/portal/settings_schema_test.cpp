@@ -1,5 +1,5 @@
 // The settings schema document, the graphics defaults and the texture pack switch.
-#include "portal_rex/settings_schema.h"
+#include "portal_rex/settings/settings_schema.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

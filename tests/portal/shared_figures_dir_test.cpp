@@ -148,7 +148,7 @@ TEST_F(SharedFiguresDirTest, LogsAndClearsTheDataFolderNotice) {
   fs::path cache;
   dawn::test::ScopedEnvironment env;
   dawn::test::IsolateDataFolders(env, temp_ / "home");
-  UseSharedDataFolder(user_data, cache, "Dawnrise");
+  UseSharedDataFolder(user_data, cache, "Dawnrise", dawn::test::SettingsSchemaFlagSet());
 
   SharedFiguresDir(user_data, kTestSeriesNames);
   EXPECT_THAT(log_.AllLines(), ElementsAre("info Data folder: " + user_data.string()));

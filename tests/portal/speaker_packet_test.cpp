@@ -5,7 +5,7 @@
 #include <numeric>
 
 #include "portal/portal_audio_sink.h"
-#include "portal_rex/sdl_audio_sink.h"
+#include "portal_rex/front/sdl_audio_sink.h"
 #include "speaker_test_support.h"
 
 namespace brightkins::portal {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "portal_rex/sdl_audio_sink.h"
+#include "portal_rex/front/sdl_audio_sink.h"
 #include "rex/logging.h"
 
 namespace dawn::test {

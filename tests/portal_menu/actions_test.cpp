@@ -11,9 +11,9 @@
 #include "figure_fixtures.h"
 #include "log_capture.h"
 #include "menu_fixture.h"
+#include "portal_rex/front/portal_rex.h"
 #include "portal_rex/portal_menu/item_worker.h"
 #include "portal_rex/portal_menu/services.h"
-#include "portal_rex/portal_rex.h"
 
 namespace dawn::test {
 namespace {

@@ -5,8 +5,8 @@
 #include "../portal/menu_input_fixture.h"
 #include "menu_fixture.h"
 #include "portal/figure_dump.h"
+#include "portal_rex/front/portal_rex.h"
 #include "portal_rex/portal_menu/dialog.h"
-#include "portal_rex/portal_rex.h"
 
 namespace dawn::test {
 namespace {

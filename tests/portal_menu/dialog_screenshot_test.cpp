@@ -6,11 +6,11 @@
 
 #include "figure_fixtures.h"
 #include "menu_fixture.h"
-#include "portal_rex/menu_look.h"
+#include "portal_rex/front/portal_rex.h"
+#include "portal_rex/menu_look/menu_look.h"
 #include "portal_rex/portal_menu/check_dialog.h"
 #include "portal_rex/portal_menu/overview_dialog.h"
 #include "portal_rex/portal_menu/services.h"
-#include "portal_rex/portal_rex.h"
 #include "screen_fixture.h"
 
 namespace dawn::test {

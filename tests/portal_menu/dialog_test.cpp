@@ -12,14 +12,14 @@
 #include "log_capture.h"
 #include "menu_fixture.h"
 #include "portal/figure_file.h"
-#include "portal_rex/menu_look.h"
+#include "portal_rex/front/portal_rex.h"
+#include "portal_rex/menu_input/portal_menu_input.h"
+#include "portal_rex/menu_look/menu_look.h"
 #include "portal_rex/portal_menu/auto_open.h"
 #include "portal_rex/portal_menu/figure_kinds.h"
 #include "portal_rex/portal_menu/recent_lists.h"
 #include "portal_rex/portal_menu/services.h"
-#include "portal_rex/portal_menu_input.h"
-#include "portal_rex/portal_menu_providers.h"
-#include "portal_rex/portal_rex.h"
+#include "portal_rex/providers/portal_menu_providers.h"
 #include "rex/ui/imgui_compat.h"
 
 namespace dawn::test {

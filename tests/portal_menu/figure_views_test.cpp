@@ -12,7 +12,7 @@
 
 #include "menu_fixture.h"
 #include "portal/brightkin_catalog.h"
-#include "portal_rex/menu_look.h"
+#include "portal_rex/menu_look/menu_look.h"
 #include "portal_rex/portal_menu/detail_column.h"
 #include "portal_rex/portal_menu/details_panel.h"
 #include "portal_rex/portal_menu/dialog.h"
@@ -26,7 +26,7 @@
 #include "portal_rex/portal_menu/portal_menu_flags.h"
 #include "portal_rex/portal_menu/row_cards.h"
 #include "portal_rex/portal_menu/services.h"
-#include "portal_rex/portal_menu_providers.h"
+#include "portal_rex/providers/portal_menu_providers.h"
 
 namespace dawn::test {
 namespace {

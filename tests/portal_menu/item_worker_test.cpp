@@ -9,11 +9,11 @@
 
 #include "log_capture.h"
 #include "menu_fixture.h"
+#include "portal_rex/front/portal_rex.h"
 #include "portal_rex/portal_menu/figure_kinds.h"
 #include "portal_rex/portal_menu/menu_state.h"
 #include "portal_rex/portal_menu/services.h"
-#include "portal_rex/portal_menu_providers.h"
-#include "portal_rex/portal_rex.h"
+#include "portal_rex/providers/portal_menu_providers.h"
 
 namespace dawn::test {
 namespace {

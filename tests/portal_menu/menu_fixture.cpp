@@ -2,13 +2,13 @@
 
 #include "figure_fixtures.h"
 #include "portal/portal_device.h"
-#include "portal_rex/menu_look.h"
+#include "portal_rex/front/portal_rex.h"
+#include "portal_rex/menu_look/menu_look.h"
 #include "portal_rex/portal_menu/figure_picture_cache.h"
 #include "portal_rex/portal_menu/item_worker.h"
 #include "portal_rex/portal_menu/menu_state.h"
 #include "portal_rex/portal_menu/services.h"
-#include "portal_rex/portal_menu_providers.h"
-#include "portal_rex/portal_rex.h"
+#include "portal_rex/providers/portal_menu_providers.h"
 
 namespace dawn::test {
 

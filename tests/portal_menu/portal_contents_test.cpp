@@ -8,13 +8,13 @@
 #include "figure_fixtures.h"
 #include "log_capture.h"
 #include "menu_fixture.h"
+#include "portal_rex/front/portal_rex.h"
+#include "portal_rex/menu_input/portal_menu_input.h"
 #include "portal_rex/portal_menu/check_dialog.h"
 #include "portal_rex/portal_menu/overview_dialog.h"
 #include "portal_rex/portal_menu/portal_groups.h"
 #include "portal_rex/portal_menu/services.h"
 #include "portal_rex/portal_menu/toast.h"
-#include "portal_rex/portal_menu_input.h"
-#include "portal_rex/portal_rex.h"
 #include "rex/gpu/graphics_system.h"
 
 namespace dawn::test {

@@ -14,10 +14,10 @@
 #include "log_capture.h"
 #include "menu_fixture.h"
 #include "portal/usb/hid_transport.h"
+#include "portal_rex/front/portal_rex.h"
 #include "portal_rex/portal_menu/recent_lists.h"
 #include "portal_rex/portal_menu/services.h"
 #include "portal_rex/portal_menu/toast.h"
-#include "portal_rex/portal_rex.h"
 
 namespace dawn::test {
 namespace {

@@ -3,10 +3,10 @@
 #include "figure_fixtures.h"
 #include "flag_fixtures.h"
 #include "menu_fixture.h"
-#include "portal_rex/menu_look.h"
+#include "portal_rex/front/portal_rex.h"
+#include "portal_rex/menu_look/menu_look.h"
 #include "portal_rex/portal_menu/services.h"
-#include "portal_rex/portal_menu_providers.h"
-#include "portal_rex/portal_rex.h"
+#include "portal_rex/providers/portal_menu_providers.h"
 #include "screenshot.h"
 
 namespace dawn::test {

@@ -6,10 +6,10 @@
 
 #include "drawn_text.h"
 #include "menu_fixture.h"
+#include "portal_rex/front/portal_rex.h"
 #include "portal_rex/portal_menu/overview_dialog.h"
 #include "portal_rex/portal_menu/services.h"
-#include "portal_rex/portal_menu_providers.h"
-#include "portal_rex/portal_rex.h"
+#include "portal_rex/providers/portal_menu_providers.h"
 #include "screen_fixture.h"
 
 namespace dawn::test {

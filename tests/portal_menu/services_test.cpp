@@ -6,7 +6,7 @@
 #include "menu_fixture.h"
 #include "portal_rex/portal_menu/menu_state.h"
 #include "portal_rex/portal_menu/portal_menu_flags.h"
-#include "portal_rex/portal_menu_providers.h"
+#include "portal_rex/providers/portal_menu_providers.h"
 
 namespace dawn::test {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "demo_audio.h"
 #include "demo_game.h"
-#include "portal_rex/title_music_container.h"
+#include "portal_rex/title_music/title_music_container.h"
 #include "temp_dir.h"
 
 namespace {

@@ -13,10 +13,10 @@
 #include "demo_audio.h"
 #include "demo_game.h"
 #include "log_capture.h"
-#include "portal_rex/title_music.h"
-#include "portal_rex/title_music_container.h"
-#include "portal_rex/title_music_mix.h"
-#include "portal_rex/title_music_xma.h"
+#include "portal_rex/title_music/title_music.h"
+#include "portal_rex/title_music/title_music_container.h"
+#include "portal_rex/title_music/title_music_mix.h"
+#include "portal_rex/title_music/title_music_xma.h"
 #include "temp_dir.h"
 
 namespace {

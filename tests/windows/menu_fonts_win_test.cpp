@@ -12,8 +12,8 @@
 #include "../portal/game_font_fixture.h"
 #include "log_capture.h"
 #include "portal/path_names.h"
-#include "portal_rex/menu_fallback_fonts.h"
-#include "portal_rex/menu_look.h"
+#include "portal_rex/menu_look/menu_fallback_fonts.h"
+#include "portal_rex/menu_look/menu_look.h"
 #include "rex/windows_text.h"
 
 namespace dawn::test {

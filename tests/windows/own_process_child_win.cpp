@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "portal_rex/own_process.h"
+#include "portal_rex/settings/own_process.h"
 #include "rex/windows_text.h"
 
 int wmain(int argc, wchar_t** argv) {

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "child_process.h"
-#include "portal_rex/own_process.h"
+#include "portal_rex/settings/own_process.h"
 #include "rex/windows_text.h"
 #include "temp_dir.h"
 

@@ -203,12 +203,6 @@ class FolderCopy {
   CopyResult result_;
 };
 
-// Flags of the layers above (portal_rex, the SDK's application) are read by
-// name: this core also builds for Windows without them.
-bool SettingsSchemaRequested() {
-  return !rex::cvar::GetFlagByName("settings_schema").empty();
-}
-
 }  // namespace
 
 fs::path DocumentsFolder() {
@@ -358,12 +352,13 @@ void WriteMovedToNote(const fs::path& old_folder, const fs::path& new_folder) {
       PathToUtf8(new_folder) + "\r\n" + std::string(kMovedNoteLine) + "\r\n");
 }
 
-void UseSharedDataFolder(fs::path& user_data, fs::path& cache, std::string_view title) {
+void UseSharedDataFolder(fs::path& user_data, fs::path& cache, std::string_view title,
+                         bool writing_schema) {
   if (!rex::cvar::GetFlagByName("user_data_root").empty()) {
     SetNotice("Data folder: " + PathToUtf8(user_data) + " (--user_data_root)");
     return;
   }
-  if (SettingsSchemaRequested()) {
+  if (writing_schema) {
     return;
   }
   const fs::path old_folder = user_data;

@@ -79,10 +79,11 @@ void WriteMovedToNote(const std::filesystem::path& old_folder,
 // cache_root is set) at ReadDataFolder()/title, moving the old user-data folder
 // there first when it holds anything. A failed move leaves both paths and the
 // old folder as they were, so the next start tries again. Does nothing when the
-// flag user_data_root is set or a settings schema is being written. Runs before
-// logging starts: its outcome is kept as the data-folder notice.
+// flag user_data_root is set or a settings schema is being written (the
+// caller's writing_schema). Runs before logging starts: its outcome is kept as
+// the data-folder notice.
 void UseSharedDataFolder(std::filesystem::path& user_data, std::filesystem::path& cache,
-                         std::string_view title);
+                         std::string_view title, bool writing_schema);
 
 // The data-folder notice, cleared by the call; empty when there is none.
 std::string TakeDataFolderNotice();

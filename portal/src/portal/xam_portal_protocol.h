@@ -12,7 +12,6 @@
 
 #include "portal/g721_decoder.h"
 #include "portal/portal_device.h"
-#include "rex/kernel/xam/non_controller.h"
 
 namespace brightkins::portal {
 
@@ -20,8 +19,9 @@ inline constexpr std::size_t kXamPacketSize = 32;
 using XamPacket = std::array<std::uint8_t, kXamPacketSize>;
 
 inline constexpr std::uint32_t kXamSuccess = 0;
-// The result for a missing device: "device not connected" in its HRESULT form.
-inline constexpr std::uint32_t kXamDeviceNotConnected = rex::kernel::xam::kResultDeviceNotConnected;
+// The result for a missing device: "device not connected" (error 1167) in its
+// HRESULT form, as XAM gives it; the portal front checks that the two agree.
+inline constexpr std::uint32_t kXamDeviceNotConnected = 0x8007048F;
 
 // A report from a 0x0B 0x14 packet (its bytes 2 to 31, then two zero bytes); a
 // packet shorter than 32 bytes reads as if padded with zeros.

@@ -15,7 +15,7 @@
 #include "portal/path_names.h"
 #include "portal_rex/launcher_exports/export_steps.h"
 #include "portal_rex/launcher_exports/upgrade_export.h"
-#include "portal_rex/portal_menu_providers.h"
+#include "portal_rex/providers/portal_menu_providers.h"
 #include "rex/logging.h"
 
 namespace brightkins {

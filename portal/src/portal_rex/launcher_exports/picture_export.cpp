@@ -12,7 +12,7 @@
 
 #include "portal/detached_thread.h"
 #include "portal/path_names.h"
-#include "portal_rex/achievements_ui.h"
+#include "portal_rex/achievements/achievement_export.h"
 #include "portal_rex/launcher_exports/export_steps.h"
 #include "portal_rex/launcher_exports/figure_hat_export.h"
 #include "portal_rex/portal_menu/figure_picture_cache.h"

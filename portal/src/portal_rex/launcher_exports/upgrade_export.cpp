@@ -13,7 +13,7 @@
 #include "portal/game_content.h"
 #include "portal_rex/launcher_exports/export_steps.h"
 #include "portal_rex/portal_menu/services.h"
-#include "portal_rex/portal_menu_providers.h"
+#include "portal_rex/providers/portal_menu_providers.h"
 #include "rex/logging.h"
 
 namespace brightkins {

@@ -6,10 +6,10 @@
 
 #include "portal/figure_file.h"
 #include "portal/portal_bridge.h"
+#include "portal_rex/front/portal_rex.h"
 #include "portal_rex/portal_menu/dialog.h"
 #include "portal_rex/portal_menu/figure_kinds.h"
 #include "portal_rex/portal_menu/toast.h"
-#include "portal_rex/portal_rex.h"
 #include "rex/logging.h"
 
 namespace brightkins {

@@ -7,12 +7,12 @@
 #include <thread>
 #include <vector>
 
+#include "portal_rex/front/portal_rex.h"
+#include "portal_rex/menu_input/portal_menu_input.h"
 #include "portal_rex/portal_menu/dialog.h"
 #include "portal_rex/portal_menu/figure_kinds.h"
 #include "portal_rex/portal_menu/menu_state.h"
 #include "portal_rex/portal_menu/portal_menu_flags.h"
-#include "portal_rex/portal_menu_input.h"
-#include "portal_rex/portal_rex.h"
 #include "rex/clock.h"
 #include "rex/logging.h"
 

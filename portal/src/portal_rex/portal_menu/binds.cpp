@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <optional>
 
+#include "portal_rex/front/portal_rex.h"
+#include "portal_rex/menu_input/portal_menu_input.h"
 #include "portal_rex/portal_menu/dialog.h"
 #include "portal_rex/portal_menu/figure_kinds.h"
 #include "portal_rex/portal_menu/menu_state.h"
 #include "portal_rex/portal_menu/overview_dialog.h"
-#include "portal_rex/portal_menu_input.h"
-#include "portal_rex/portal_rex.h"
 #include "rex/logging.h"
 #include "rex/ui/binds.h"
 

@@ -5,13 +5,13 @@
 #include <string>
 #include <utility>
 
-#include "portal_rex/menu_language.h"
-#include "portal_rex/menu_look.h"
+#include "portal_rex/front/portal_rex.h"
+#include "portal_rex/menu_input/portal_menu_input.h"
+#include "portal_rex/menu_look/menu_language.h"
+#include "portal_rex/menu_look/menu_look.h"
 #include "portal_rex/portal_menu/dialog.h"
 #include "portal_rex/portal_menu/figure_cards.h"
 #include "portal_rex/portal_menu/menu_state.h"
-#include "portal_rex/portal_menu_input.h"
-#include "portal_rex/portal_rex.h"
 #include "rex/logging.h"
 
 namespace brightkins {

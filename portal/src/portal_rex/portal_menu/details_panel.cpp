@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "portal/path_names.h"
-#include "portal_rex/menu_look.h"
+#include "portal_rex/menu_look/menu_look.h"
 #include "portal_rex/portal_menu/dialog.h"
 #include "portal_rex/portal_menu/element_symbols.h"
 #include "portal_rex/portal_menu/figure_cards.h"
@@ -15,7 +15,7 @@
 #include "portal_rex/portal_menu/figure_list.h"
 #include "portal_rex/portal_menu/portal_groups.h"
 #include "portal_rex/portal_menu/services.h"
-#include "portal_rex/portal_menu_providers.h"
+#include "portal_rex/providers/portal_menu_providers.h"
 
 namespace brightkins {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "portal/brightkin_catalog.h"
-#include "portal_rex/menu_look.h"
+#include "portal_rex/menu_look/menu_look.h"
 #include "portal_rex/portal_menu/dialog.h"
 #include "portal_rex/portal_menu/figure_list.h"
 #include "portal_rex/portal_menu/menu_state.h"

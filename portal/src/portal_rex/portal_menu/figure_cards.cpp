@@ -8,14 +8,14 @@
 #include <unordered_map>
 #include <utility>
 
-#include "portal_rex/menu_look.h"
+#include "portal_rex/menu_look/menu_look.h"
 #include "portal_rex/portal_menu/dialog.h"
 #include "portal_rex/portal_menu/element_symbols.h"
 #include "portal_rex/portal_menu/figure_list.h"
 #include "portal_rex/portal_menu/figure_picture_cache.h"
 #include "portal_rex/portal_menu/menu_state.h"
 #include "portal_rex/portal_menu/services.h"
-#include "portal_rex/portal_menu_providers.h"
+#include "portal_rex/providers/portal_menu_providers.h"
 #include "rex/ui/imgui_compat.h"
 #include "rex/ui/immediate_drawer.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "portal/path_names.h"
-#include "portal_rex/menu_look.h"
+#include "portal_rex/menu_look/menu_look.h"
 #include "portal_rex/portal_menu/detail_column.h"
 #include "portal_rex/portal_menu/details_panel.h"
 #include "portal_rex/portal_menu/dialog.h"

@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <string>
 
-#include "portal_rex/menu_look.h"
+#include "portal_rex/front/portal_rex.h"
+#include "portal_rex/menu_look/menu_look.h"
 #include "portal_rex/portal_menu/dialog.h"
 #include "portal_rex/portal_menu/figure_list.h"
 #include "portal_rex/portal_menu/options.h"
-#include "portal_rex/portal_rex.h"
 #include "rex/ui/imgui_compat.h"
 
 namespace brightkins {

@@ -6,11 +6,11 @@
 #include <utility>
 
 #include "portal/path_names.h"
+#include "portal_rex/front/portal_rex.h"
 #include "portal_rex/portal_menu/dialog.h"
 #include "portal_rex/portal_menu/figure_kinds.h"
 #include "portal_rex/portal_menu/menu_state.h"
-#include "portal_rex/portal_menu_providers.h"
-#include "portal_rex/portal_rex.h"
+#include "portal_rex/providers/portal_menu_providers.h"
 #include "rex/clock.h"
 #include "rex/logging.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "portal_rex/menu_look.h"
+#include "portal_rex/menu_look/menu_look.h"
 #include "portal_rex/portal_menu/dialog.h"
 #include "portal_rex/portal_menu/figure_cards.h"
 #include "portal_rex/portal_menu/figure_list.h"

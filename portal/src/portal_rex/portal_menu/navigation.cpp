@@ -5,11 +5,11 @@
 #include <limits>
 #include <optional>
 
-#include "portal_rex/menu_look.h"
+#include "portal_rex/menu_look/menu_look.h"
 #include "portal_rex/portal_menu/dialog.h"
 
+#include "portal_rex/menu_input/portal_menu_input.h"
 #include "portal_rex/portal_menu/menu_state.h"
-#include "portal_rex/portal_menu_input.h"
 #include "rex/ui/imgui_compat.h"
 
 namespace brightkins {

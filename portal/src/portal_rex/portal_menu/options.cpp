@@ -6,7 +6,7 @@
 #include "portal_rex/portal_menu/figure_kinds.h"
 #include "portal_rex/portal_menu/portal_menu_flags.h"
 #include "portal_rex/portal_menu/services.h"
-#include "portal_rex/settings_file.h"
+#include "portal_rex/settings/settings_file.h"
 
 namespace brightkins {
 namespace {

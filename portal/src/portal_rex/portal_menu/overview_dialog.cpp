@@ -6,16 +6,16 @@
 #include <string>
 #include <utility>
 
-#include "portal_rex/menu_language.h"
-#include "portal_rex/menu_look.h"
+#include "portal_rex/front/portal_rex.h"
+#include "portal_rex/menu_input/portal_menu_input.h"
+#include "portal_rex/menu_look/menu_language.h"
+#include "portal_rex/menu_look/menu_look.h"
 #include "portal_rex/portal_menu/check_dialog.h"
 #include "portal_rex/portal_menu/element_symbols.h"
 #include "portal_rex/portal_menu/figure_cards.h"
 #include "portal_rex/portal_menu/figure_kinds.h"
 #include "portal_rex/portal_menu/menu_state.h"
 #include "portal_rex/portal_menu/toast.h"
-#include "portal_rex/portal_menu_input.h"
-#include "portal_rex/portal_rex.h"
 #include "rex/gpu/graphics_system.h"
 #include "rex/logging.h"
 #include "rex/ui/imgui_compat.h"

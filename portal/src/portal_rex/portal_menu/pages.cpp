@@ -8,11 +8,11 @@
 #include "portal/figure_file.h"
 #include "portal/figure_lists.h"
 #include "portal/path_names.h"
+#include "portal_rex/front/portal_rex.h"
 #include "portal_rex/portal_menu/figure_kinds.h"
 #include "portal_rex/portal_menu/menu_state.h"
 #include "portal_rex/portal_menu/portal_menu_flags.h"
 #include "portal_rex/portal_menu/recent_lists.h"
-#include "portal_rex/portal_rex.h"
 
 namespace brightkins {
 namespace {

@@ -14,7 +14,7 @@
 
 #include "portal/brightkin_catalog.h"
 #include "portal/figure_stats.h"
-#include "portal_rex/portal_menu_providers.h"
+#include "portal_rex/providers/portal_menu_providers.h"
 
 namespace brightkins {
 

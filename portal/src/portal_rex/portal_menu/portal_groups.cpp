@@ -5,11 +5,11 @@
 
 #include "portal/figure_dump.h"
 #include "portal/portal_bridge.h"
+#include "portal_rex/front/portal_rex.h"
 #include "portal_rex/portal_menu/dialog.h"
 #include "portal_rex/portal_menu/figure_kinds.h"
 #include "portal_rex/portal_menu/menu_state.h"
-#include "portal_rex/portal_menu_providers.h"
-#include "portal_rex/portal_rex.h"
+#include "portal_rex/providers/portal_menu_providers.h"
 
 namespace brightkins {
 namespace {

@@ -9,7 +9,7 @@
 #include "portal/file_replace.h"
 #include "portal/path_names.h"
 #include "portal/small_file.h"
-#include "portal_rex/portal_rex.h"
+#include "portal_rex/front/portal_rex.h"
 #include "rex/logging.h"
 
 namespace brightkins {

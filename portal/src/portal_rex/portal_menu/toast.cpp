@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "portal_rex/menu_look.h"
+#include "portal_rex/menu_look/menu_look.h"
 #include "portal_rex/portal_menu/menu_state.h"
 #include "rex/ui/imgui_compat.h"
 

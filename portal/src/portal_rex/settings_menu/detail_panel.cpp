@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "portal_rex/controller_diagrams.h"
-#include "portal_rex/controller_labels.h"
-#include "portal_rex/menu_look.h"
+#include "portal_rex/menu_look/controller_diagrams.h"
+#include "portal_rex/menu_look/controller_labels.h"
+#include "portal_rex/menu_look/menu_look.h"
 #include "portal_rex/portal_menu/services.h"
 #include "portal_rex/settings_menu/key_button_names.h"
 #include "portal_rex/settings_menu/menu_drawing.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "portal_rex/controller_labels.h"
+#include "portal_rex/menu_look/controller_labels.h"
 #include "portal_rex/settings_menu/menu_values.h"
 #include "rex/cvar.h"
 #include "rex/ui/keys.h"

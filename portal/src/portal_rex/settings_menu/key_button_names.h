@@ -12,7 +12,7 @@
 
 #include <imgui.h>
 
-#include "portal_rex/settings_model.h"
+#include "portal_rex/settings/settings_model.h"
 
 namespace brightkins::settings_menu {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "portal_rex/settings_model.h"
+#include "portal_rex/settings/settings_model.h"
 
 namespace brightkins::settings_menu {
 

@@ -1,6 +1,6 @@
 #include "portal_rex/settings_menu/menu_input.h"
 
-#include "portal_rex/portal_menu_input.h"
+#include "portal_rex/menu_input/portal_menu_input.h"
 
 namespace brightkins::settings_menu {
 namespace {

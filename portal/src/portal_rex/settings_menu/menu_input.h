@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "portal_rex/portal_menu_input.h"
+#include "portal_rex/menu_input/portal_menu_input.h"
 #include "rex/input/input_types.h"
 #include "rex/ui/imgui_compat.h"
 #include "rex/ui/keys.h"

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string_view>
 
-#include "portal_rex/portal_menu_input.h"
-#include "portal_rex/settings_file.h"
+#include "portal_rex/menu_input/portal_menu_input.h"
+#include "portal_rex/settings/settings_file.h"
 #include "portal_rex/settings_menu/settings_menu_dialog.h"
 #include "rex/audio/audio_output.h"
 #include "rex/cvar.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "portal/game_content.h"
-#include "portal_rex/settings_model.h"
+#include "portal_rex/settings/settings_model.h"
 #include "rex/input/input_types.h"
 
 namespace brightkins::settings_menu {

@@ -6,9 +6,9 @@
 #include <string>
 #include <utility>
 
-#include "portal_rex/menu_language.h"
-#include "portal_rex/portal_menu_input.h"
-#include "portal_rex/problem_note.h"
+#include "portal_rex/dev_overlays/problem_note.h"
+#include "portal_rex/menu_input/portal_menu_input.h"
+#include "portal_rex/menu_look/menu_language.h"
 #include "portal_rex/settings_menu/menu_values.h"
 #include "portal_rex/settings_menu/settings_menu_dialog.h"
 #include "rex/cvar.h"

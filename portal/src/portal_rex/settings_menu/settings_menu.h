@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "portal/game_content.h"
-#include "portal_rex/settings_model.h"
+#include "portal_rex/settings/settings_model.h"
 
 namespace rex::ui {
 class ImGuiDrawer;

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <chrono>
 
-#include "portal_rex/controller_labels.h"
-#include "portal_rex/menu_look.h"
-#include "portal_rex/portal_menu_input.h"
+#include "portal_rex/menu_input/portal_menu_input.h"
+#include "portal_rex/menu_look/controller_labels.h"
+#include "portal_rex/menu_look/menu_look.h"
 #include "portal_rex/settings_menu/menu_values.h"
 #include "rex/clock.h"
 #include "rex/cvar.h"

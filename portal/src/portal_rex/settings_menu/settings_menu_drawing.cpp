@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "portal_rex/menu_look.h"
+#include "portal_rex/menu_look/menu_look.h"
 #include "portal_rex/settings_menu/key_button_names.h"
 #include "portal_rex/settings_menu/menu_drawing.h"
 #include "portal_rex/settings_menu/menu_values.h"
