@@ -1,8 +1,10 @@
 #include "portal/figure_lists.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <numeric>
 #include <set>
@@ -52,6 +54,27 @@ struct SortKey {
   bool operator<(const SortKey& other) const {
     return std::tie(series, folder, stem) < std::tie(other.series, other.folder, other.stem);
   }
+};
+
+// The listed files' bytes, kept in blocks of many figures that their entries
+// share: one allocation per block rather than one per file.
+class DumpBlocks {
+ public:
+  std::shared_ptr<const FigureDump> Keep(const FigureDump& dump) {
+    if (block_ == nullptr || used_ == kFiguresPerBlock) {
+      block_ = std::make_shared_for_overwrite<Block>();
+      used_ = 0;
+    }
+    FigureDump& kept = (*block_)[used_++];
+    kept = dump;
+    return std::shared_ptr<const FigureDump>(block_, &kept);
+  }
+
+ private:
+  static constexpr std::size_t kFiguresPerBlock = 64;
+  using Block = std::array<FigureDump, kFiguresPerBlock>;
+  std::shared_ptr<Block> block_;
+  std::size_t used_ = 0;
 };
 
 // Names are kept as UTF-8 whatever the platform's own form of a path is.
@@ -109,9 +132,20 @@ std::string StemOf(const std::filesystem::path& file) {
 }
 
 void SortEntries(std::vector<FigureDumpEntry>& entries) {
+  // Entries of one folder share its series place and lowered name.
+  std::map<std::string, std::pair<int, std::string>, std::less<>> folders;
   std::vector<SortKey> keys;
   keys.reserve(entries.size());
-  std::transform(entries.begin(), entries.end(), std::back_inserter(keys), SortKey::Of);
+  for (const FigureDumpEntry& entry : entries) {
+    auto folder = folders.find(entry.game_folder);
+    if (folder == folders.end()) {
+      folder = folders
+                   .emplace(entry.game_folder,
+                            std::pair(SeriesOrder(entry.game_folder), Lowered(entry.game_folder)))
+                   .first;
+    }
+    keys.push_back({folder->second.first, folder->second.second, Lowered(entry.file_stem)});
+  }
   std::vector<std::size_t> order(entries.size());
   std::iota(order.begin(), order.end(), 0);
   std::sort(order.begin(), order.end(),
@@ -133,6 +167,7 @@ std::vector<FigureDumpEntry> ListFigureDumps(const std::filesystem::path& folder
     return entries;
   }
   const std::size_t folder_length = folder.native().size();
+  DumpBlocks dumps;
   file_io::WalkFigureFiles(folder, [&](file_io::WalkedFigureFile& file) {
     if (!file.dump) {
       WarnOnceAbout(file.path, file.why);
@@ -146,7 +181,7 @@ std::vector<FigureDumpEntry> ListFigureDumps(const std::filesystem::path& folder
     entry.game_folder = GameFolderOf(file.path, folder_length, file.depth);
     entry.path = std::move(file.path);
     if (file.dump) {
-      entry.dump = std::make_shared<const FigureDump>(*file.dump);
+      entry.dump = dumps.Keep(*file.dump);
     }
     entries.push_back(std::move(entry));
   });
