@@ -2,7 +2,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -76,56 +75,40 @@ std::optional<FigureDump> ReadOpenFigureFile(int fd, std::string* why) {
   return filled == dump.size() ? std::optional(dump) : std::nullopt;
 }
 
-// One read of a figure and a byte more, straight into the figure: a read that
-// comes back short is the file's end, so one call tells a figure from a longer
-// file. The bytes read, or nothing after an error.
-std::optional<std::size_t> ReadFigureAndSpareByte(int fd, FigureDump& dump, std::string* why) {
-  std::uint8_t spare = 0;
-  std::array<iovec, 2> parts = {iovec{dump.data(), dump.size()}, iovec{&spare, 1}};
-  while (true) {
-    const ssize_t got = readv(fd, parts.data(), static_cast<int>(parts.size()));
-    if (got >= 0) {
-      return static_cast<std::size_t>(got);
-    }
-    if (errno != EINTR) {
-      SetReason(why, "cannot read it (" + LastErrorText() + ")");
-      return std::nullopt;
-    }
-  }
-}
-
-// For a file the folder listing calls regular: no state is asked for a figure;
-// only a refusal asks, for its reason.
-void ReadListedRegularFile(int fd, std::optional<FigureDump>& dump, std::string* why) {
-  const std::optional<std::size_t> filled = ReadFigureAndSpareByte(fd, dump.emplace(), why);
-  if (filled == kFigureDumpSize) {
-    return;
-  }
-  dump.reset();
+// For a file the folder listing calls regular: one read of a byte more than a
+// figure holds tells a figure from a longer file without asking for the file's
+// state; only a refusal asks, for its reason.
+std::optional<FigureDump> ReadListedRegularFile(int fd, std::string* why) {
+  // Left unset: the read fills what is used.
+  std::array<std::uint8_t, kFigureDumpSize + 1> bytes;
+  const std::optional<std::size_t> filled = ReadUpTo(fd, bytes.data(), bytes.size(), why);
   if (!filled) {
-    return;
+    return std::nullopt;
+  }
+  if (*filled == kFigureDumpSize) {
+    FigureDump dump{};
+    std::copy_n(bytes.begin(), dump.size(), dump.begin());
+    return dump;
   }
   struct stat info {};
   std::optional<std::string> refusal =
       fstat(fd, &info) == 0 ? StateRefusal(info) : WrongSizeReason(*filled);
   SetReason(why, refusal ? std::move(*refusal) : ShortReadReason(*filled));
+  return std::nullopt;
 }
 
-// Reads the entry name of the folder open as folder_fd into dump; listed_regular
-// when the listing already said regular file, so that no state is asked for.
-void ReadEntry(int folder_fd, const char* name, bool listed_regular,
-               std::optional<FigureDump>& dump, std::string* why) {
+// Reads the entry name of the folder open as folder_fd; listed_regular when the
+// listing already said regular file, so that no state is asked for.
+std::optional<FigureDump> ReadEntry(int folder_fd, const char* name, bool listed_regular,
+                                    std::string* why) {
   const int fd = openat(folder_fd, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     SetReason(why, "cannot open it (" + LastErrorText() + ")");
-    return;
+    return std::nullopt;
   }
-  if (listed_regular) {
-    ReadListedRegularFile(fd, dump, why);
-  } else {
-    dump = ReadOpenFigureFile(fd, why);
-  }
+  auto result = listed_regular ? ReadListedRegularFile(fd, why) : ReadOpenFigureFile(fd, why);
   close(fd);
+  return result;
 }
 
 enum class EntryKind { kFolder, kRegularFile, kOther };
@@ -182,7 +165,7 @@ class FolderWalk {
         WalkedFigureFile file;
         file.path = prefix + entry->d_name;
         file.depth = depth;
-        ReadEntry(folder_fd, entry->d_name, entry->d_type == DT_REG, file.dump, &file.why);
+        file.dump = ReadEntry(folder_fd, entry->d_name, entry->d_type == DT_REG, &file.why);
         visit_(file);
       }
     }

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <numeric>
 #include <set>
 #include <system_error>
 #include <tuple>
@@ -34,16 +34,11 @@ const std::map<std::string, int, std::less<>>& SeriesPlaces() {
   return places;
 }
 
-void AppendLowered(std::string& to, std::string_view text) {
-  for (const char c : text) {
-    to.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-  }
-}
-
 std::string Lowered(std::string_view text) {
-  std::string lowered;
-  lowered.reserve(text.size());
-  AppendLowered(lowered, text);
+  std::string lowered(text);
+  for (auto& c : lowered) {
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
   return lowered;
 }
 
@@ -101,11 +96,7 @@ void WarnOnceAbout(const std::filesystem::path& path, const std::string& why) {
 
 using Char = std::filesystem::path::value_type;
 using NativeView = std::basic_string_view<Char>;
-// Tested char by char: searching for either separator costs a library call per
-// char of the path, for every listed file.
-constexpr bool IsSeparator(Char c) {
-  return c == '/' || c == std::filesystem::path::preferred_separator;
-}
+constexpr Char kSeparators[] = {'/', std::filesystem::path::preferred_separator, '\0'};
 
 // A part of a path's own text as UTF-8; where that text is UTF-8 already, with
 // no path made for it (the listing does this for every file). A template, so
@@ -127,11 +118,8 @@ std::string GameFolderOf(const std::filesystem::path& file, std::size_t folder_l
   }
   NativeView rest(file.native());
   rest.remove_prefix(std::min(folder_length, rest.size()));
-  rest.remove_prefix(static_cast<std::size_t>(
-      std::find_if_not(rest.begin(), rest.end(), IsSeparator) - rest.begin()));
-  return Utf8(
-      rest.substr(0, static_cast<std::size_t>(std::find_if(rest.begin(), rest.end(), IsSeparator) -
-                                              rest.begin())));
+  rest.remove_prefix(std::min(rest.find_first_not_of(kSeparators), rest.size()));
+  return Utf8(rest.substr(0, rest.find_first_of(kSeparators)));
 }
 
 // The stem of a listed file, whose name ends in a five-letter ".dump" in some
@@ -139,126 +127,37 @@ std::string GameFolderOf(const std::filesystem::path& file, std::size_t folder_l
 std::string StemOf(const std::filesystem::path& file) {
   constexpr std::size_t kExtensionLength = 5;
   NativeView name(file.native());
-  name.remove_prefix(static_cast<std::size_t>(
-      std::find_if(name.rbegin(), name.rend(), IsSeparator).base() - name.begin()));
+  const std::size_t separator = name.find_last_of(kSeparators);
+  name.remove_prefix(separator == NativeView::npos ? 0 : separator + 1);
   name.remove_suffix(std::min(kExtensionLength, name.size()));
   return Utf8(name);
 }
 
-// The place of every entry's folder in the listing's order of folders. Folders
-// that order alike (the same series place and lowered name) share a place, so
-// that their files then order by stem alone.
-std::vector<int> FolderPlaces(const std::vector<FigureDumpEntry>& entries) {
-  std::map<std::string_view, std::pair<int, std::string>> keys;
-  for (const FigureDumpEntry& entry : entries) {
-    if (!keys.contains(entry.game_folder)) {
-      keys.emplace(entry.game_folder,
-                   std::pair(SeriesOrder(entry.game_folder), Lowered(entry.game_folder)));
-    }
-  }
-  std::vector<std::pair<int, std::string>> ordered;
-  ordered.reserve(keys.size());
-  for (const auto& [name, key] : keys) {
-    ordered.push_back(key);
-  }
-  std::sort(ordered.begin(), ordered.end());
-  ordered.erase(std::unique(ordered.begin(), ordered.end()), ordered.end());
-  std::map<std::string_view, int> places;
-  for (const auto& [name, key] : keys) {
-    places.emplace(name, static_cast<int>(std::lower_bound(ordered.begin(), ordered.end(), key) -
-                                          ordered.begin()));
-  }
-  std::vector<int> place_of_entry;
-  place_of_entry.reserve(entries.size());
-  // The walk gives the files of one folder one after another.
-  const std::string* last_folder = nullptr;
-  int last_place = 0;
-  for (const FigureDumpEntry& entry : entries) {
-    if (last_folder == nullptr || *last_folder != entry.game_folder) {
-      last_folder = &entry.game_folder;
-      last_place = places.find(entry.game_folder)->second;
-    }
-    place_of_entry.push_back(last_place);
-  }
-  return place_of_entry;
-}
-
-// The eight bytes of text from `from` as a number that orders as they do, past
-// its end filled with zero bytes, which no file name holds.
-std::uint64_t OrderedWord(std::string_view text, std::size_t from) {
-  std::uint64_t word = 0;
-  for (std::size_t at = from; at < from + 8; ++at) {
-    word = (word << 8) | (at < text.size() ? static_cast<unsigned char>(text[at]) : 0U);
-  }
-  return word;
-}
-
-// An entry's sort key: its folder's place, then its lowered stem, whose first
-// sixteen bytes are compared as two numbers and only the rest as text.
-struct PlacedStem {
-  int place;
-  std::uint64_t head;
-  std::uint64_t next;
-  std::string_view rest;
-  std::size_t index;
-
-  static PlacedStem Of(int place, std::string_view stem, std::size_t index) {
-    constexpr std::size_t kWordsLength = 16;
-    return {place, OrderedWord(stem, 0), OrderedWord(stem, 8),
-            stem.substr(std::min(kWordsLength, stem.size())), index};
-  }
-  bool operator<(const PlacedStem& other) const {
-    return std::tie(place, head, next, rest) <
-           std::tie(other.place, other.head, other.next, other.rest);
-  }
-};
-
-// Puts entries[order[i]] at i, each entry moved once, with no second vector.
-void Permute(std::vector<FigureDumpEntry>& entries, std::vector<std::size_t>& order) {
-  for (std::size_t start = 0; start < order.size(); ++start) {
-    if (order[start] == start) {
-      continue;
-    }
-    FigureDumpEntry held = std::move(entries[start]);
-    std::size_t at = start;
-    while (order[at] != start) {
-      const std::size_t from = order[at];
-      entries[at] = std::move(entries[from]);
-      order[at] = at;
-      at = from;
-    }
-    entries[at] = std::move(held);
-    order[at] = at;
-  }
-}
-
 void SortEntries(std::vector<FigureDumpEntry>& entries) {
-  const std::vector<int> places = FolderPlaces(entries);
-  std::size_t stems_length = 0;
-  for (const FigureDumpEntry& entry : entries) {
-    stems_length += entry.file_stem.size();
-  }
-  std::string stems;
-  stems.reserve(stems_length);
-  for (const FigureDumpEntry& entry : entries) {
-    AppendLowered(stems, entry.file_stem);
-  }
-  std::vector<PlacedStem> keys;
+  // Entries of one folder share its series place and lowered name.
+  std::map<std::string, std::pair<int, std::string>, std::less<>> folders;
+  std::vector<SortKey> keys;
   keys.reserve(entries.size());
-  const std::string_view all_stems(stems);
-  std::size_t offset = 0;
-  for (std::size_t index = 0; index < entries.size(); ++index) {
-    const std::size_t length = entries[index].file_stem.size();
-    keys.push_back(PlacedStem::Of(places[index], all_stems.substr(offset, length), index));
-    offset += length;
+  for (const FigureDumpEntry& entry : entries) {
+    auto folder = folders.find(entry.game_folder);
+    if (folder == folders.end()) {
+      folder = folders
+                   .emplace(entry.game_folder,
+                            std::pair(SeriesOrder(entry.game_folder), Lowered(entry.game_folder)))
+                   .first;
+    }
+    keys.push_back({folder->second.first, folder->second.second, Lowered(entry.file_stem)});
   }
-  std::sort(keys.begin(), keys.end());
-  std::vector<std::size_t> order;
-  order.reserve(keys.size());
-  for (const PlacedStem& key : keys) {
-    order.push_back(key.index);
+  std::vector<std::size_t> order(entries.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+  std::vector<FigureDumpEntry> sorted;
+  sorted.reserve(entries.size());
+  for (const auto index : order) {
+    sorted.push_back(std::move(entries[index]));
   }
-  Permute(entries, order);
+  entries = std::move(sorted);
 }
 
 }  // namespace
