@@ -99,11 +99,9 @@ using NativeView = std::basic_string_view<Char>;
 constexpr Char kSeparators[] = {'/', std::filesystem::path::preferred_separator, '\0'};
 
 // A part of a path's own text as UTF-8; where that text is UTF-8 already, with
-// no path made for it (the listing does this for every file). A template, so
-// that only the branch of this system's path character is built.
-template <typename PathChar>
-std::string Utf8(std::basic_string_view<PathChar> text) {
-  if constexpr (std::is_same_v<PathChar, char>) {
+// no path made for it (the listing does this for every file).
+std::string Utf8(NativeView text) {
+  if constexpr (std::is_same_v<Char, char>) {
     return std::string(text);
   } else {
     return Utf8(std::filesystem::path(text));
