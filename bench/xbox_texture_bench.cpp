@@ -83,7 +83,7 @@ BENCHMARK(BM_Decode)
     ->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
-  dawn::bench::InitializeRepeated(&argc, &argv);
+  benchmark::Initialize(&argc, argv);
   dawn::bench::ThroughputReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   using dawn::bench::Goal;

@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <optional>
-#include <string>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -79,8 +78,7 @@ std::optional<FigureDump> ReadOpenFigureFile(int fd, std::string* why) {
 // figure holds tells a figure from a longer file without asking for the file's
 // state; only a refusal asks, for its reason.
 std::optional<FigureDump> ReadListedRegularFile(int fd, std::string* why) {
-  // Left unset: the read fills what is used.
-  std::array<std::uint8_t, kFigureDumpSize + 1> bytes;
+  std::array<std::uint8_t, kFigureDumpSize + 1> bytes{};
   const std::optional<std::size_t> filled = ReadUpTo(fd, bytes.data(), bytes.size(), why);
   if (!filled) {
     return std::nullopt;
@@ -140,11 +138,8 @@ class FolderWalk {
  public:
   explicit FolderWalk(const std::function<void(WalkedFigureFile&)>& visit) : visit_(visit) {}
 
-  // False when an error ended the walk. The folder's path is carried as text
-  // and each path below it made once from text: joining paths would copy and
-  // split the folder's path again for every file.
-  bool Walk(DIR* folder, const std::string& path, int depth) {
-    const std::string prefix = path.empty() || path.back() == '/' ? path : path + '/';
+  // False when an error ended the walk.
+  bool Walk(DIR* folder, const std::filesystem::path& path, int depth) {
     const int folder_fd = dirfd(folder);
     while (true) {
       errno = 0;
@@ -157,13 +152,12 @@ class FolderWalk {
         continue;
       }
       const EntryKind kind = KindOf(folder_fd, *entry);
-      if (kind == EntryKind::kFolder &&
-          !Enter(folder_fd, entry->d_name, prefix + entry->d_name, depth + 1)) {
+      if (kind == EntryKind::kFolder && !Enter(folder_fd, entry->d_name, path / name, depth + 1)) {
         return false;
       }
       if (kind == EntryKind::kRegularFile && HasDumpExtension(name)) {
         WalkedFigureFile file;
-        file.path = prefix + entry->d_name;
+        file.path = path / name;
         file.depth = depth;
         file.dump = ReadEntry(folder_fd, entry->d_name, entry->d_type == DT_REG, &file.why);
         visit_(file);
@@ -173,7 +167,7 @@ class FolderWalk {
 
  private:
   // Walks a sub-folder; one it may not open is passed over.
-  bool Enter(int folder_fd, const char* name, const std::string& path, int depth) {
+  bool Enter(int folder_fd, const char* name, const std::filesystem::path& path, int depth) {
     const int fd = openat(folder_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
       return errno == EACCES;
@@ -199,7 +193,7 @@ void WalkFigureFiles(const std::filesystem::path& folder,
   if (top == nullptr) {
     return;
   }
-  FolderWalk(visit).Walk(top, folder.native(), 0);
+  FolderWalk(visit).Walk(top, folder, 0);
   closedir(top);
 }
 

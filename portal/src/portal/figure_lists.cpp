@@ -1,16 +1,13 @@
 #include "portal/figure_lists.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <numeric>
 #include <set>
 #include <system_error>
 #include <tuple>
-#include <type_traits>
 
 #include "portal/brightkin_catalog.h"
 #include "portal/figure_file.h"
@@ -56,27 +53,6 @@ struct SortKey {
   }
 };
 
-// The listed files' bytes, kept in blocks of many figures that their entries
-// share: one allocation per block rather than one per file.
-class DumpBlocks {
- public:
-  std::shared_ptr<const FigureDump> Keep(const FigureDump& dump) {
-    if (block_ == nullptr || used_ == kFiguresPerBlock) {
-      block_ = std::make_shared_for_overwrite<Block>();
-      used_ = 0;
-    }
-    FigureDump& kept = (*block_)[used_++];
-    kept = dump;
-    return std::shared_ptr<const FigureDump>(block_, &kept);
-  }
-
- private:
-  static constexpr std::size_t kFiguresPerBlock = 64;
-  using Block = std::array<FigureDump, kFiguresPerBlock>;
-  std::shared_ptr<Block> block_;
-  std::size_t used_ = 0;
-};
-
 // Names are kept as UTF-8 whatever the platform's own form of a path is.
 std::string Utf8(const std::filesystem::path& path) {
   const std::u8string text = path.u8string();
@@ -94,58 +70,24 @@ void WarnOnceAbout(const std::filesystem::path& path, const std::string& why) {
   }
 }
 
-using Char = std::filesystem::path::value_type;
-using NativeView = std::basic_string_view<Char>;
-constexpr Char kSeparators[] = {'/', std::filesystem::path::preferred_separator, '\0'};
-
-// A part of a path's own text as UTF-8; where that text is UTF-8 already, with
-// no path made for it (the listing does this for every file).
-std::string Utf8(NativeView text) {
-  if constexpr (std::is_same_v<Char, char>) {
-    return std::string(text);
-  } else {
-    return Utf8(std::filesystem::path(text));
-  }
-}
-
 // The first folder below the listed one, taken from the walk's own path text, so
 // that a linked file is grouped where the link lies, not where it points.
 std::string GameFolderOf(const std::filesystem::path& file, std::size_t folder_length, int depth) {
   if (depth == 0) {
     return {};
   }
-  NativeView rest(file.native());
+  using Char = std::filesystem::path::value_type;
+  constexpr Char kSeparators[] = {'/', std::filesystem::path::preferred_separator, '\0'};
+  std::basic_string_view<Char> rest(file.native());
   rest.remove_prefix(std::min(folder_length, rest.size()));
   rest.remove_prefix(std::min(rest.find_first_not_of(kSeparators), rest.size()));
-  return Utf8(rest.substr(0, rest.find_first_of(kSeparators)));
-}
-
-// The stem of a listed file, whose name ends in a five-letter ".dump" in some
-// case.
-std::string StemOf(const std::filesystem::path& file) {
-  constexpr std::size_t kExtensionLength = 5;
-  NativeView name(file.native());
-  const std::size_t separator = name.find_last_of(kSeparators);
-  name.remove_prefix(separator == NativeView::npos ? 0 : separator + 1);
-  name.remove_suffix(std::min(kExtensionLength, name.size()));
-  return Utf8(name);
+  return Utf8(std::filesystem::path(rest.substr(0, rest.find_first_of(kSeparators))));
 }
 
 void SortEntries(std::vector<FigureDumpEntry>& entries) {
-  // Entries of one folder share its series place and lowered name.
-  std::map<std::string, std::pair<int, std::string>, std::less<>> folders;
   std::vector<SortKey> keys;
   keys.reserve(entries.size());
-  for (const FigureDumpEntry& entry : entries) {
-    auto folder = folders.find(entry.game_folder);
-    if (folder == folders.end()) {
-      folder = folders
-                   .emplace(entry.game_folder,
-                            std::pair(SeriesOrder(entry.game_folder), Lowered(entry.game_folder)))
-                   .first;
-    }
-    keys.push_back({folder->second.first, folder->second.second, Lowered(entry.file_stem)});
-  }
+  std::transform(entries.begin(), entries.end(), std::back_inserter(keys), SortKey::Of);
   std::vector<std::size_t> order(entries.size());
   std::iota(order.begin(), order.end(), 0);
   std::sort(order.begin(), order.end(),
@@ -167,13 +109,12 @@ std::vector<FigureDumpEntry> ListFigureDumps(const std::filesystem::path& folder
     return entries;
   }
   const std::size_t folder_length = folder.native().size();
-  DumpBlocks dumps;
   file_io::WalkFigureFiles(folder, [&](file_io::WalkedFigureFile& file) {
     if (!file.dump) {
       WarnOnceAbout(file.path, file.why);
     }
     FigureDumpEntry entry;
-    entry.file_stem = StemOf(file.path);
+    entry.file_stem = Utf8(file.path.stem());
     entry.display_name = file.dump ? FigureDisplayName(*file.dump) : std::string();
     if (entry.display_name.empty()) {
       entry.display_name = entry.file_stem;
@@ -181,7 +122,7 @@ std::vector<FigureDumpEntry> ListFigureDumps(const std::filesystem::path& folder
     entry.game_folder = GameFolderOf(file.path, folder_length, file.depth);
     entry.path = std::move(file.path);
     if (file.dump) {
-      entry.dump = dumps.Keep(*file.dump);
+      entry.dump = std::make_shared<const FigureDump>(*file.dump);
     }
     entries.push_back(std::move(entry));
   });

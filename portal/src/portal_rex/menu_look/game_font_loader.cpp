@@ -249,9 +249,8 @@ void FillGlyphRect(ImFontAtlas* atlas, const ImFontAtlasCustomRect& rect,
   }
 }
 
-}  // namespace
-
-void BuildGameFontAtlas(ImFontAtlas* atlas) {
+// Builds the atlas and paints the game glyphs of every registered font into it.
+void BuildWithGameGlyphs(ImFontAtlas* atlas) {
   if (!atlas->Build() || atlas->TexPixelsAlpha8 == nullptr) {
     return;
   }
@@ -263,6 +262,8 @@ void BuildGameFontAtlas(ImFontAtlas* atlas) {
     }
   }
 }
+
+}  // namespace
 
 float GameFontScale(const GameFont& font) {
   const auto h = std::find_if(font.glyphs.begin(), font.glyphs.end(), [&](const auto& glyph) {
@@ -302,8 +303,8 @@ void ResampleCoverage(const GameFontPage& page, std::int32_t sx, std::int32_t sy
   }
 }
 
-ImFont* AddUnbuiltGameFont(ImFontAtlas* atlas, const std::shared_ptr<const GameFont>& font,
-                           const char* name, const char* fallback_ttf, float size_px) {
+ImFont* AddGameFont(ImFontAtlas* atlas, const std::shared_ptr<const GameFont>& font,
+                    const char* name, const char* fallback_ttf, float size_px) {
   ImFont* added = nullptr;
   if (Usable(font)) {
     const GameFontSource& source = Register(name, font);
@@ -316,14 +317,8 @@ ImFont* AddUnbuiltGameFont(ImFontAtlas* atlas, const std::shared_ptr<const GameF
     config.OversampleH = kOversample;
     added = atlas->AddFontFromFileTTF(fallback_ttf, size_px, &config, kFallbackRanges);
   }
-  return added;
-}
-
-ImFont* AddGameFont(ImFontAtlas* atlas, const std::shared_ptr<const GameFont>& font,
-                    const char* name, const char* fallback_ttf, float size_px) {
-  ImFont* added = AddUnbuiltGameFont(atlas, font, name, fallback_ttf, size_px);
   if (added != nullptr) {
-    BuildGameFontAtlas(atlas);
+    BuildWithGameGlyphs(atlas);
   }
   return added;
 }
