@@ -17,6 +17,7 @@
 #include "portal/brightkin_catalog.h"
 #include "portal/figure_dump.h"
 #include "portal/figure_file.h"
+#include "portal/figure_file_io.h"
 #include "portal/figure_lists.h"
 #include "scratch_path.h"
 #include "time_reporter.h"
@@ -63,6 +64,22 @@ void BM_ListFigureDumps(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kFileCount);
 }
 
+// The listing's own walk and reads alone, without naming, grouping and sorting
+// the entries: how much of the listing's time is the system's.
+void BM_WalkAndRead(benchmark::State& state) {
+  for (auto _ : state) {
+    int read_files = 0;
+    brightkins::portal::file_io::WalkFigureFiles(
+        Folder(), [&](brightkins::portal::file_io::WalkedFigureFile& file) {
+          read_files += file.dump ? 1 : 0;
+        });
+    if (read_files != kFileCount) {
+      state.SkipWithError("the walk did not read every file");
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kFileCount);
+}
+
 // The peer: find lists the files, then each listed file is read whole.
 void BM_FindAndRead(benchmark::State& state) {
   const std::string command = "find '" + Folder().string() + "' -name '*.dump'";
@@ -95,9 +112,10 @@ void BM_FindAndRead(benchmark::State& state) {
 
 BENCHMARK(BM_FindAndRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ListFigureDumps)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WalkAndRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  dawn::bench::InitializeRepeated(&argc, &argv);
   const dawn::bench::ScratchPath folder("dawn-figure-list-bench");
   WriteFigureFiles(folder.path());
   g_folder = &folder.path();
@@ -106,6 +124,9 @@ int main(int argc, char** argv) {
   const double ratio = reporter.Ratio("BM_ListFigureDumps/real_time", "BM_FindAndRead/real_time",
                                       dawn::bench::TimeReporter::Clock::kReal);
   std::printf("Listing 5,000 figure files: %.2fx the time of find plus reading them\n", ratio);
+  std::printf("Of which the walk and the reads alone: %.2fx\n",
+              reporter.Ratio("BM_WalkAndRead/real_time", "BM_FindAndRead/real_time",
+                             dawn::bench::TimeReporter::Clock::kReal));
   // Listing reads every file as the peer does and also names each from the
   // catalogue, in no more time.
   dawn::bench::PrintVerdict("figure_list", "listing 5,000 figure files", "find + reading them",

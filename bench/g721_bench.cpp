@@ -68,7 +68,7 @@ BENCHMARK(BM_G721DecoderFfmpeg)->Arg(kGamePacket)->Arg(kLargePacket)->Unit(bench
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  dawn::bench::InitializeRepeated(&argc, &argv);
   dawn::bench::ThroughputReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   for (const std::size_t packet : {kGamePacket, kLargePacket}) {

@@ -2,10 +2,12 @@
 // demo game's title and body fonts at the scale steps a window from 720 to 2160
 // lines gives. Such a rebuild runs only in the frame after the scale changed;
 // the time here is what that frame pays. The peer is ImGui's own build of an
-// atlas of the same sizes from the TrueType fonts the game fonts fall back on;
-// the end of the run prints our time as a multiple of the peer's at each size.
-// Ours builds the atlas once per game font and resamples the game's glyphs into
-// it: at most four times the peer's single build.
+// atlas of the same fonts: the TrueType files the game fonts fall back on, at
+// the same sizes, with the same characters. The end of the run prints our time
+// as a multiple of the peer's at each size. Ours also converts the game's
+// glyphs: it adds each as a custom rectangle, packed with the rest, and
+// resamples it into the atlas after ImGui's build; at most four times the
+// peer's build.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -15,6 +17,7 @@
 
 #include "demo_game.h"
 #include "game/game_fonts.h"
+#include "portal_rex/menu_look/menu_fallback_fonts.h"
 #include "portal_rex/menu_look/menu_look.h"
 #include "portal_rex/providers/portal_menu_providers.h"
 #include "rex/ui/imgui_drawer.h"
@@ -51,15 +54,17 @@ BENCHMARK(BM_RebuildMenuFonts)
     ->Unit(benchmark::kMillisecond);
 
 // The menus bake their fonts at quarter steps of the scale, 72 and 44 pixels
-// at 1.
+// at 1, with Latin-1 and the general punctuation from each fallback file.
 void BM_ImGuiAtlasBuild(benchmark::State& state) {
+  static constexpr ImWchar kMenuRanges[] = {0x0020, 0x00FF, 0x2000, 0x206F, 0};
+  const brightkins::MenuFallbackFonts files = brightkins::SystemMenuFallbackFonts();
   const float scale = static_cast<float>(state.range(0)) / 1080;
   const float step = std::max(0.25f, std::ceil(scale * 4) / 4);
   ImFontAtlas atlas;
   for (auto _ : state) {
     atlas.Clear();
-    atlas.AddFontFromFileTTF("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", 72 * step);
-    atlas.AddFontFromFileTTF("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 44 * step);
+    atlas.AddFontFromFileTTF(files.title.c_str(), 72 * step, nullptr, kMenuRanges);
+    atlas.AddFontFromFileTTF(files.body.c_str(), 44 * step, nullptr, kMenuRanges);
     unsigned char* pixels = nullptr;
     int width = 0;
     int height = 0;
@@ -77,7 +82,7 @@ BENCHMARK(BM_ImGuiAtlasBuild)
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  dawn::bench::InitializeRepeated(&argc, &argv);
   dawn::bench::TimeReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   for (const int lines : {720, 1080, 1440, 2160}) {

@@ -69,7 +69,7 @@ BENCHMARK(BM_PortalMenuFrame)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  dawn::bench::InitializeRepeated(&argc, &argv);
   dawn::bench::TimeReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   using Clock = dawn::bench::TimeReporter::Clock;

@@ -185,7 +185,7 @@ int main(int argc, char** argv) {
   }
   using dawn::bench::Goal;
   using dawn::bench::PrintVerdict;
-  benchmark::Initialize(&argc, argv);
+  dawn::bench::InitializeRepeated(&argc, &argv);
   const dawn::bench::ScratchPath file("dawn-sha256-bench");
   {
     std::ofstream out(file.path(), std::ios::binary);

@@ -1,13 +1,16 @@
 #pragma once
 
-// A console reporter that keeps each run's throughput, so that a benchmark can
-// print its code's share of a peer's throughput after the table.
+// A console reporter that keeps every repetition's throughput, so that a
+// benchmark can print its code's share of a peer's throughput after the table,
+// by the medians of the repetitions.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "repeated_runs.h"
 
 namespace dawn::bench {
 
@@ -24,19 +27,23 @@ class ThroughputReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
+      if (!IsMeasuredRepetition(run)) {
+        continue;
+      }
       for (const char* rate : {"bytes_per_second", "items_per_second"}) {
         const auto counter = run.counters.find(rate);
         if (counter != run.counters.end()) {
-          bytes_per_second_[run.benchmark_name()] = counter->second.value;
+          bytes_per_second_[run.benchmark_name()].push_back(counter->second.value);
         }
       }
     }
   }
 
-  // The run's bytes (or else items) per second; 0 when it did not take place.
+  // The median of the run's bytes (or else items) per second; 0 when it did
+  // not take place.
   double BytesPerSecond(const std::string& run) const {
     const auto found = bytes_per_second_.find(run);
-    return found != bytes_per_second_.end() ? found->second : 0.0;
+    return found != bytes_per_second_.end() ? Median(found->second) : 0.0;
   }
 
   // Prints both throughputs and their ratio; the ratio is 0 unless both runs
@@ -47,7 +54,7 @@ class ThroughputReporter : public benchmark::ConsoleReporter {
   }
 
  private:
-  std::map<std::string, double> bytes_per_second_;
+  std::map<std::string, std::vector<double>> bytes_per_second_;
 };
 
 }  // namespace dawn::bench

@@ -74,7 +74,7 @@ BENCHMARK(BM_ScanCrafted)->Arg(1 << 20)->Arg(16 << 20)->Unit(benchmark::kMillise
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  dawn::bench::InitializeRepeated(&argc, &argv);
   dawn::bench::ThroughputReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   for (const char* kind : {"WellFormed", "Crafted"}) {

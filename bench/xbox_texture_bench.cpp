@@ -83,7 +83,7 @@ BENCHMARK(BM_Decode)
     ->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  dawn::bench::InitializeRepeated(&argc, &argv);
   dawn::bench::ThroughputReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   using dawn::bench::Goal;

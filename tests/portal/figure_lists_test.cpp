@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "figure_fixtures.h"
 #include "log_capture.h"
 #include "portal/brightkin_catalog.h"
@@ -73,6 +75,33 @@ TEST(ListFigureDumps, OrdersBySeriesFolderThenStem) {
   for (const auto& entry : entries) {
     EXPECT_TRUE(entry.path.is_absolute() && fs::exists(entry.path)) << entry.path;
   }
+}
+
+// Stems that agree in their first sixteen bytes, stems that begin others, bytes
+// above ASCII and folders that differ only in case, which share one place.
+TEST(ListFigureDumps, OrdersLongAndSharedStemsByTheirWholeText) {
+  TempDir dir;
+  const auto unknown = Figure(3999, 0);
+  const std::vector<Listed> expected = {
+      {"", "figure", "figure"},
+      {"", "Figure 2", "Figure 2"},
+      {"", "figure 2 of many", "figure 2 of many"},
+      {"", "figure 2 of many boxes", "figure 2 of many boxes"},
+      {"", "figure 2 of many crates", "figure 2 of many crates"},
+      {"", "figure 2 of many crates, long", "figure 2 of many crates, long"},
+      {"", "figure 2 of many\xC3\xA9", "figure 2 of many\xC3\xA9"},
+      {"", "figure 20", "figure 20"},
+      {"", "\xC3\xA9", "\xC3\xA9"},
+      {"box", "a", "a"},
+      {"Box", "b", "b"},
+      {"box", "c", "c"},
+  };
+  for (const Listed& file : expected) {
+    WriteFileBytes(dir / file.game_folder / (file.file_stem + ".dump"), unknown);
+  }
+  const auto entries = ListFigureDumps(dir.path());
+  EXPECT_EQ(Summary(entries), expected);
+  EXPECT_TRUE(std::is_sorted(entries.begin(), entries.end(), FigureDumpLess));
 }
 
 TEST(ListFigureDumps, ATrapIsShownByItsVillainButSortedByItsStem) {

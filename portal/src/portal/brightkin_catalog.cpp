@@ -1,6 +1,7 @@
 #include "portal/brightkin_catalog.h"
 
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <string>
 #include <unordered_map>
@@ -68,7 +69,7 @@ const std::vector<std::string>& CharacterMatchKeys() {
   return keys;
 }
 
-const CharacterElement* CharacterOf(const BrightkinInfo& record) {
+const CharacterElement* MatchCharacter(const BrightkinInfo& record) {
   if (record.category == kUnreleased || record.category == kItems || record.category == kTraps) {
     return nullptr;
   }
@@ -86,6 +87,32 @@ const CharacterElement* CharacterOf(const BrightkinInfo& record) {
     }
   }
   return best;
+}
+
+// The menus ask for every card in every frame: a catalogue record's character
+// is matched once, on first use, and kept; threads that race store the same
+// answer.
+const CharacterElement* CharacterOf(const BrightkinInfo& record) {
+  static const CharacterElement kNotMatchedYet{};
+  static auto* matched = [] {
+    auto* slots = new std::vector<std::atomic<const CharacterElement*>>(BrightkinCatalog().size());
+    for (auto& slot : *slots) {
+      slot.store(&kNotMatchedYet, std::memory_order_relaxed);
+    }
+    return slots;
+  }();
+  const std::span<const BrightkinInfo> catalog = BrightkinCatalog();
+  if (&record < catalog.data() || &record >= catalog.data() + catalog.size()) {
+    return MatchCharacter(record);
+  }
+  std::atomic<const CharacterElement*>& slot =
+      (*matched)[static_cast<std::size_t>(&record - catalog.data())];
+  const CharacterElement* character = slot.load(std::memory_order_acquire);
+  if (character == &kNotMatchedYet) {
+    character = MatchCharacter(record);
+    slot.store(character, std::memory_order_release);
+  }
+  return character;
 }
 
 std::uint32_t RecordKey(std::uint16_t toy_id, std::uint16_t variant) {

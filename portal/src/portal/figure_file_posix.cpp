@@ -2,6 +2,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -74,39 +76,56 @@ std::optional<FigureDump> ReadOpenFigureFile(int fd, std::string* why) {
   return filled == dump.size() ? std::optional(dump) : std::nullopt;
 }
 
-// For a file the folder listing calls regular: one read of a byte more than a
-// figure holds tells a figure from a longer file without asking for the file's
-// state; only a refusal asks, for its reason.
-std::optional<FigureDump> ReadListedRegularFile(int fd, std::string* why) {
-  std::array<std::uint8_t, kFigureDumpSize + 1> bytes{};
-  const std::optional<std::size_t> filled = ReadUpTo(fd, bytes.data(), bytes.size(), why);
-  if (!filled) {
-    return std::nullopt;
+// One read of a figure and a byte more, straight into the figure: a read that
+// comes back short is the file's end, so one call tells a figure from a longer
+// file. The bytes read, or nothing after an error.
+std::optional<std::size_t> ReadFigureAndSpareByte(int fd, FigureDump& dump, std::string* why) {
+  std::uint8_t spare = 0;
+  std::array<iovec, 2> parts = {iovec{dump.data(), dump.size()}, iovec{&spare, 1}};
+  while (true) {
+    const ssize_t got = readv(fd, parts.data(), static_cast<int>(parts.size()));
+    if (got >= 0) {
+      return static_cast<std::size_t>(got);
+    }
+    if (errno != EINTR) {
+      SetReason(why, "cannot read it (" + LastErrorText() + ")");
+      return std::nullopt;
+    }
   }
-  if (*filled == kFigureDumpSize) {
-    FigureDump dump{};
-    std::copy_n(bytes.begin(), dump.size(), dump.begin());
-    return dump;
+}
+
+// For a file the folder listing calls regular: no state is asked for a figure;
+// only a refusal asks, for its reason.
+void ReadListedRegularFile(int fd, std::optional<FigureDump>& dump, std::string* why) {
+  const std::optional<std::size_t> filled = ReadFigureAndSpareByte(fd, dump.emplace(), why);
+  if (filled == kFigureDumpSize) {
+    return;
+  }
+  dump.reset();
+  if (!filled) {
+    return;
   }
   struct stat info {};
   std::optional<std::string> refusal =
       fstat(fd, &info) == 0 ? StateRefusal(info) : WrongSizeReason(*filled);
   SetReason(why, refusal ? std::move(*refusal) : ShortReadReason(*filled));
-  return std::nullopt;
 }
 
-// Reads the entry name of the folder open as folder_fd; listed_regular when the
-// listing already said regular file, so that no state is asked for.
-std::optional<FigureDump> ReadEntry(int folder_fd, const char* name, bool listed_regular,
-                                    std::string* why) {
+// Reads the entry name of the folder open as folder_fd into dump; listed_regular
+// when the listing already said regular file, so that no state is asked for.
+void ReadEntry(int folder_fd, const char* name, bool listed_regular,
+               std::optional<FigureDump>& dump, std::string* why) {
   const int fd = openat(folder_fd, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     SetReason(why, "cannot open it (" + LastErrorText() + ")");
-    return std::nullopt;
+    return;
   }
-  auto result = listed_regular ? ReadListedRegularFile(fd, why) : ReadOpenFigureFile(fd, why);
+  if (listed_regular) {
+    ReadListedRegularFile(fd, dump, why);
+  } else {
+    dump = ReadOpenFigureFile(fd, why);
+  }
   close(fd);
-  return result;
 }
 
 enum class EntryKind { kFolder, kRegularFile, kOther };
@@ -138,8 +157,11 @@ class FolderWalk {
  public:
   explicit FolderWalk(const std::function<void(WalkedFigureFile&)>& visit) : visit_(visit) {}
 
-  // False when an error ended the walk.
-  bool Walk(DIR* folder, const std::filesystem::path& path, int depth) {
+  // False when an error ended the walk. The folder's path is carried as text
+  // and each path below it made once from text: joining paths would copy and
+  // split the folder's path again for every file.
+  bool Walk(DIR* folder, const std::string& path, int depth) {
+    const std::string prefix = path.empty() || path.back() == '/' ? path : path + '/';
     const int folder_fd = dirfd(folder);
     while (true) {
       errno = 0;
@@ -152,14 +174,15 @@ class FolderWalk {
         continue;
       }
       const EntryKind kind = KindOf(folder_fd, *entry);
-      if (kind == EntryKind::kFolder && !Enter(folder_fd, entry->d_name, path / name, depth + 1)) {
+      if (kind == EntryKind::kFolder &&
+          !Enter(folder_fd, entry->d_name, prefix + entry->d_name, depth + 1)) {
         return false;
       }
       if (kind == EntryKind::kRegularFile && HasDumpExtension(name)) {
         WalkedFigureFile file;
-        file.path = path / name;
+        file.path = prefix + entry->d_name;
         file.depth = depth;
-        file.dump = ReadEntry(folder_fd, entry->d_name, entry->d_type == DT_REG, &file.why);
+        ReadEntry(folder_fd, entry->d_name, entry->d_type == DT_REG, file.dump, &file.why);
         visit_(file);
       }
     }
@@ -167,7 +190,7 @@ class FolderWalk {
 
  private:
   // Walks a sub-folder; one it may not open is passed over.
-  bool Enter(int folder_fd, const char* name, const std::filesystem::path& path, int depth) {
+  bool Enter(int folder_fd, const char* name, const std::string& path, int depth) {
     const int fd = openat(folder_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
       return errno == EACCES;
@@ -193,7 +216,7 @@ void WalkFigureFiles(const std::filesystem::path& folder,
   if (top == nullptr) {
     return;
   }
-  FolderWalk(visit).Walk(top, folder, 0);
+  FolderWalk(visit).Walk(top, folder.native(), 0);
   closedir(top);
 }
 

@@ -1,13 +1,16 @@
 #include "portal/figure_lists.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
-#include <numeric>
 #include <set>
 #include <system_error>
 #include <tuple>
+#include <type_traits>
 
 #include "portal/brightkin_catalog.h"
 #include "portal/figure_file.h"
@@ -31,11 +34,16 @@ const std::map<std::string, int, std::less<>>& SeriesPlaces() {
   return places;
 }
 
-std::string Lowered(std::string_view text) {
-  std::string lowered(text);
-  for (auto& c : lowered) {
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+void AppendLowered(std::string& to, std::string_view text) {
+  for (const char c : text) {
+    to.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
   }
+}
+
+std::string Lowered(std::string_view text) {
+  std::string lowered;
+  lowered.reserve(text.size());
+  AppendLowered(lowered, text);
   return lowered;
 }
 
@@ -51,6 +59,27 @@ struct SortKey {
   bool operator<(const SortKey& other) const {
     return std::tie(series, folder, stem) < std::tie(other.series, other.folder, other.stem);
   }
+};
+
+// The listed files' bytes, kept in blocks of many figures that their entries
+// share: one allocation per block rather than one per file.
+class DumpBlocks {
+ public:
+  std::shared_ptr<const FigureDump> Keep(const FigureDump& dump) {
+    if (block_ == nullptr || used_ == kFiguresPerBlock) {
+      block_ = std::make_shared_for_overwrite<Block>();
+      used_ = 0;
+    }
+    FigureDump& kept = (*block_)[used_++];
+    kept = dump;
+    return std::shared_ptr<const FigureDump>(block_, &kept);
+  }
+
+ private:
+  static constexpr std::size_t kFiguresPerBlock = 64;
+  using Block = std::array<FigureDump, kFiguresPerBlock>;
+  std::shared_ptr<Block> block_;
+  std::size_t used_ = 0;
 };
 
 // Names are kept as UTF-8 whatever the platform's own form of a path is.
@@ -70,34 +99,166 @@ void WarnOnceAbout(const std::filesystem::path& path, const std::string& why) {
   }
 }
 
+using Char = std::filesystem::path::value_type;
+using NativeView = std::basic_string_view<Char>;
+// Tested char by char: searching for either separator costs a library call per
+// char of the path, for every listed file.
+constexpr bool IsSeparator(Char c) {
+  return c == '/' || c == std::filesystem::path::preferred_separator;
+}
+
+// A part of a path's own text as UTF-8; where that text is UTF-8 already, with
+// no path made for it (the listing does this for every file). A template, so
+// that only the branch of this system's path character is built.
+template <typename PathChar>
+std::string Utf8(std::basic_string_view<PathChar> text) {
+  if constexpr (std::is_same_v<PathChar, char>) {
+    return std::string(text);
+  } else {
+    return Utf8(std::filesystem::path(text));
+  }
+}
+
 // The first folder below the listed one, taken from the walk's own path text, so
 // that a linked file is grouped where the link lies, not where it points.
 std::string GameFolderOf(const std::filesystem::path& file, std::size_t folder_length, int depth) {
   if (depth == 0) {
     return {};
   }
-  using Char = std::filesystem::path::value_type;
-  constexpr Char kSeparators[] = {'/', std::filesystem::path::preferred_separator, '\0'};
-  std::basic_string_view<Char> rest(file.native());
+  NativeView rest(file.native());
   rest.remove_prefix(std::min(folder_length, rest.size()));
-  rest.remove_prefix(std::min(rest.find_first_not_of(kSeparators), rest.size()));
-  return Utf8(std::filesystem::path(rest.substr(0, rest.find_first_of(kSeparators))));
+  rest.remove_prefix(static_cast<std::size_t>(
+      std::find_if_not(rest.begin(), rest.end(), IsSeparator) - rest.begin()));
+  return Utf8(
+      rest.substr(0, static_cast<std::size_t>(std::find_if(rest.begin(), rest.end(), IsSeparator) -
+                                              rest.begin())));
+}
+
+// The stem of a listed file, whose name ends in a five-letter ".dump" in some
+// case.
+std::string StemOf(const std::filesystem::path& file) {
+  constexpr std::size_t kExtensionLength = 5;
+  NativeView name(file.native());
+  name.remove_prefix(static_cast<std::size_t>(
+      std::find_if(name.rbegin(), name.rend(), IsSeparator).base() - name.begin()));
+  name.remove_suffix(std::min(kExtensionLength, name.size()));
+  return Utf8(name);
+}
+
+// The place of every entry's folder in the listing's order of folders. Folders
+// that order alike (the same series place and lowered name) share a place, so
+// that their files then order by stem alone.
+std::vector<int> FolderPlaces(const std::vector<FigureDumpEntry>& entries) {
+  std::map<std::string_view, std::pair<int, std::string>> keys;
+  for (const FigureDumpEntry& entry : entries) {
+    if (!keys.contains(entry.game_folder)) {
+      keys.emplace(entry.game_folder,
+                   std::pair(SeriesOrder(entry.game_folder), Lowered(entry.game_folder)));
+    }
+  }
+  std::vector<std::pair<int, std::string>> ordered;
+  ordered.reserve(keys.size());
+  for (const auto& [name, key] : keys) {
+    ordered.push_back(key);
+  }
+  std::sort(ordered.begin(), ordered.end());
+  ordered.erase(std::unique(ordered.begin(), ordered.end()), ordered.end());
+  std::map<std::string_view, int> places;
+  for (const auto& [name, key] : keys) {
+    places.emplace(name, static_cast<int>(std::lower_bound(ordered.begin(), ordered.end(), key) -
+                                          ordered.begin()));
+  }
+  std::vector<int> place_of_entry;
+  place_of_entry.reserve(entries.size());
+  // The walk gives the files of one folder one after another.
+  const std::string* last_folder = nullptr;
+  int last_place = 0;
+  for (const FigureDumpEntry& entry : entries) {
+    if (last_folder == nullptr || *last_folder != entry.game_folder) {
+      last_folder = &entry.game_folder;
+      last_place = places.find(entry.game_folder)->second;
+    }
+    place_of_entry.push_back(last_place);
+  }
+  return place_of_entry;
+}
+
+// The eight bytes of text from `from` as a number that orders as they do, past
+// its end filled with zero bytes, which no file name holds.
+std::uint64_t OrderedWord(std::string_view text, std::size_t from) {
+  std::uint64_t word = 0;
+  for (std::size_t at = from; at < from + 8; ++at) {
+    word = (word << 8) | (at < text.size() ? static_cast<unsigned char>(text[at]) : 0U);
+  }
+  return word;
+}
+
+// An entry's sort key: its folder's place, then its lowered stem, whose first
+// sixteen bytes are compared as two numbers and only the rest as text.
+struct PlacedStem {
+  int place;
+  std::uint64_t head;
+  std::uint64_t next;
+  std::string_view rest;
+  std::size_t index;
+
+  static PlacedStem Of(int place, std::string_view stem, std::size_t index) {
+    constexpr std::size_t kWordsLength = 16;
+    return {place, OrderedWord(stem, 0), OrderedWord(stem, 8),
+            stem.substr(std::min(kWordsLength, stem.size())), index};
+  }
+  bool operator<(const PlacedStem& other) const {
+    return std::tie(place, head, next, rest) <
+           std::tie(other.place, other.head, other.next, other.rest);
+  }
+};
+
+// Puts entries[order[i]] at i, each entry moved once, with no second vector.
+void Permute(std::vector<FigureDumpEntry>& entries, std::vector<std::size_t>& order) {
+  for (std::size_t start = 0; start < order.size(); ++start) {
+    if (order[start] == start) {
+      continue;
+    }
+    FigureDumpEntry held = std::move(entries[start]);
+    std::size_t at = start;
+    while (order[at] != start) {
+      const std::size_t from = order[at];
+      entries[at] = std::move(entries[from]);
+      order[at] = at;
+      at = from;
+    }
+    entries[at] = std::move(held);
+    order[at] = at;
+  }
 }
 
 void SortEntries(std::vector<FigureDumpEntry>& entries) {
-  std::vector<SortKey> keys;
-  keys.reserve(entries.size());
-  std::transform(entries.begin(), entries.end(), std::back_inserter(keys), SortKey::Of);
-  std::vector<std::size_t> order(entries.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::sort(order.begin(), order.end(),
-            [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
-  std::vector<FigureDumpEntry> sorted;
-  sorted.reserve(entries.size());
-  for (const auto index : order) {
-    sorted.push_back(std::move(entries[index]));
+  const std::vector<int> places = FolderPlaces(entries);
+  std::size_t stems_length = 0;
+  for (const FigureDumpEntry& entry : entries) {
+    stems_length += entry.file_stem.size();
   }
-  entries = std::move(sorted);
+  std::string stems;
+  stems.reserve(stems_length);
+  for (const FigureDumpEntry& entry : entries) {
+    AppendLowered(stems, entry.file_stem);
+  }
+  std::vector<PlacedStem> keys;
+  keys.reserve(entries.size());
+  const std::string_view all_stems(stems);
+  std::size_t offset = 0;
+  for (std::size_t index = 0; index < entries.size(); ++index) {
+    const std::size_t length = entries[index].file_stem.size();
+    keys.push_back(PlacedStem::Of(places[index], all_stems.substr(offset, length), index));
+    offset += length;
+  }
+  std::sort(keys.begin(), keys.end());
+  std::vector<std::size_t> order;
+  order.reserve(keys.size());
+  for (const PlacedStem& key : keys) {
+    order.push_back(key.index);
+  }
+  Permute(entries, order);
 }
 
 }  // namespace
@@ -109,12 +270,13 @@ std::vector<FigureDumpEntry> ListFigureDumps(const std::filesystem::path& folder
     return entries;
   }
   const std::size_t folder_length = folder.native().size();
+  DumpBlocks dumps;
   file_io::WalkFigureFiles(folder, [&](file_io::WalkedFigureFile& file) {
     if (!file.dump) {
       WarnOnceAbout(file.path, file.why);
     }
     FigureDumpEntry entry;
-    entry.file_stem = Utf8(file.path.stem());
+    entry.file_stem = StemOf(file.path);
     entry.display_name = file.dump ? FigureDisplayName(*file.dump) : std::string();
     if (entry.display_name.empty()) {
       entry.display_name = entry.file_stem;
@@ -122,7 +284,7 @@ std::vector<FigureDumpEntry> ListFigureDumps(const std::filesystem::path& folder
     entry.game_folder = GameFolderOf(file.path, folder_length, file.depth);
     entry.path = std::move(file.path);
     if (file.dump) {
-      entry.dump = std::make_shared<const FigureDump>(*file.dump);
+      entry.dump = dumps.Keep(*file.dump);
     }
     entries.push_back(std::move(entry));
   });

@@ -31,6 +31,9 @@ void FigureWriter::Submit(int slot, const std::filesystem::path& file, const Fig
       Pending& pending = pending_[file];
       pending.slot = slot;
       pending.image = image;
+      if (!std::exchange(pending.waiting, true)) {
+        ++waiting_;
+      }
       ++submitted_;
       queued = true;
       // A thread in the middle of a write looks again once done: only an idle
@@ -66,11 +69,11 @@ void FigureWriter::Finish() {
     thread_.join();
   }
   // Images that came between the thread's last look and the switch below.
-  std::map<std::filesystem::path, Pending> left;
+  Batch left;
   {
     std::lock_guard lock(mutex_);
     threaded_ = false;
-    left.swap(pending_);
+    left = TakeWaiting();
   }
   WriteAll(left);
   std::lock_guard lock(mutex_);
@@ -82,13 +85,12 @@ void FigureWriter::Run() {
   std::unique_lock lock(mutex_);
   for (;;) {
     idle_ = true;
-    wake_.wait(lock, [&] { return stopping_ || !pending_.empty(); });
+    wake_.wait(lock, [&] { return stopping_ || waiting_ != 0; });
     idle_ = false;
-    if (pending_.empty()) {
+    if (waiting_ == 0) {
       return;
     }
-    std::map<std::filesystem::path, Pending> batch;
-    batch.swap(pending_);
+    const Batch batch = TakeWaiting();
     const std::uint64_t taken = submitted_;
     lock.unlock();
     WriteAll(batch);
@@ -98,13 +100,29 @@ void FigureWriter::Run() {
   }
 }
 
+FigureWriter::Batch FigureWriter::TakeWaiting() {
+  Batch batch;
+  batch.reserve(waiting_);
+  for (auto entry = pending_.begin(); entry != pending_.end();) {
+    if (!entry->second.waiting) {
+      entry = pending_.erase(entry);
+      continue;
+    }
+    entry->second.waiting = false;
+    batch.emplace_back(entry->first, entry->second);
+    ++entry;
+  }
+  waiting_ = 0;
+  return batch;
+}
+
 void FigureWriter::WriteOne(int slot, const std::filesystem::path& file, const FigureDump& image) {
   std::string why;
   const bool saved = save_(file, image, &why);
   written_(slot, file, saved, why);
 }
 
-void FigureWriter::WriteAll(const std::map<std::filesystem::path, Pending>& batch) {
+void FigureWriter::WriteAll(const Batch& batch) {
   for (const auto& [file, pending] : batch) {
     WriteOne(pending.slot, file, pending.image);
   }

@@ -14,6 +14,8 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "portal/figure_dump.h"
 
@@ -50,11 +52,18 @@ class FigureWriter {
   struct Pending {
     int slot = 0;
     FigureDump image{};
+    // Not yet taken for writing.
+    bool waiting = false;
   };
+  using Batch = std::vector<std::pair<std::filesystem::path, Pending>>;
 
+  // Under the lock: the waiting images, for writing. An entry that got no image
+  // since the last batch goes; the others stay, so that the game's writes to a
+  // figure on the portal find their entry and allocate nothing.
+  Batch TakeWaiting();
   void Run();
   void WriteOne(int slot, const std::filesystem::path& file, const FigureDump& image);
-  void WriteAll(const std::map<std::filesystem::path, Pending>& batch);
+  void WriteAll(const Batch& batch);
 
   Save save_;
   Written written_;
@@ -62,6 +71,7 @@ class FigureWriter {
   std::condition_variable wake_;
   std::condition_variable finished_;
   std::map<std::filesystem::path, Pending> pending_;
+  std::size_t waiting_ = 0;
   // Submissions counted, and how many of them are written: Flush waits for the
   // second to reach the first as it was.
   std::uint64_t submitted_ = 0;

@@ -47,39 +47,47 @@ void ForgetBlockOutOfRangeNote() {
 }
 
 void SoftwarePortal::Write(const PortalReport& command) {
+  // A block write carries a whole image out of the lock; the other commands,
+  // the game's most frequent, stay clear of that frame.
+  if (command[0] == 'W') {
+    WriteBlockAndSave(command);
+    return;
+  }
+  std::lock_guard lock(mutex_);
+  switch (command[0]) {
+    case 'A':
+      Activate(command);
+      break;
+    case 'J':
+      replies_.push_back(ReplyOf({'J'}));
+      break;
+    case 'M':
+      replies_.push_back(ReplyOf(
+          {'M', command[1], static_cast<std::uint8_t>(sink_.load() != nullptr ? 1 : 0), 0x19}));
+      break;
+    case 'Q':
+      ReadBlock(command);
+      break;
+    case 'R':
+      replies_.push_back(ReplyOf({'R', 0x02, 0x1B}));
+      break;
+    default:
+      break;
+  }
+}
+
+void SoftwarePortal::WriteBlockAndSave(const PortalReport& command) {
   std::optional<SaveRequest> save;
   WriteCallback callback;
   {
     std::lock_guard lock(mutex_);
-    switch (command[0]) {
-      case 'A':
-        Activate(command);
-        break;
-      case 'J':
-        replies_.push_back(ReplyOf({'J'}));
-        break;
-      case 'M':
-        replies_.push_back(ReplyOf(
-            {'M', command[1], static_cast<std::uint8_t>(sink_.load() != nullptr ? 1 : 0), 0x19}));
-        break;
-      case 'Q':
-        ReadBlock(command);
-        break;
-      case 'R':
-        replies_.push_back(ReplyOf({'R', 0x02, 0x1B}));
-        break;
-      case 'W':
-        save = WriteBlock(command);
-        if (save) {
-          callback = write_callback_;
-        }
-        break;
-      default:
-        break;
+    save = WriteBlock(command);
+    if (save) {
+      callback = write_callback_;
     }
   }
   if (save && callback) {
-    callback(save->slot, save->image, save->file);
+    callback(save->slot, save->image, *save->file);
   }
 }
 
@@ -206,7 +214,7 @@ bool SoftwarePortal::PlaceFigure(unsigned slot, const FigureDump& image,
   Slot& target = slots_[slot];
   target.present = true;
   target.image = image;
-  target.file = std::move(file);
+  target.file = std::make_shared<const std::optional<std::filesystem::path>>(std::move(file));
   if (active_) {
     target.arrival_count = kArrivalReports;
     target.status = SlotStatus::kArrived;
@@ -255,7 +263,12 @@ std::optional<std::filesystem::path> SoftwarePortal::GetFigurePath(unsigned slot
     return std::nullopt;
   }
   std::lock_guard lock(mutex_);
-  return slots_[slot].file;
+  return *slots_[slot].file;
+}
+
+std::shared_ptr<const std::optional<std::filesystem::path>> SoftwarePortal::NoFile() {
+  static const auto none = std::make_shared<const std::optional<std::filesystem::path>>();
+  return none;
 }
 
 void SoftwarePortal::SetWriteCallback(WriteCallback callback) {

@@ -9,6 +9,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -67,17 +68,23 @@ class SoftwarePortal : public PortalDevice {
     SlotStatus status = SlotStatus::kEmpty;
     int arrival_count = 0;
     FigureDump image{};
-    std::optional<std::filesystem::path> file;
+    // Shared with the save requests of the game's block writes, which then
+    // copy no path on the game's thread; never null, replaced whole.
+    std::shared_ptr<const std::optional<std::filesystem::path>> file = NoFile();
   };
   struct SaveRequest {
     int slot = 0;
     FigureDump image{};
-    std::optional<std::filesystem::path> file;
+    std::shared_ptr<const std::optional<std::filesystem::path>> file;
   };
+
+  static std::shared_ptr<const std::optional<std::filesystem::path>> NoFile();
 
   void Activate(const PortalReport& command);
   void ReadBlock(const PortalReport& command);
   std::optional<SaveRequest> WriteBlock(const PortalReport& command);
+  // WriteBlock under the lock, then the write callback outside it.
+  void WriteBlockAndSave(const PortalReport& command);
   // The slot's image when the command names an occupied slot and a block below 64.
   FigureDump* BlockTarget(unsigned slot, unsigned block);
   void BeforeSlotChange();

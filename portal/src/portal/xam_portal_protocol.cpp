@@ -27,12 +27,13 @@ bool IsWithheldStatus(const PortalReport& report) {
 
 }  // namespace
 
-std::optional<PortalReport> ParseXamPortalCommand(const XamPacket& packet) {
-  if (packet[0] != kFrameByte || packet[1] != kCommandKind) {
+std::optional<PortalReport> ParseXamPortalCommand(std::span<const std::uint8_t> packet) {
+  if (packet.size() < kFrameSize || packet[0] != kFrameByte || packet[1] != kCommandKind) {
     return std::nullopt;
   }
   PortalReport report{};
-  std::copy_n(packet.begin() + kFrameSize, kReportBytesSent, report.begin());
+  std::copy_n(packet.begin() + kFrameSize, std::min(packet.size() - kFrameSize, kReportBytesSent),
+              report.begin());
   return report;
 }
 
@@ -83,9 +84,7 @@ std::uint32_t XamPortalProtocol::Write(PortalDevice* device, std::span<const std
     device->WriteAudio(samples_);
     return kXamSuccess;
   }
-  XamPacket padded{};
-  std::copy_n(packet.begin(), std::min(packet.size(), padded.size()), padded.begin());
-  if (const std::optional<PortalReport> command = ParseXamPortalCommand(padded)) {
+  if (const std::optional<PortalReport> command = ParseXamPortalCommand(packet)) {
     if ((*command)[0] == 'M') {
       speaker_decoder_.Reset();
     }

@@ -23,8 +23,9 @@ inline constexpr std::uint32_t kXamSuccess = 0;
 // HRESULT form, as XAM gives it; the portal front checks that the two agree.
 inline constexpr std::uint32_t kXamDeviceNotConnected = 0x8007048F;
 
-// A report from a 0x0B 0x14 packet (its bytes 2 to 31, then two zero bytes).
-std::optional<PortalReport> ParseXamPortalCommand(const XamPacket& packet);
+// A report from a 0x0B 0x14 packet (its bytes 2 to 31, then two zero bytes); a
+// packet shorter than 32 bytes reads as if padded with zeros.
+std::optional<PortalReport> ParseXamPortalCommand(std::span<const std::uint8_t> packet);
 // 0x0B 0x14 and the report's bytes 0 to 29.
 XamPacket BuildXamPortalReply(const PortalReport& report);
 

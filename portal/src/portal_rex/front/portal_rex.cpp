@@ -219,9 +219,16 @@ void SaveBack(int slot, const FigureDump& image, const std::optional<std::filesy
   }
 }
 
+// The game's packets ask on every call whether a line would be logged; a
+// category's logger lives for the whole process, so it is looked up once.
+bool CoreLogs(spdlog::level::level_enum level) {
+  static spdlog::logger& logger = rex::Logger("core");
+  return logger.should_log(level);
+}
+
 void LogResearch(const char* operation, int slot, int block, const std::uint8_t* bytes,
                  std::uint64_t count) {
-  if (rex::ShouldLog("core", spdlog::level::trace)) {
+  if (CoreLogs(spdlog::level::trace)) {
     REXLOG_TRACE("core", "Portal figure research: software slot {} block {} {} -> {}", slot, block,
                  operation, portal::HexText(bytes, count));
   }
@@ -491,7 +498,7 @@ std::uint32_t WritePortalPacket(std::span<const std::uint8_t> packet) {
   PortalHandlerState& state = HandlerState();
   std::lock_guard lock(state.mutex);
   if (packet.size() >= 3 && packet[1] == 0x14 && packet[2] != 'C' &&
-      rex::ShouldLog("core", spdlog::level::debug)) {
+      CoreLogs(spdlog::level::debug)) {
     REXLOG_DEBUG("core", "Portal write: {:02x} {:02x} {:02x}", packet[2],
                  packet.size() >= 4 ? packet[3] : 0, packet.size() >= 5 ? packet[4] : 0);
   }

@@ -14,7 +14,7 @@ namespace brightkins {
 namespace {
 
 struct ExportAccount {
-  std::atomic<std::chrono::milliseconds::rep> paused_ms{0};
+  std::atomic<std::int64_t> paused_ns{0};
   std::atomic<std::uint64_t> planned{0};
   std::atomic<std::uint64_t> written{0};
   std::atomic<std::uint64_t> failed{0};
@@ -40,15 +40,16 @@ bool PauseSteps(int steps) {
     if (ExportShuttingDown()) {
       return false;
     }
-    const std::chrono::milliseconds step_length = CurrentExportTimings().pause_step;
-    rex::clock::SleepFor(step_length);
-    Account().paused_ms += step_length.count();
+    const std::int64_t started = rex::clock::NowNs();
+    rex::clock::SleepFor(CurrentExportTimings().pause_step);
+    Account().paused_ns += rex::clock::NowNs() - started;
   }
   return !ExportShuttingDown();
 }
 
 std::chrono::milliseconds ExportPausesSlept() {
-  return std::chrono::milliseconds(Account().paused_ms.load());
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::nanoseconds(Account().paused_ns.load()));
 }
 
 void PlanExportFiles(std::uint64_t count) {

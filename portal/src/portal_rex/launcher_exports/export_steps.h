@@ -48,7 +48,8 @@ UiAnswer AskUiThread(std::function<Answer()> gather, Answer& answer) {
 // false when it did.
 bool PauseSteps(int steps);
 bool ExportShuttingDown();
-// The pause steps slept so far in this process, at their set length.
+// The time the pause steps slept so far in this process, as the clock saw it:
+// a step the system wakes late is still a pause, not the export's work.
 std::chrono::milliseconds ExportPausesSlept();
 
 // The run's account, read by the export's progress lines and its exit code.

@@ -32,6 +32,9 @@ constexpr std::uint16_t kLastHatId = 300;
 struct Hat {
   std::shared_ptr<const HatInfo> info;
   Picture picture;
+  // Its picture file was tried already (saved is the outcome).
+  bool picture_tried = false;
+  bool picture_saved = false;
 };
 
 using HatTable = std::map<std::uint16_t, Hat>;
@@ -98,11 +101,10 @@ HatAnswer CollectHats(const std::vector<std::uint16_t>& known) {
   return answer;
 }
 
-using HatPictureAnswer = std::vector<std::pair<std::uint16_t, Picture>>;
+using HatPictures = std::vector<std::pair<std::uint16_t, Picture>>;
 
-HatPictureAnswer CollectHatPictures(
-    const std::vector<std::pair<std::uint16_t, std::string>>& keys) {
-  HatPictureAnswer answer;
+HatPictures CollectHatPictures(const std::vector<std::pair<std::uint16_t, std::string>>& keys) {
+  HatPictures answer;
   for (const auto& [id, key] : keys) {
     if (Picture picture = ProvidedNamedImage(key)) {
       answer.emplace_back(id, std::move(picture));
@@ -186,7 +188,45 @@ std::vector<std::uint16_t> HatIds(const HatTable& hats) {
   return ids;
 }
 
-Outcome RunHatPasses(HatTable& hats) {
+// The usable pictures of hats whose file was not tried yet, marked as tried.
+HatPictures TakeUntriedPictures(HatTable& hats) {
+  HatPictures pictures;
+  for (auto& [id, hat] : hats) {
+    if (!hat.picture_tried && UsablePicture(hat.picture.get())) {
+      hat.picture_tried = true;
+      pictures.emplace_back(id, hat.picture);
+    }
+  }
+  return pictures;
+}
+
+// The ids of the pictures saved.
+std::vector<std::uint16_t> SaveHatPictures(const std::filesystem::path& folder,
+                                           const HatPictures& pictures) {
+  std::vector<std::uint16_t> saved;
+  for (const auto& [id, picture] : pictures) {
+    PlanExportFiles(1);
+    if (SavePicture(HatPictureFile(folder, id), picture)) {
+      saved.push_back(id);
+    }
+  }
+  return saved;
+}
+
+// The hats' pictures that came are encoded and written during the pause after
+// their pass, which only waits for the game, as the figures' are.
+void PauseWhileSavingHatPictures(const std::filesystem::path& folder, HatTable& hats) {
+  std::future<std::vector<std::uint16_t>> saving =
+      std::async(std::launch::async, [&folder, pictures = TakeUntriedPictures(hats)] {
+        return SaveHatPictures(folder, pictures);
+      });
+  PauseSteps(4);
+  for (const std::uint16_t id : saving.get()) {
+    hats[id].picture_saved = true;
+  }
+}
+
+Outcome RunHatPasses(const std::filesystem::path& folder, HatTable& hats) {
   int empty_answers = 0;
   for (int pass = 0; pass < kHatPasses && empty_answers <= 2 && !ExportShuttingDown(); ++pass) {
     auto known = std::make_shared<const std::vector<std::uint16_t>>(HatIds(hats));
@@ -202,12 +242,12 @@ Outcome RunHatPasses(HatTable& hats) {
     for (auto& [id, hat] : answer) {
       hats[id] = std::move(hat);
     }
-    PauseSteps(4);
+    PauseWhileSavingHatPictures(folder, hats);
   }
   return Outcome::kGoOn;
 }
 
-Outcome RunHatPicturePasses(HatTable& hats) {
+Outcome RunHatPicturePasses(const std::filesystem::path& folder, HatTable& hats) {
   for (int pass = 0; pass < kHatPicturePasses && !ExportShuttingDown(); ++pass) {
     auto keys = std::make_shared<std::vector<std::pair<std::uint16_t, std::string>>>();
     for (const auto& [id, hat] : hats) {
@@ -218,9 +258,9 @@ Outcome RunHatPicturePasses(HatTable& hats) {
     if (keys->empty()) {
       break;
     }
-    HatPictureAnswer answer;
+    HatPictures answer;
     const UiAnswer asked =
-        AskUiThread<HatPictureAnswer>([keys] { return CollectHatPictures(*keys); }, answer);
+        AskUiThread<HatPictures>([keys] { return CollectHatPictures(*keys); }, answer);
     if (asked == UiAnswer::kNoContext) {
       return Outcome::kEndRun;
     }
@@ -230,7 +270,7 @@ Outcome RunHatPicturePasses(HatTable& hats) {
     for (auto& [id, picture] : answer) {
       hats[id].picture = std::move(picture);
     }
-    PauseSteps(4);
+    PauseWhileSavingHatPictures(folder, hats);
   }
   return Outcome::kGoOn;
 }
@@ -250,16 +290,16 @@ std::string HatLine(std::uint16_t id, const HatInfo& info) {
   return line + "\n";
 }
 
-void WriteHats(const std::filesystem::path& folder, const HatTable& hats) {
+void WriteHats(const std::filesystem::path& folder, HatTable& hats) {
   std::string text;
-  std::uint64_t pictures = 0;
   PlanExportFiles(1);
+  for (const std::uint16_t id : SaveHatPictures(folder, TakeUntriedPictures(hats))) {
+    hats[id].picture_saved = true;
+  }
+  std::uint64_t pictures = 0;
   for (const auto& [id, hat] : hats) {
     text += HatLine(id, *hat.info);
-    if (UsablePicture(hat.picture.get())) {
-      PlanExportFiles(1);
-      pictures += SavePicture(HatPictureFile(folder, id), hat.picture) ? 1 : 0;
-    }
+    pictures += hat.picture_saved ? 1 : 0;
   }
   ExportText(folder / "hats.txt", text);
   REXLOG_INFO("core", "Portal menu: {} hats ({} pictures) for the launcher", hats.size(), pictures);
@@ -283,14 +323,14 @@ void RunFigurePictureCache(const std::filesystem::path& folder,
     return;
   }
   HatTable hats;
-  if (RunHatPasses(hats) == Outcome::kEndRun || ExportShuttingDown()) {
+  if (RunHatPasses(folder, hats) == Outcome::kEndRun || ExportShuttingDown()) {
     return;
   }
   if (hats.empty()) {
     WriteUpgradeCache(folder, figures_folder);
     return;
   }
-  if (RunHatPicturePasses(hats) == Outcome::kEndRun) {
+  if (RunHatPicturePasses(folder, hats) == Outcome::kEndRun) {
     return;
   }
   WriteHats(folder, hats);

@@ -1,6 +1,7 @@
 #include "portal_rex/launcher_exports/upgrade_export.h"
 
 #include <cstdio>
+#include <future>
 #include <map>
 #include <memory>
 #include <set>
@@ -149,14 +150,26 @@ void WriteUpgradeCache(const std::filesystem::path& folder,
       continue;
     }
     empty_answers = answer.empty() ? empty_answers + 1 : 0;
-    for (const Tree& tree : answer) {
+    std::vector<Tree> done;
+    for (Tree& tree : answer) {
       if (!tree.complete && tries[tree.key]++ < kIncompleteAnswersWaited) {
         continue;
       }
       pending.erase(tree.key);
-      written += WriteList(folder, tree) ? 1 : 0;
+      done.push_back(std::move(tree));
     }
+    // The lists and their pictures are written during the pause that follows,
+    // which only waits for the game, as the figures' pictures are.
+    std::future<std::uint64_t> writing =
+        std::async(std::launch::async, [&folder, done = std::move(done)] {
+          std::uint64_t lists = 0;
+          for (const Tree& tree : done) {
+            lists += WriteList(folder, tree) ? 1 : 0;
+          }
+          return lists;
+        });
     PauseSteps(4);
+    written += writing.get();
   }
   if (written != 0) {
     REXLOG_INFO("core", "Portal menu: the upgrades of {} figures for the launcher", written);

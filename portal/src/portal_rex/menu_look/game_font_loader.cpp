@@ -249,8 +249,9 @@ void FillGlyphRect(ImFontAtlas* atlas, const ImFontAtlasCustomRect& rect,
   }
 }
 
-// Builds the atlas and paints the game glyphs of every registered font into it.
-void BuildWithGameGlyphs(ImFontAtlas* atlas) {
+}  // namespace
+
+void BuildGameFontAtlas(ImFontAtlas* atlas) {
   if (!atlas->Build() || atlas->TexPixelsAlpha8 == nullptr) {
     return;
   }
@@ -262,8 +263,6 @@ void BuildWithGameGlyphs(ImFontAtlas* atlas) {
     }
   }
 }
-
-}  // namespace
 
 float GameFontScale(const GameFont& font) {
   const auto h = std::find_if(font.glyphs.begin(), font.glyphs.end(), [&](const auto& glyph) {
@@ -303,8 +302,8 @@ void ResampleCoverage(const GameFontPage& page, std::int32_t sx, std::int32_t sy
   }
 }
 
-ImFont* AddGameFont(ImFontAtlas* atlas, const std::shared_ptr<const GameFont>& font,
-                    const char* name, const char* fallback_ttf, float size_px) {
+ImFont* AddUnbuiltGameFont(ImFontAtlas* atlas, const std::shared_ptr<const GameFont>& font,
+                           const char* name, const char* fallback_ttf, float size_px) {
   ImFont* added = nullptr;
   if (Usable(font)) {
     const GameFontSource& source = Register(name, font);
@@ -317,8 +316,14 @@ ImFont* AddGameFont(ImFontAtlas* atlas, const std::shared_ptr<const GameFont>& f
     config.OversampleH = kOversample;
     added = atlas->AddFontFromFileTTF(fallback_ttf, size_px, &config, kFallbackRanges);
   }
+  return added;
+}
+
+ImFont* AddGameFont(ImFontAtlas* atlas, const std::shared_ptr<const GameFont>& font,
+                    const char* name, const char* fallback_ttf, float size_px) {
+  ImFont* added = AddUnbuiltGameFont(atlas, font, name, fallback_ttf, size_px);
   if (added != nullptr) {
-    BuildWithGameGlyphs(atlas);
+    BuildGameFontAtlas(atlas);
   }
   return added;
 }

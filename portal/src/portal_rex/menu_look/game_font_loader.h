@@ -15,10 +15,18 @@ namespace brightkins {
 
 // Adds the game font under name at size_px, with fallback_ttf for the missing
 // characters, or fallback_ttf alone when font is empty, has no glyphs or no line
-// height. Builds the atlas and fills in the game glyphs of every game font in
-// it, so fonts added to the atlas later must rebuild through another call.
-// Null when neither the game font nor the fallback file can be used. A second
-// call with the same name replaces that name's font data.
+// height, without building the atlas. Null when neither the game font nor the
+// fallback file can be used. A second call with the same name replaces that
+// name's font data.
+ImFont* AddUnbuiltGameFont(ImFontAtlas* atlas, const std::shared_ptr<const GameFont>& font,
+                           const char* name, const char* fallback_ttf, float size_px);
+
+// Builds the atlas and fills in the game glyphs of every game font in it: once,
+// after the last font is added.
+void BuildGameFontAtlas(ImFontAtlas* atlas);
+
+// AddUnbuiltGameFont, then BuildGameFontAtlas when the font was added: fonts
+// added to the atlas later must rebuild through another call.
 ImFont* AddGameFont(ImFontAtlas* atlas, const std::shared_ptr<const GameFont>& font,
                     const char* name, const char* fallback_ttf, float size_px);
 

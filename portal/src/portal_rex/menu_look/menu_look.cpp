@@ -291,10 +291,17 @@ ImFont* AddGameFonts(ImFontAtlas* atlas) {
     look.body_fallback.file = files.body;
     look.fallbacks_found = true;
   }
-  look.title = AddGameFont(atlas, look.data.title, "game font: title",
-                           ExistingFallback(look.title_fallback), kTitleSize * look.baked_scale);
-  look.body = AddGameFont(atlas, look.data.body, "game font: body",
-                          ExistingFallback(look.body_fallback), kBodySize * look.baked_scale);
+  // Both fonts first, then one build: a build per font would build the title's
+  // glyphs twice.
+  look.title =
+      AddUnbuiltGameFont(atlas, look.data.title, "game font: title",
+                         ExistingFallback(look.title_fallback), kTitleSize * look.baked_scale);
+  look.body =
+      AddUnbuiltGameFont(atlas, look.data.body, "game font: body",
+                         ExistingFallback(look.body_fallback), kBodySize * look.baked_scale);
+  if (look.title != nullptr || look.body != nullptr) {
+    BuildGameFontAtlas(atlas);
+  }
   return look.body;
 }
 

@@ -297,6 +297,48 @@ float Fract(float value) {
   return value - std::floor(value);
 }
 
+// The pedestal draws a score of whole ellipses in every frame, of a few sizes:
+// the points of an ellipse of n segments, spaced as the compat layer's ellipse
+// spaces them, are worked out once per n (the menus draw on one thread).
+const std::vector<ImVec2>& UnitEllipse(int segments) {
+  static std::map<int, std::vector<ImVec2>> kept;
+  std::vector<ImVec2>& points = kept[segments];
+  if (points.empty()) {
+    const float last = 2 * kPi / static_cast<float>(segments) * static_cast<float>(segments - 1);
+    for (int i = 0; i < segments; ++i) {
+      const float angle = last * static_cast<float>(i) / static_cast<float>(segments - 1);
+      points.emplace_back(std::cos(angle), std::sin(angle));
+    }
+  }
+  return points;
+}
+
+// A closed path round the ellipse; without a count, as many segments as the
+// compat layer gives an ellipse of that size.
+void PathEllipse(ImDrawList* list, ImVec2 centre, ImVec2 radius, int segments = 0) {
+  if (segments <= 0) {
+    segments = std::min(static_cast<int>(std::max(radius.x, radius.y) * 0.5f) + 12, 256);
+  }
+  for (const ImVec2& unit : UnitEllipse(segments)) {
+    list->PathLineTo(ImVec2(centre.x + unit.x * radius.x, centre.y + unit.y * radius.y));
+  }
+}
+
+void FillEllipse(ImDrawList* list, ImVec2 centre, ImVec2 radius, ImU32 colour) {
+  if ((colour & IM_COL32_A_MASK) != 0) {
+    PathEllipse(list, centre, radius);
+    list->PathFillConvex(colour);
+  }
+}
+
+void StrokeEllipse(ImDrawList* list, ImVec2 centre, ImVec2 radius, ImU32 colour, int segments,
+                   float thickness) {
+  if ((colour & IM_COL32_A_MASK) != 0) {
+    PathEllipse(list, centre, radius, segments);
+    list->PathStroke(colour, ImDrawFlags_Closed, thickness);
+  }
+}
+
 void StrokeEllipseArc(ImDrawList* list, ImVec2 centre, ImVec2 radius, float from, float to,
                       int segments, ImU32 colour, float thickness) {
   ImGuiCompat::PathEllipticalArcTo(list, centre, radius, 0, from, to, segments);
@@ -335,8 +377,8 @@ struct EmblemKey {
 };
 
 struct EmblemMesh {
-  std::vector<ImDrawVert> vertices;   // about the emblem's centre
-  std::vector<unsigned int> indices;  // into vertices
+  std::vector<ImDrawVert> vertices;  // about the emblem's centre
+  std::vector<ImDrawIdx> indices;    // into vertices, in the list's own width
 };
 
 // A fade gives many alphas: the kept emblems are dropped now and then.
@@ -379,20 +421,32 @@ std::optional<EmblemMesh> TakeMesh(const ImDrawList& list, ImVec2 c, int first_v
     mesh.vertices.push_back(vertex);
   }
   for (int i = first_index; i < list.IdxBuffer.Size; ++i) {
-    mesh.indices.push_back(list.IdxBuffer[i] - first_vertex_index);
+    mesh.indices.push_back(static_cast<ImDrawIdx>(list.IdxBuffer[i] - first_vertex_index));
   }
   return mesh;
 }
 
+// Every card shows an emblem in every frame: the copy runs through local write
+// pointers, which the compiler keeps in registers, rather than through the
+// list's own.
 void CopyMesh(ImDrawList* list, const EmblemMesh& mesh, ImVec2 c) {
-  list->PrimReserve(static_cast<int>(mesh.indices.size()), static_cast<int>(mesh.vertices.size()));
-  const unsigned int first = list->_VtxCurrentIdx;
+  const auto vertex_count = static_cast<int>(mesh.vertices.size());
+  list->PrimReserve(static_cast<int>(mesh.indices.size()), vertex_count);
+  const auto first = static_cast<ImDrawIdx>(list->_VtxCurrentIdx);
+  ImDrawVert* vertex_out = list->_VtxWritePtr;
   for (const ImDrawVert& vertex : mesh.vertices) {
-    list->PrimWriteVtx(ImVec2(vertex.pos.x + c.x, vertex.pos.y + c.y), vertex.uv, vertex.col);
+    *vertex_out = vertex;
+    vertex_out->pos.x += c.x;
+    vertex_out->pos.y += c.y;
+    ++vertex_out;
   }
-  for (const unsigned int index : mesh.indices) {
-    list->PrimWriteIdx(static_cast<ImDrawIdx>(first + index));
+  ImDrawIdx* index_out = list->_IdxWritePtr;
+  for (const ImDrawIdx index : mesh.indices) {
+    *index_out++ = static_cast<ImDrawIdx>(first + index);
   }
+  list->_VtxWritePtr = vertex_out;
+  list->_IdxWritePtr = index_out;
+  list->_VtxCurrentIdx += static_cast<unsigned int>(vertex_count);
 }
 
 }  // namespace
@@ -513,14 +567,14 @@ float DrawPortalPedestal(ImDrawList* list, ImVec2 c, float z, ImU32 tint) {
                                                                  {1.1166667f, 13.333333f},
                                                                  {1.0583333f, 15.666666f}}};
   for (const auto& [k, m] : kGlow) {
-    ImGuiCompat::AddEllipseFilled(list, base, scaled(radii, k), Mix(tint, 0.3f, m * p));
+    FillEllipse(list, base, scaled(radii, k), Mix(tint, 0.3f, m * p));
   }
   for (const float phase : {Fract(t / 2.2f), Fract(t / 2.2f + 0.5f)}) {
-    ImGuiCompat::AddEllipse(list, base, scaled(radii, 1 + 0.55f * phase),
-                            Mix(tint, 0.5f, (1 - phase) * 110 * p), 0, 48,
-                            std::max(1.0f, 0.01f * z * (1 - 0.5f * phase)));
+    StrokeEllipse(list, base, scaled(radii, 1 + 0.55f * phase),
+                  Mix(tint, 0.5f, (1 - phase) * 110 * p), 48,
+                  std::max(1.0f, 0.01f * z * (1 - 0.5f * phase)));
   }
-  ImGuiCompat::AddEllipseFilled(list, base, radii, 0xff281816);
+  FillEllipse(list, base, radii, 0xff281816);
   list->AddRectFilled(ImVec2(c.x - rx, c.y), ImVec2(c.x + rx, c.y + h), 0xff281816);
 
   const ImDrawListFlags flags = list->Flags;
@@ -531,7 +585,7 @@ float DrawPortalPedestal(ImDrawList* list, ImVec2 c, float z, ImU32 tint) {
   list->Flags = flags;
 
   StrokeEllipseArc(list, base, radii, 0, kPi, 32, 0xdc8c645a, std::max(1.0f, 0.008f * z));
-  ImGuiCompat::AddEllipseFilled(list, c, radii, 0xff563a34);
+  FillEllipse(list, c, radii, 0xff563a34);
   for (int k = 0; k < 32; ++k) {
     const float angle = 2 * kPi * static_cast<float>(k) / 32;
     const ImVec2 unit(std::cos(angle) * rx, std::sin(angle) * ry);
@@ -539,17 +593,16 @@ float DrawPortalPedestal(ImDrawList* list, ImVec2 c, float z, ImU32 tint) {
                   ImVec2(c.x + 0.985f * unit.x, c.y + 0.985f * unit.y), 0xc8a88478,
                   std::max(1.0f, 0.006f * z));
   }
-  ImGuiCompat::AddEllipse(list, c, radii, 0xffe1c8be, 0, 48, std::max(1.5f, 0.014f * z));
-  ImGuiCompat::AddEllipse(list, c, scaled(radii, 0.88f), 0xff8c6a60, 0, 48,
-                          std::max(1.0f, 0.008f * z));
+  StrokeEllipse(list, c, radii, 0xffe1c8be, 48, std::max(1.5f, 0.014f * z));
+  StrokeEllipse(list, c, scaled(radii, 0.88f), 0xff8c6a60, 48, std::max(1.0f, 0.008f * z));
   for (int k = 0; k < 8; ++k) {
     const float f = static_cast<float>(k) / 7;
-    ImGuiCompat::AddEllipseFilled(list, c, scaled(radii, 0.8f - 0.55f * f),
-                                  Mix(tint, 0.15f + 0.85f * f, (150 + 90 * f) * (0.9f + 0.1f * p)));
+    FillEllipse(list, c, scaled(radii, 0.8f - 0.55f * f),
+                Mix(tint, 0.15f + 0.85f * f, (150 + 90 * f) * (0.9f + 0.1f * p)));
   }
   const float ring_thickness = std::max(1.0f, 0.012f * z);
   const ImVec2 ring = scaled(radii, 0.6f);
-  ImGuiCompat::AddEllipse(list, c, ring, Mix(tint, 0.8f, 0x2d), 0, 48, ring_thickness);
+  StrokeEllipse(list, c, ring, Mix(tint, 0.8f, 0x2d), 48, ring_thickness);
   const float w = 1.7f * t;
   for (const float start : {w, w + kPi}) {
     for (int i = 1; i <= 14; ++i) {
