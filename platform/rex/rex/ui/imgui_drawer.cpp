@@ -11,6 +11,7 @@
 
 #include "rex/clock.h"
 #include "rex/logging.h"
+#include "rex/ui/imgui_lists_drawer.h"
 #include "rex/ui/immediate_drawer.h"
 #include "rex/ui/presenter.h"
 #include "rex/ui/window.h"
@@ -189,7 +190,7 @@ void ImGuiDrawer::RenderFrame() {
       }
     }
   }
-  ImGui_ImplSDLRenderer_RenderDrawData(draw_data);
+  DrawImGuiLists(presenter_->renderer(), *draw_data);
 }
 
 ImGuiDialog::ImGuiDialog(ImGuiDrawer* drawer) : drawer_(drawer) {
