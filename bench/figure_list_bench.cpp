@@ -69,8 +69,9 @@ void BM_ListFigureDumps(benchmark::State& state) {
 void BM_WalkAndRead(benchmark::State& state) {
   for (auto _ : state) {
     int read_files = 0;
+    brightkins::portal::DumpBlocks dumps;
     brightkins::portal::file_io::WalkFigureFiles(
-        Folder(), [&](brightkins::portal::file_io::WalkedFigureFile& file) {
+        Folder(), dumps, [&](brightkins::portal::file_io::WalkedFigureFile& file) {
           read_files += file.dump ? 1 : 0;
         });
     if (read_files != kFileCount) {

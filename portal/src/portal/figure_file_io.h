@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "portal/dump_blocks.h"
 #include "portal/figure_dump.h"
 #include "portal/file_replace_io.h"
 
@@ -25,15 +27,16 @@ std::optional<FigureDump> ReadFigureFile(const std::filesystem::path& path, std:
 struct WalkedFigureFile {
   std::filesystem::path path;
   int depth = 0;
-  std::optional<FigureDump> dump;
-  std::string why;  // why it did not load
+  std::shared_ptr<const FigureDump> dump;  // null when it did not load
+  std::string why;                         // why it did not load
 };
 
 // Walks the folder recursively in the order the listing gives and reads every
 // regular file (links followed) whose name has the extension ".dump" in any
-// case, as ReadFigureFile does. Linked folders are not entered and folders it
-// may not open are passed over; any other error ends the walk.
-void WalkFigureFiles(const std::filesystem::path& folder,
+// case, as ReadFigureFile does, each into its place in the blocks. Linked
+// folders are not entered and folders it may not open are passed over; any
+// other error ends the walk.
+void WalkFigureFiles(const std::filesystem::path& folder, DumpBlocks& dumps,
                      const std::function<void(WalkedFigureFile&)>& visit);
 
 // Whether a file name's extension (in std::filesystem's sense) is ".dump" in any

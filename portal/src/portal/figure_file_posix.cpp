@@ -58,22 +58,22 @@ std::optional<std::size_t> ReadUpTo(int fd, std::uint8_t* data, std::size_t size
   return filled;
 }
 
-std::optional<FigureDump> ReadOpenFigureFile(int fd, std::string* why) {
+// Fills `into` only when the file is a regular one of a figure's size.
+bool ReadOpenFigureFile(int fd, FigureDump& into, std::string* why) {
   struct stat info {};
   if (fstat(fd, &info) != 0) {
     SetReason(why, "cannot read its state (" + LastErrorText() + ")");
-    return std::nullopt;
+    return false;
   }
   if (std::optional<std::string> refusal = StateRefusal(info)) {
     SetReason(why, std::move(*refusal));
-    return std::nullopt;
+    return false;
   }
-  FigureDump dump{};
-  const std::optional<std::size_t> filled = ReadUpTo(fd, dump.data(), dump.size(), why);
-  if (filled && *filled != dump.size()) {
+  const std::optional<std::size_t> filled = ReadUpTo(fd, into.data(), into.size(), why);
+  if (filled && *filled != into.size()) {
     SetReason(why, ShortReadReason(*filled));
   }
-  return filled == dump.size() ? std::optional(dump) : std::nullopt;
+  return filled == into.size();
 }
 
 // One read of a figure and a byte more, straight into the figure: a read that
@@ -96,36 +96,34 @@ std::optional<std::size_t> ReadFigureAndSpareByte(int fd, FigureDump& dump, std:
 
 // For a file the folder listing calls regular: no state is asked for a figure;
 // only a refusal asks, for its reason.
-void ReadListedRegularFile(int fd, std::optional<FigureDump>& dump, std::string* why) {
-  const std::optional<std::size_t> filled = ReadFigureAndSpareByte(fd, dump.emplace(), why);
+bool ReadListedRegularFile(int fd, FigureDump& into, std::string* why) {
+  const std::optional<std::size_t> filled = ReadFigureAndSpareByte(fd, into, why);
   if (filled == kFigureDumpSize) {
-    return;
+    return true;
   }
-  dump.reset();
   if (!filled) {
-    return;
+    return false;
   }
   struct stat info {};
   std::optional<std::string> refusal =
       fstat(fd, &info) == 0 ? StateRefusal(info) : WrongSizeReason(*filled);
   SetReason(why, refusal ? std::move(*refusal) : ShortReadReason(*filled));
+  return false;
 }
 
 // Reads the entry name of the folder open as folder_fd into dump; listed_regular
 // when the listing already said regular file, so that no state is asked for.
-void ReadEntry(int folder_fd, const char* name, bool listed_regular,
-               std::optional<FigureDump>& dump, std::string* why) {
+bool ReadEntry(int folder_fd, const char* name, bool listed_regular, FigureDump& into,
+               std::string* why) {
   const int fd = openat(folder_fd, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     SetReason(why, "cannot open it (" + LastErrorText() + ")");
-    return;
+    return false;
   }
-  if (listed_regular) {
-    ReadListedRegularFile(fd, dump, why);
-  } else {
-    dump = ReadOpenFigureFile(fd, why);
-  }
+  const bool read =
+      listed_regular ? ReadListedRegularFile(fd, into, why) : ReadOpenFigureFile(fd, into, why);
   close(fd);
+  return read;
 }
 
 enum class EntryKind { kFolder, kRegularFile, kOther };
@@ -155,7 +153,8 @@ EntryKind KindOf(int folder_fd, const dirent& entry) {
 
 class FolderWalk {
  public:
-  explicit FolderWalk(const std::function<void(WalkedFigureFile&)>& visit) : visit_(visit) {}
+  FolderWalk(DumpBlocks& dumps, const std::function<void(WalkedFigureFile&)>& visit)
+      : dumps_(dumps), visit_(visit) {}
 
   // False when an error ended the walk. The folder's path is carried as text
   // and each path below it made once from text: joining paths would copy and
@@ -182,7 +181,10 @@ class FolderWalk {
         WalkedFigureFile file;
         file.path = prefix + entry->d_name;
         file.depth = depth;
-        ReadEntry(folder_fd, entry->d_name, entry->d_type == DT_REG, file.dump, &file.why);
+        if (ReadEntry(folder_fd, entry->d_name, entry->d_type == DT_REG, dumps_.Next(),
+                      &file.why)) {
+          file.dump = dumps_.KeepNext();
+        }
         visit_(file);
       }
     }
@@ -205,18 +207,19 @@ class FolderWalk {
     return walked;
   }
 
+  DumpBlocks& dumps_;
   const std::function<void(WalkedFigureFile&)>& visit_;
 };
 
 }  // namespace
 
-void WalkFigureFiles(const std::filesystem::path& folder,
+void WalkFigureFiles(const std::filesystem::path& folder, DumpBlocks& dumps,
                      const std::function<void(WalkedFigureFile&)>& visit) {
   DIR* top = opendir(folder.c_str());
   if (top == nullptr) {
     return;
   }
-  FolderWalk(visit).Walk(top, folder.native(), 0);
+  FolderWalk(dumps, visit).Walk(top, folder.native(), 0);
   closedir(top);
 }
 
@@ -229,9 +232,12 @@ std::optional<FigureDump> ReadFigureFile(const std::filesystem::path& path, std:
     SetReason(why, "cannot open it (" + LastErrorText() + ")");
     return std::nullopt;
   }
-  const auto result = ReadOpenFigureFile(fd, why);
+  std::optional<FigureDump> dump(std::in_place);
+  if (!ReadOpenFigureFile(fd, *dump, why)) {
+    dump.reset();
+  }
   close(fd);
-  return result;
+  return dump;
 }
 
 }  // namespace brightkins::portal::file_io

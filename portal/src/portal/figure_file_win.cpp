@@ -24,41 +24,56 @@ class Handle {
   HANDLE handle_;
 };
 
-std::optional<FigureDump> ReadOpenFigureFile(HANDLE file, std::string* why) {
+// Fills `into` only when the file is a regular one of a figure's size.
+bool ReadOpenFigureFile(HANDLE file, FigureDump& into, std::string* why) {
   if (GetFileType(file) != FILE_TYPE_DISK) {
     SetReason(why, "it is not a regular file");
-    return std::nullopt;
+    return false;
   }
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(file, &size)) {
     SetReason(why, "cannot read its state (" + LastErrorText() + ")");
-    return std::nullopt;
+    return false;
   }
   if (size.QuadPart != static_cast<LONGLONG>(kFigureDumpSize)) {
     SetReason(why, WrongSizeReason(static_cast<std::uint64_t>(size.QuadPart)));
-    return std::nullopt;
+    return false;
   }
-  FigureDump dump{};
   std::size_t filled = 0;
-  while (filled < dump.size()) {
+  while (filled < into.size()) {
     DWORD got = 0;
-    if (!ReadFile(file, dump.data() + filled, static_cast<DWORD>(dump.size() - filled), &got,
+    if (!ReadFile(file, into.data() + filled, static_cast<DWORD>(into.size() - filled), &got,
                   nullptr)) {
       SetReason(why, "cannot read it (" + LastErrorText() + ")");
-      return std::nullopt;
+      return false;
     }
     if (got == 0) {
       SetReason(why, ShortReadReason(filled));
-      return std::nullopt;
+      return false;
     }
     filled += got;
   }
-  return dump;
+  return true;
+}
+
+// Shared for reading, writing and deleting, so that a save replacing the file
+// while it is read is not refused.
+bool ReadFigureFileInto(const std::filesystem::path& path, FigureDump& into, std::string* why) {
+  Handle file(CreateFileW(path.c_str(), GENERIC_READ,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) {
+    const std::string error = LastErrorText();
+    SetReason(why, IsFolder(path) ? "it is a folder, not a figure file"
+                                  : "cannot open it (" + error + ")");
+    return false;
+  }
+  return ReadOpenFigureFile(file.get(), into, why);
 }
 
 }  // namespace
 
-void WalkFigureFiles(const std::filesystem::path& folder,
+void WalkFigureFiles(const std::filesystem::path& folder, DumpBlocks& dumps,
                      const std::function<void(WalkedFigureFile&)>& visit) {
   std::error_code error;
   std::filesystem::recursive_directory_iterator walk(
@@ -72,24 +87,19 @@ void WalkFigureFiles(const std::filesystem::path& folder,
     WalkedFigureFile file;
     file.path = walk->path();
     file.depth = walk.depth();
-    file.dump = ReadFigureFile(file.path, &file.why);
+    if (ReadFigureFileInto(file.path, dumps.Next(), &file.why)) {
+      file.dump = dumps.KeepNext();
+    }
     visit(file);
   }
 }
 
-// Shared for reading, writing and deleting, so that a save replacing the file
-// while it is read is not refused.
 std::optional<FigureDump> ReadFigureFile(const std::filesystem::path& path, std::string* why) {
-  Handle file(CreateFileW(path.c_str(), GENERIC_READ,
-                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) {
-    const std::string error = LastErrorText();
-    SetReason(why, IsFolder(path) ? "it is a folder, not a figure file"
-                                  : "cannot open it (" + error + ")");
-    return std::nullopt;
+  std::optional<FigureDump> dump(std::in_place);
+  if (!ReadFigureFileInto(path, *dump, why)) {
+    dump.reset();
   }
-  return ReadOpenFigureFile(file.get(), why);
+  return dump;
 }
 
 }  // namespace brightkins::portal::file_io

@@ -1,8 +1,7 @@
 #include "portal/figure_lists.h"
 
 #include <algorithm>
-#include <array>
-#include <cctype>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -34,9 +33,10 @@ const std::map<std::string, int, std::less<>>& SeriesPlaces() {
   return places;
 }
 
+// ASCII letters only, as the C locale's tolower, without its call per char.
 void AppendLowered(std::string& to, std::string_view text) {
   for (const char c : text) {
-    to.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    to.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
   }
 }
 
@@ -59,27 +59,6 @@ struct SortKey {
   bool operator<(const SortKey& other) const {
     return std::tie(series, folder, stem) < std::tie(other.series, other.folder, other.stem);
   }
-};
-
-// The listed files' bytes, kept in blocks of many figures that their entries
-// share: one allocation per block rather than one per file.
-class DumpBlocks {
- public:
-  std::shared_ptr<const FigureDump> Keep(const FigureDump& dump) {
-    if (block_ == nullptr || used_ == kFiguresPerBlock) {
-      block_ = std::make_shared_for_overwrite<Block>();
-      used_ = 0;
-    }
-    FigureDump& kept = (*block_)[used_++];
-    kept = dump;
-    return std::shared_ptr<const FigureDump>(block_, &kept);
-  }
-
- private:
-  static constexpr std::size_t kFiguresPerBlock = 64;
-  using Block = std::array<FigureDump, kFiguresPerBlock>;
-  std::shared_ptr<Block> block_;
-  std::size_t used_ = 0;
 };
 
 // Names are kept as UTF-8 whatever the platform's own form of a path is.
@@ -261,6 +240,14 @@ void SortEntries(std::vector<FigureDumpEntry>& entries) {
   Permute(entries, order);
 }
 
+// The lists are made again and again while a menu is open, mostly of the same
+// folder: room for as many entries as the last listing found saves growing the
+// list (and moving every entry) a dozen times.
+std::atomic<std::size_t>& LastListedCount() {
+  static std::atomic<std::size_t> count{0};
+  return count;
+}
+
 }  // namespace
 
 std::vector<FigureDumpEntry> ListFigureDumps(const std::filesystem::path& folder) {
@@ -269,9 +256,10 @@ std::vector<FigureDumpEntry> ListFigureDumps(const std::filesystem::path& folder
   if (!std::filesystem::is_directory(std::filesystem::status(folder, error)) || error) {
     return entries;
   }
+  entries.reserve(LastListedCount().load(std::memory_order_relaxed));
   const std::size_t folder_length = folder.native().size();
   DumpBlocks dumps;
-  file_io::WalkFigureFiles(folder, [&](file_io::WalkedFigureFile& file) {
+  file_io::WalkFigureFiles(folder, dumps, [&](file_io::WalkedFigureFile& file) {
     if (!file.dump) {
       WarnOnceAbout(file.path, file.why);
     }
@@ -283,11 +271,10 @@ std::vector<FigureDumpEntry> ListFigureDumps(const std::filesystem::path& folder
     }
     entry.game_folder = GameFolderOf(file.path, folder_length, file.depth);
     entry.path = std::move(file.path);
-    if (file.dump) {
-      entry.dump = dumps.Keep(*file.dump);
-    }
+    entry.dump = std::move(file.dump);
     entries.push_back(std::move(entry));
   });
+  LastListedCount().store(entries.size(), std::memory_order_relaxed);
   SortEntries(entries);
   return entries;
 }
