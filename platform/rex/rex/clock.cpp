@@ -219,6 +219,12 @@ bool IsSimulated() {
   return State().simulated.load(std::memory_order_acquire);
 }
 
+bool IsSimulatedRun() {
+  ClockState& state = State();
+  std::lock_guard lock(state.mutex);
+  return state.simulated.load() || state.paused;
+}
+
 void AdvanceFrame(std::chrono::nanoseconds period) {
   ClockState& state = State();
   ThreadState& self = Self();

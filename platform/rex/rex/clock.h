@@ -60,6 +60,9 @@ void UseSimulatedTime();
 // Back to real time, from the current reading on.
 void ResumeRealTime();
 bool IsSimulated();
+// Whether the program runs on simulated time, also while the title holds the
+// simulation paused and the clock follows real time meanwhile.
+bool IsSimulatedRun();
 // Simulated time: moves the clock on by the period, then returns once every
 // thread whose deadline it reached has run (see the rules above).
 void AdvanceFrame(std::chrono::nanoseconds period);

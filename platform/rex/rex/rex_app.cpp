@@ -226,10 +226,12 @@ void ReXApp::RunFrame() {
     }
   }
   imgui_drawer_->BuildFrame();
-  // On simulated time (tests) the window is painted once a simulated second:
+  // On simulated time (tests) the window is painted once every 60 frames:
   // painting is a frame's largest cost in the software renderer by far, the
-  // title waits for every frame, and nothing there looks at the window.
-  if (clock::IsSimulated() && ++unpainted_frames_ < kFramesPerSimulatedPaint) {
+  // title waits for every frame, and nothing there looks at the window. Also
+  // while a menu holds the title paused and the clock follows real time: a
+  // frame painted in full takes the menu's input a tenth of a second apart.
+  if (clock::IsSimulatedRun() && ++unpainted_frames_ < kFramesPerSimulatedPaint) {
     return;
   }
   unpainted_frames_ = 0;
