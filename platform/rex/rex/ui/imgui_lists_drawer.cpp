@@ -19,8 +19,9 @@ namespace {
 // area a little.
 constexpr std::int64_t kSteppingLimit = std::numeric_limits<std::int32_t>::max() / 2;
 // Each cut leaves a third of the area: seven take a full 8K window sampling a
-// 16K texture. The bound stops only a piece that rounding keeps from shrinking.
-constexpr int kMostCuts = 12;
+// 16K texture. The bound keeps a triangle with texture coordinates far outside
+// its texture, which no cut makes fit, to 6,561 pieces.
+constexpr int kMostCuts = 8;
 
 // What the software renderer multiplies: the triangle's doubled area in half
 // pixels (it truncates positions to pixels first) by its largest texel
