@@ -151,10 +151,15 @@ class ListsDrawer {
       return;
     }
     auto* texture = static_cast<SDL_Texture*>(command.GetTexID());
-    if (texture == nullptr || AllFit(list, command, texture)) {
+    if (texture == nullptr) {
+      DrawAsListed(list, command, texture);
+      return;
+    }
+    const SteppingCheck check = CheckFor(texture);
+    if (AllFit(list, command, check)) {
       DrawAsListed(list, command, texture);
     } else {
-      DrawCut(list, command, texture);
+      DrawCut(list, command, texture, check);
     }
   }
 
@@ -187,8 +192,7 @@ class ListsDrawer {
     return ToSdl(list.VtxBuffer[static_cast<int>(command.VtxOffset + index)]);
   }
 
-  bool AllFit(const ImDrawList& list, const ImDrawCmd& command, SDL_Texture* texture) const {
-    const SteppingCheck check = CheckFor(texture);
+  static bool AllFit(const ImDrawList& list, const ImDrawCmd& command, const SteppingCheck& check) {
     for (unsigned e = 0; e + 2 < command.ElemCount; e += 3) {
       if (!check.Fits(VertexAt(list, command, e), VertexAt(list, command, e + 1),
                       VertexAt(list, command, e + 2))) {
@@ -210,8 +214,8 @@ class ListsDrawer {
         sizeof(ImDrawIdx));
   }
 
-  void DrawCut(const ImDrawList& list, const ImDrawCmd& command, SDL_Texture* texture) {
-    const SteppingCheck check = CheckFor(texture);
+  void DrawCut(const ImDrawList& list, const ImDrawCmd& command, SDL_Texture* texture,
+               const SteppingCheck& check) {
     cut_.clear();
     for (unsigned e = 0; e + 2 < command.ElemCount; e += 3) {
       AppendFitting(VertexAt(list, command, e), VertexAt(list, command, e + 1),
