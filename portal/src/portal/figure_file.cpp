@@ -1,6 +1,5 @@
 #include "portal/figure_file.h"
 
-#include <cctype>
 #include <cstdint>
 #include <system_error>
 #include <type_traits>
@@ -30,7 +29,10 @@ bool HasDumpExtension(std::basic_string_view<std::filesystem::path::value_type> 
   for (std::size_t i = 0; i < kExtension.size(); ++i) {
     using Unit = std::make_unsigned_t<std::filesystem::path::value_type>;
     const auto code = static_cast<std::uint32_t>(static_cast<Unit>(name[dot + i]));
-    if (code > 0x7f || std::tolower(static_cast<int>(code)) != kExtension[i]) {
+    // ASCII letters as the C locale lowers them, without its call per char for
+    // every name of a listed folder.
+    const std::uint32_t lowered = code >= 'A' && code <= 'Z' ? code - 'A' + 'a' : code;
+    if (lowered != static_cast<std::uint32_t>(kExtension[i])) {
       return false;
     }
   }

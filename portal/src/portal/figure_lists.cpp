@@ -34,10 +34,15 @@ const std::map<std::string, int, std::less<>>& SeriesPlaces() {
 }
 
 // ASCII letters only, as the C locale's tolower, without its call per char.
+char LoweredChar(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 void AppendLowered(std::string& to, std::string_view text) {
-  for (const char c : text) {
-    to.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
-  }
+  const std::size_t from = to.size();
+  to.resize(from + text.size());
+  std::transform(text.begin(), text.end(), to.begin() + static_cast<std::ptrdiff_t>(from),
+                 LoweredChar);
 }
 
 std::string Lowered(std::string_view text) {
@@ -263,16 +268,16 @@ std::vector<FigureDumpEntry> ListFigureDumps(const std::filesystem::path& folder
     if (!file.dump) {
       WarnOnceAbout(file.path, file.why);
     }
-    FigureDumpEntry entry;
-    entry.file_stem = StemOf(file.path);
-    entry.display_name = file.dump ? FigureDisplayName(*file.dump) : std::string();
-    if (entry.display_name.empty()) {
-      entry.display_name = entry.file_stem;
+    std::string stem = StemOf(file.path);
+    std::string display_name = file.dump ? FigureDisplayName(*file.dump) : std::string();
+    if (display_name.empty()) {
+      display_name = stem;
     }
-    entry.game_folder = GameFolderOf(file.path, folder_length, file.depth);
-    entry.path = std::move(file.path);
-    entry.dump = std::move(file.dump);
-    entries.push_back(std::move(entry));
+    std::string game_folder = GameFolderOf(file.path, folder_length, file.depth);
+    // Made in its place: a path assigned to would first be cleared, which
+    // splits the empty path into its parts.
+    entries.push_back({std::move(stem), std::move(display_name), std::move(game_folder),
+                       std::move(file.path), std::move(file.dump)});
   });
   LastListedCount().store(entries.size(), std::memory_order_relaxed);
   SortEntries(entries);

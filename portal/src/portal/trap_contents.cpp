@@ -1,7 +1,5 @@
 #include "portal/trap_contents.h"
 
-#include <algorithm>
-
 #include "portal/brightkin_catalog.h"
 #include "portal/save_areas.h"
 
@@ -24,8 +22,10 @@ bool IsTrapToyId(std::uint16_t toy_id) {
   return toy_id >= kFirstTrapToyId && toy_id <= kLastTrapToyId;
 }
 
+// Compared as a whole, which the library does many bytes at a time; the
+// listing asks this of every trap file.
 bool IsAllZero(const SaveArea& area) {
-  return std::all_of(area.begin(), area.end(), [](std::uint8_t b) { return b == 0; });
+  return area == SaveArea{};
 }
 
 }  // namespace
