@@ -111,12 +111,19 @@ void BM_FindAndRead(benchmark::State& state) {
 
 }  // namespace
 
+// The file system's speed on a shared machine moves by a tenth from one second
+// to the next: many short repetitions, shuffled, let ours and the peer's meet the
+// same moments, where nine long ones left the ratio to chance (0.91x to 1.08x
+// over six runs; mostly 0.99x to 1.02x with these).
+constexpr int kShortRepetitions = 27;
+constexpr double kShortRepetitionSeconds = 0.05;
+
 BENCHMARK(BM_FindAndRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ListFigureDumps)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WalkAndRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
-  dawn::bench::InitializeRepeated(&argc, &argv);
+  dawn::bench::InitializeRepeated(&argc, &argv, kShortRepetitions, kShortRepetitionSeconds);
   const dawn::bench::ScratchPath folder("dawn-figure-list-bench");
   WriteFigureFiles(folder.path());
   g_folder = &folder.path();

@@ -16,14 +16,17 @@
 namespace dawn::bench {
 
 inline constexpr int kRepetitions = 9;
+inline constexpr double kRepetitionSeconds = 0.2;
 
-// benchmark::Initialize with the repeated, shuffled runs above as defaults.
-inline void InitializeRepeated(int* argc, char*** argv, int repetitions = kRepetitions) {
+// benchmark::Initialize with the repeated, shuffled runs above as defaults: each
+// benchmark's repetitions, each at least that long.
+inline void InitializeRepeated(int* argc, char*** argv, int repetitions = kRepetitions,
+                               double seconds = kRepetitionSeconds) {
   static std::vector<std::string> texts;
   static std::vector<char*> args;
   texts = {"--benchmark_repetitions=" + std::to_string(repetitions),
-           "--benchmark_enable_random_interleaving=true", "--benchmark_min_time=0.2",
-           "--benchmark_min_warmup_time=0.05"};
+           "--benchmark_enable_random_interleaving=true",
+           "--benchmark_min_time=" + std::to_string(seconds), "--benchmark_min_warmup_time=0.05"};
   args = {(*argv)[0]};
   for (std::string& text : texts) {
     args.push_back(text.data());
