@@ -25,7 +25,7 @@ namespace {
 
 constexpr int kWindowWidth = 1280;
 constexpr int kWindowHeight = 720;
-constexpr int kFramesPerSimulatedPaint = 60;
+constexpr int kFramesPerUnseenPaint = 60;
 
 std::filesystem::path PathFromFlag(const std::string& text) {
   return std::filesystem::path(std::u8string(text.begin(), text.end()));
@@ -226,12 +226,15 @@ void ReXApp::RunFrame() {
     }
   }
   imgui_drawer_->BuildFrame();
-  // On simulated time (tests) the window is painted once every 60 frames:
-  // painting is a frame's largest cost in the software renderer by far, the
-  // title waits for every frame, and nothing there looks at the window. Also
-  // while a menu holds the title paused and the clock follows real time: a
-  // frame painted in full takes the menu's input a tenth of a second apart.
-  if (clock::IsSimulatedRun() && ++unpainted_frames_ < kFramesPerSimulatedPaint) {
+  // On simulated time (tests), and where no display shows the window, it is
+  // painted once every 60 frames: painting is a frame's largest cost in the
+  // software renderer by far (a tenth of a second and more with a menu open),
+  // and nothing there looks at the window, while the title waits for every
+  // frame, a menu reads its input once a frame (also while it holds the title
+  // paused and the clock follows real time) and work posted to the UI thread
+  // waits for the frame's end.
+  if ((clock::IsSimulatedRun() || !window_->shown()) &&
+      ++unpainted_frames_ < kFramesPerUnseenPaint) {
     return;
   }
   unpainted_frames_ = 0;

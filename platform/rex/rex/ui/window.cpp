@@ -84,6 +84,10 @@ Window::~Window() {
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
+bool Window::shown() const {
+  return !IsHeadlessVideo();
+}
+
 bool Window::has_focus() const {
   if (IsHeadlessVideo()) {
     return true;

@@ -47,6 +47,8 @@ class Window {
   // A window of a headless video driver counts as focused, so headless runs
   // get their input (the input system withholds it from an unfocused window).
   bool has_focus() const;
+  // False under a headless video driver, where nothing the window draws is seen.
+  bool shown() const;
 
   // Listeners are not owned and must outlive their registration.
   void AddListener(WindowListener* listener);
