@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -53,74 +54,113 @@ const fs::path& Folder() {
   return *g_folder;
 }
 
-void BM_ListFigureDumps(benchmark::State& state) {
-  for (auto _ : state) {
-    const auto entries = brightkins::portal::ListFigureDumps(Folder());
-    if (entries.size() != kFileCount) {
-      state.SkipWithError("the list is not complete");
-    }
-    benchmark::DoNotOptimize(entries.data());
-  }
-  state.SetItemsProcessed(state.iterations() * kFileCount);
+// One listing; false when it missed a file.
+bool ListOnce() {
+  const auto entries = brightkins::portal::ListFigureDumps(Folder());
+  benchmark::DoNotOptimize(entries.data());
+  return entries.size() == kFileCount;
 }
 
 // The listing's own walk and reads alone, without naming, grouping and sorting
 // the entries: how much of the listing's time is the system's.
-void BM_WalkAndRead(benchmark::State& state) {
+bool WalkAndReadOnce() {
+  int read_files = 0;
+  brightkins::portal::DumpBlocks dumps;
+  brightkins::portal::file_io::WalkFigureFiles(
+      Folder(), dumps, [&](brightkins::portal::file_io::WalkedFigureFile& file) {
+        read_files += file.dump ? 1 : 0;
+      });
+  return read_files == kFileCount;
+}
+
+// The peer: find lists the files, then each listed file is read whole.
+bool FindAndReadOnce() {
+  const std::string command = "find '" + Folder().string() + "' -name '*.dump'";
+  FILE* pipe = popen(command.c_str(), "r");
+  std::vector<std::string> paths;
+  std::array<char, 4096> line{};
+  while (std::fgets(line.data(), line.size(), pipe) != nullptr) {
+    std::string path(line.data());
+    path.pop_back();
+    paths.push_back(std::move(path));
+  }
+  pclose(pipe);
+  std::array<char, 1024> bytes{};
+  std::size_t read_files = 0;
+  for (const auto& path : paths) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    read_files += read(fd, bytes.data(), bytes.size()) == 1024 ? 1 : 0;
+    close(fd);
+  }
+  benchmark::DoNotOptimize(bytes.data());
+  return read_files == kFileCount;
+}
+
+template <bool (*kOnce)(), const char* kMissed>
+void BM_Run(benchmark::State& state) {
   for (auto _ : state) {
-    int read_files = 0;
-    brightkins::portal::DumpBlocks dumps;
-    brightkins::portal::file_io::WalkFigureFiles(
-        Folder(), dumps, [&](brightkins::portal::file_io::WalkedFigureFile& file) {
-          read_files += file.dump ? 1 : 0;
-        });
-    if (read_files != kFileCount) {
-      state.SkipWithError("the walk did not read every file");
+    if (!kOnce()) {
+      state.SkipWithError(kMissed);
     }
   }
   state.SetItemsProcessed(state.iterations() * kFileCount);
 }
 
-// The peer: find lists the files, then each listed file is read whole.
-void BM_FindAndRead(benchmark::State& state) {
-  const std::string command = "find '" + Folder().string() + "' -name '*.dump'";
+constexpr char kListMissed[] = "the list is not complete";
+constexpr char kWalkMissed[] = "the walk did not read every file";
+constexpr char kFindMissed[] = "find did not list every file";
+
+double SecondsOf(bool (*once)(), bool& complete) {
+  const auto start = std::chrono::steady_clock::now();
+  complete = once() && complete;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The verdict's figure: a listing and the peer's run one right after the other,
+// in turns which goes first, and the ratio of each pair kept. The machine's
+// speed moves within a second by a tenth and more; a pair meets one moment, so
+// the median of the pairs' ratios follows the code, where the ratio of the two
+// benchmarks' medians moves with the moments each happened to meet.
+std::vector<double> g_pair_ratios;
+
+void BM_ListingBesideFind(benchmark::State& state) {
+  bool complete = true;
   for (auto _ : state) {
-    FILE* pipe = popen(command.c_str(), "r");
-    std::vector<std::string> paths;
-    std::array<char, 4096> line{};
-    while (std::fgets(line.data(), line.size(), pipe) != nullptr) {
-      std::string path(line.data());
-      path.pop_back();
-      paths.push_back(std::move(path));
-    }
-    pclose(pipe);
-    std::array<char, 1024> bytes{};
-    std::size_t read_files = 0;
-    for (const auto& path : paths) {
-      const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-      read_files += read(fd, bytes.data(), bytes.size()) == 1024 ? 1 : 0;
-      close(fd);
-    }
-    if (read_files != kFileCount) {
-      state.SkipWithError("find did not list every file");
-    }
-    benchmark::DoNotOptimize(bytes.data());
+    const bool peer_first = g_pair_ratios.size() % 2 == 0;
+    const double first = SecondsOf(peer_first ? FindAndReadOnce : ListOnce, complete);
+    const double second = SecondsOf(peer_first ? ListOnce : FindAndReadOnce, complete);
+    g_pair_ratios.push_back(peer_first ? second / first : first / second);
   }
-  state.SetItemsProcessed(state.iterations() * kFileCount);
+  if (!complete) {
+    g_pair_ratios.clear();
+    state.SkipWithError("a run missed a file");
+  }
 }
 
 }  // namespace
 
-// The file system's speed on a shared machine moves by a tenth from one second
-// to the next: many short repetitions, shuffled, let ours and the peer's meet the
-// same moments, where nine long ones left the ratio to chance (0.91x to 1.08x
-// over six runs; mostly 0.99x to 1.02x with these).
+// Many short repetitions, shuffled, for the table's times.
 constexpr int kShortRepetitions = 27;
 constexpr double kShortRepetitionSeconds = 0.05;
+constexpr int kPairs = 151;
 
-BENCHMARK(BM_FindAndRead)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ListFigureDumps)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_WalkAndRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Run<FindAndReadOnce, kFindMissed>)
+    ->Name("BM_FindAndRead")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_Run<ListOnce, kListMissed>)
+    ->Name("BM_ListFigureDumps")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_Run<WalkAndReadOnce, kWalkMissed>)
+    ->Name("BM_WalkAndRead")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_ListingBesideFind)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(kPairs)
+    ->Repetitions(1);
 
 int main(int argc, char** argv) {
   dawn::bench::InitializeRepeated(&argc, &argv, kShortRepetitions, kShortRepetitionSeconds);
@@ -129,14 +169,11 @@ int main(int argc, char** argv) {
   g_folder = &folder.path();
   dawn::bench::TimeReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double ratio = reporter.Ratio("BM_ListFigureDumps/real_time", "BM_FindAndRead/real_time",
-                                      dawn::bench::TimeReporter::Clock::kReal);
+  const double ratio = dawn::bench::Median(g_pair_ratios);
   std::printf("Listing 5,000 figure files: %.2fx the time of find plus reading them\n", ratio);
   std::printf("Of which the walk and the reads alone: %.2fx\n",
               reporter.Ratio("BM_WalkAndRead/real_time", "BM_FindAndRead/real_time",
                              dawn::bench::TimeReporter::Clock::kReal));
-  // Listing reads every file as the peer does and also names each from the
-  // catalogue, in no more time.
   dawn::bench::PrintVerdict("figure_list", "listing 5,000 figure files", "find + reading them",
                             ratio, "x", dawn::bench::Goal::kAtMost, 1.0);
   benchmark::Shutdown();
